@@ -1,0 +1,27 @@
+#include "cli/cli.h"
+#include "core/print.h"
+#include "demo/demo_data.h"
+
+namespace {
+
+int runSamples(const std::vector<std::string>& argv) {
+    pel::cli::Args args(argv, {}, {});
+    args.expectPositional(1, 1);
+    pel::demo::write_demo_data(args.positional()[0]);
+    pel::print("demo data written to", args.positional()[0]);
+    return 0;
+}
+
+pel::cli::Registrar reg{{"samples", "write the demo data set (ORVA-like outputs) into a folder",
+                         "usage: pelorin-cli samples DIR\n\n"
+                         "Writes a deterministic demo data set of ORVA-like outputs into DIR (created when missing):\n"
+                         "  stack/    a series of _disk.png scans with logs, _clahe and _protus companions\n"
+                         "  mosaic/   partial-disk strips as 16-bit PNG with logs and as FITS with keywords\n"
+                         "  grid/     a FITS disk with DATE-OBS\n"
+                         "  helium/   a helium-line disk and its _sum.fits in Complements\n"
+                         "  magnet/   right and left polarisation series (droite_/gauche_ b-k, r-k FITS)\n"
+                         "  anim/     a dated series for the animation\n"
+                         "  specmap/  a spectrum picture for the spectral map\n",
+                         runSamples}};
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "core/file_names.h"
+
+#include <atomic>
+#include <filesystem>
+#include <unistd.h>
+
+#include "core/errors.h"
+#include "core/print.h"
+
+namespace pel {
+
+std::string short_name(const std::string& file_name) {
+    auto pos = file_name.rfind('/');
+    return pos == std::string::npos ? file_name : file_name.substr(pos + 1);
+}
+
+std::string get_dirpath(const std::string& file_name) {
+    auto pos = file_name.rfind('/');
+    if (pos == std::string::npos) return "";
+    if (pos == 0) return "/";
+    return file_name.substr(0, pos);
+}
+
+std::string get_extension(const std::string& file_name) {
+    auto pos = file_name.rfind('.');
+    return pos == std::string::npos ? file_name : file_name.substr(pos + 1);
+}
+
+std::string check_extension(const std::vector<std::string>& file_list) {
+    if (file_list.empty()) return "";
+    const std::string ext = get_extension(file_list.front());
+    for (const auto& f : file_list) {
+        if (get_extension(f) != ext) {
+            print(tr("fichier :"), f, tr("extension inconsistent"));
+            return "";
+        }
+    }
+    return ext;
+}
+
+bool file_exist(const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::exists(name, ec);
+}
+
+std::string join_path(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    if (from.empty()) return text;
+    std::size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+    return text;
+}
+
+void write_replacing(const std::string& target, const std::function<bool(const std::string&)>& writer) {
+    static std::atomic<unsigned> counter{0};
+    namespace fs = std::filesystem;
+    fs::path t(target);
+    std::string ext = t.extension().string();
+    fs::path tmp = t.parent_path() /
+                   ("." + t.stem().string() + ".tmp" + std::to_string(::getpid()) + "_" +
+                    std::to_string(counter++) + ext);
+    bool ok = false;
+    try {
+        ok = writer(tmp.string());
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        throw;
+    }
+    std::error_code ec;
+    if (!ok || !fs::exists(tmp, ec)) {
+        fs::remove(tmp, ec);
+        throw IoError("cannot write " + target);
+    }
+    fs::rename(tmp, t, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        throw IoError("cannot write " + target + ": " + ec.message());
+    }
+}
+
+}  // namespace pel

@@ -1,0 +1,271 @@
+#include "core/image_io.h"
+
+#include <fitsio.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "core/errors.h"
+#include "core/file_names.h"
+
+namespace pel {
+
+namespace {
+
+std::string fitsErrorText(int status) {
+    char text[FLEN_STATUS] = {0};
+    fits_get_errstatus(status, text);
+    fits_clear_errmsg();
+    return text;
+}
+
+struct FitsFile {
+    fitsfile* f = nullptr;
+    ~FitsFile() {
+        if (f) {
+            int status = 0;
+            fits_close_file(f, &status);
+        }
+    }
+};
+
+template <class T>
+cv::Mat truncateToU16(const cv::Mat& src) {
+    cv::Mat out(src.size(), CV_MAKETYPE(CV_16U, src.channels()));
+    const int n = src.cols * src.channels();
+    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y) {
+            const T* s = src.ptr<T>(y);
+            uint16_t* d = out.ptr<uint16_t>(y);
+            for (int i = 0; i < n; ++i) {
+                T v = s[i];
+                if (!(v > 0)) d[i] = 0;  // also NaN
+                else if (v >= 65535) d[i] = 65535;
+                else d[i] = static_cast<uint16_t>(v);  // truncation toward zero
+            }
+        }
+    });
+    return out;
+}
+
+}  // namespace
+
+cv::Mat read_image(const std::string& file_name) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file_name, ec)) throw IoError("cannot open " + file_name + ": no such file");
+    if (std::filesystem::file_size(file_name, ec) == 0) throw IoError("cannot read " + file_name + ": empty file");
+    cv::Mat img;
+    try {
+        img = cv::imread(file_name, cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception& e) {
+        throw IoError("cannot read " + file_name + ": " + e.msg);
+    }
+    if (img.empty()) throw IoError("cannot read " + file_name + ": not a readable image");
+    return img;
+}
+
+cv::Mat apply_signed_shift(const cv::Mat& image) {
+    cv::Mat out;
+    switch (image.depth()) {
+        case CV_8S:
+        case CV_16S: {
+            // Signed 16-bit becomes unsigned 16-bit; -32768 wraps to 65535 as on disk.
+            cv::Mat wide;
+            image.convertTo(wide, CV_32S);
+            wide += cv::Scalar::all(kSignedShift);
+            out.create(image.size(), CV_MAKETYPE(CV_16U, image.channels()));
+            const int n = image.cols * image.channels();
+            for (int y = 0; y < image.rows; ++y) {
+                const int32_t* s = wide.ptr<int32_t>(y);
+                uint16_t* d = out.ptr<uint16_t>(y);
+                for (int i = 0; i < n; ++i) d[i] = static_cast<uint16_t>(s[i] & 0xFFFF);
+            }
+            break;
+        }
+        default:
+            out = image + cv::Scalar::all(kSignedShift);
+    }
+    return out;
+}
+
+FitsImage read_fits_image(const std::string& file_name) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file_name, ec)) throw IoError("cannot open " + file_name + ": no such file");
+    const auto fileSize = std::filesystem::file_size(file_name, ec);
+
+    FitsFile ff;
+    int status = 0;
+    if (fits_open_diskfile(&ff.f, file_name.c_str(), READONLY, &status)) {
+        ff.f = nullptr;
+        throw IoError("cannot read FITS file " + file_name + ": " + fitsErrorText(status));
+    }
+
+    FitsImage result;
+    int nkeys = 0;
+    if (fits_get_hdrspace(ff.f, &nkeys, nullptr, &status))
+        throw IoError("cannot read FITS header of " + file_name + ": " + fitsErrorText(status));
+    for (int i = 1; i <= nkeys; ++i) {
+        char card[FLEN_CARD] = {0}, name[FLEN_KEYWORD] = {0}, value[FLEN_VALUE] = {0}, comment[FLEN_COMMENT] = {0};
+        int len = 0;
+        if (fits_read_record(ff.f, i, card, &status)) break;
+        fits_get_keyname(card, name, &len, &status);
+        fits_parse_value(card, value, comment, &status);
+        if (status) {  // a record that does not parse is kept as it stands
+            status = 0;
+            fits_clear_errmsg();
+        }
+        result.header.cards.push_back({name, value, comment, card});
+    }
+
+    int bitpix = 0, naxis = 0;
+    long naxes[3] = {0, 0, 0};
+    if (fits_get_img_equivtype(ff.f, &bitpix, &status) || fits_get_img_dim(ff.f, &naxis, &status))
+        throw IoError("cannot read FITS image of " + file_name + ": " + fitsErrorText(status));
+    if (naxis < 2 || naxis > 3)
+        throw IoError("FITS file " + file_name + " holds no 2-D image (NAXIS = " + std::to_string(naxis) + ")");
+    if (fits_get_img_size(ff.f, naxis, naxes, &status))
+        throw IoError("cannot read FITS image size of " + file_name + ": " + fitsErrorText(status));
+    const long width = naxes[0], height = naxes[1], planes = naxis == 3 ? naxes[2] : 1;
+    if (width <= 0 || height <= 0 || planes <= 0 || planes > 4 || width > 1'000'000 || height > 1'000'000)
+        throw IoError("FITS file " + file_name + " has an invalid image size");
+
+    int rawBitpix = 0;
+    fits_get_img_type(ff.f, &rawBitpix, &status);
+    const unsigned long long count = static_cast<unsigned long long>(width) * height * planes;
+    if (count * (std::abs(rawBitpix) / 8) > fileSize)
+        throw IoError("FITS file " + file_name + " is truncated");
+
+    int cvDepth = 0, fitsType = 0;
+    switch (bitpix) {
+        case BYTE_IMG: cvDepth = CV_8U; fitsType = TBYTE; break;
+        case SBYTE_IMG: cvDepth = CV_8S; fitsType = TSBYTE; break;
+        case SHORT_IMG: cvDepth = CV_16S; fitsType = TSHORT; break;
+        case USHORT_IMG: cvDepth = CV_16U; fitsType = TUSHORT; break;
+        case LONG_IMG: cvDepth = CV_32S; fitsType = TINT; break;
+        case FLOAT_IMG: cvDepth = CV_32F; fitsType = TFLOAT; break;
+        default: cvDepth = CV_64F; fitsType = TDOUBLE; break;  // 64-bit, unsigned 32-bit, double
+    }
+    cv::Mat data;
+    std::vector<cv::Mat> planeMats;
+    for (long p = 0; p < planes; ++p) {
+        cv::Mat plane(static_cast<int>(height), static_cast<int>(width), cvDepth);
+        long first[3] = {1, 1, p + 1};
+        int anyNull = 0;
+        if (fits_read_pix(ff.f, fitsType, first, static_cast<LONGLONG>(width) * height, nullptr, plane.data, &anyNull,
+                          &status))
+            throw IoError("cannot read FITS data of " + file_name + ": " + fitsErrorText(status));
+        planeMats.push_back(plane);
+    }
+    if (planes == 1) data = planeMats[0];
+    else cv::merge(planeMats, data);
+
+    double minVal = 0;
+    cv::minMaxLoc(data.reshape(1), &minVal, nullptr);
+    if (minVal < 0) data = apply_signed_shift(data);
+    cv::flip(data, result.image, 0);
+    return result;
+}
+
+cv::Mat to_u16(const cv::Mat& image) {
+    switch (image.depth()) {
+        case CV_16U: return image.clone();
+        case CV_32F: return truncateToU16<float>(image);
+        case CV_64F: return truncateToU16<double>(image);
+        default: {
+            cv::Mat out;
+            image.convertTo(out, CV_MAKETYPE(CV_16U, image.channels()));  // integers: saturating
+            return out;
+        }
+    }
+}
+
+cv::Mat to_f32(const cv::Mat& image) {
+    cv::Mat out;
+    image.convertTo(out, CV_MAKETYPE(CV_32F, image.channels()));
+    return out;
+}
+
+void save_fits_image(const std::string& name, const cv::Mat& data, const FitsHeader& hdr, int nb_bytes) {
+    if (data.empty() || data.dims != 2) throw IoError("cannot write " + name + ": empty image");
+    cv::Mat arr;
+    int bitpix = 0, fitsType = 0;
+    switch (nb_bytes) {
+        case 8: data.convertTo(arr, CV_MAKETYPE(CV_8U, data.channels())); bitpix = BYTE_IMG; fitsType = TBYTE; break;
+        case 16: arr = to_u16(data); bitpix = USHORT_IMG; fitsType = TUSHORT; break;
+        case 32: arr = to_f32(data); bitpix = FLOAT_IMG; fitsType = TFLOAT; break;
+        case 64: {
+            // No 64-bit integer type in OpenCV: go through doubles, rounded to whole numbers.
+            cv::Mat d;
+            data.convertTo(d, CV_MAKETYPE(CV_64F, data.channels()));
+            arr = d;
+            bitpix = LONGLONG_IMG;
+            fitsType = TDOUBLE;
+            break;
+        }
+        default: throw IoError("cannot write " + name + ": unsupported sample size " + std::to_string(nb_bytes));
+    }
+    if (!arr.isContinuous()) arr = arr.clone();
+    std::vector<cv::Mat> planes;
+    cv::split(arr, planes);
+
+    write_replacing(name, [&](const std::string& tmp) {
+        FitsFile ff;
+        int status = 0;
+        // The temporary name is fresh, and a disk file name is taken literally (no "!" clobbering).
+        if (fits_create_diskfile(&ff.f, tmp.c_str(), &status)) {
+            ff.f = nullptr;
+            throw IoError("cannot create " + name + ": " + fitsErrorText(status));
+        }
+        long naxes[3] = {arr.cols, arr.rows, static_cast<long>(planes.size())};
+        int naxis = planes.size() > 1 ? 3 : 2;
+        fits_create_img(ff.f, bitpix, naxis, naxes, &status);
+        for (const auto& c : hdr.cards) {
+            if (FitsHeader::isStructural(c.key) || c.card.empty()) continue;
+            fits_write_record(ff.f, c.card.c_str(), &status);
+        }
+        for (std::size_t p = 0; p < planes.size() && !status; ++p) {
+            cv::Mat plane = planes[p].isContinuous() ? planes[p] : planes[p].clone();
+            if (nb_bytes == 64) {
+                cv::Mat rounded;
+                plane.copyTo(rounded);
+                for (int y = 0; y < rounded.rows; ++y) {
+                    double* row = rounded.ptr<double>(y);
+                    for (int x = 0; x < rounded.cols; ++x) row[x] = std::round(row[x]);
+                }
+                plane = rounded;
+            }
+            long first[3] = {1, 1, static_cast<long>(p) + 1};
+            fits_write_pix(ff.f, fitsType, first, static_cast<LONGLONG>(plane.total()), plane.data, &status);
+        }
+        if (status) throw IoError("cannot write " + name + ": " + fitsErrorText(status));
+        int closeStatus = 0;
+        fits_close_file(ff.f, &closeStatus);
+        ff.f = nullptr;
+        if (closeStatus) throw IoError("cannot write " + name + ": " + fitsErrorText(closeStatus));
+        return true;
+    });
+}
+
+void write_image(const std::string& name, const cv::Mat& data) {
+    if (data.empty()) throw IoError("cannot write " + name + ": empty image");
+    write_replacing(name, [&](const std::string& tmp) {
+        try {
+            return cv::imwrite(tmp, data);
+        } catch (const cv::Exception& e) {
+            throw IoError("cannot write " + name + ": " + e.msg);
+        }
+    });
+}
+
+void save_png_image(const std::string& name, const cv::Mat& data) { write_image(name, to_u16(data)); }
+
+cv::Mat transpose_for_view(const cv::Mat& image) {
+    cv::Mat out;
+    cv::transpose(image, out);
+    return out;
+}
+
+}  // namespace pel

@@ -1,0 +1,67 @@
+#pragma once
+// Reading and writing PNG, JPEG and FITS images.
+//
+// In memory an image is a cv::Mat indexed [row][column], row 0 at the top of the picture as a
+// PNG shows it; colour images have three planes in blue, green, red order (OpenCV's).
+
+#include <opencv2/core.hpp>
+#include <string>
+
+#include "core/fits_header.h"
+
+namespace pel {
+
+// The shift that brings signed FITS data into the unsigned 16-bit range.
+constexpr int kSignedShift = 32767;
+
+struct FitsImage {
+    cv::Mat image;
+    FitsHeader header;
+};
+
+// PNG or JPEG as stored: 8 or 16 bit, 1, 3 or 4 planes (cv::IMREAD_UNCHANGED).
+// Throws IoError naming the file when it is missing, empty or not a readable image.
+cv::Mat read_image(const std::string& file_name);
+
+// Reads the primary image of a FITS file with its header.
+// - Values are the physical values BSCALE/BZERO define: 16-bit data with BZERO 32768 read as
+//   CV_16U; 8-bit as CV_8U, 16-bit CV_16S, 32-bit CV_32S, 64-bit integers and scaled integers as
+//   CV_64F (or CV_32F when the file says float), float CV_32F, double CV_64F.
+// - When the smallest value is below 0, 32767 is added to every pixel: signed 16-bit data become
+//   CV_16U modulo 65536 (-32768 -> 65535); other types keep their type.
+// - Rows come back reversed (FITS stores the bottom row first).
+// - A third axis of 2 to 4 planes gives a colour image (planes kept in stored order).
+// Throws IoError for a missing, truncated or malformed file, or one without a 2-D primary image.
+FitsImage read_fits_image(const std::string& file_name);
+
+// Writes `data` as the primary image of a new FITS file `name`, replacing any file there.
+// nb_bytes: 16 -> unsigned 16-bit (saturating, BITPIX 16 with BZERO 32768), 32 -> float32
+// (BITPIX -32), 64 -> signed 64-bit integers (BITPIX 64), 8 -> unsigned 8-bit.
+// The header's non-structural records are written after the structural ones.
+// Rows are written in memory order (row 0 first), without the reversal reading applies.
+// Throws IoError when the file cannot be written; the old file then stays whole.
+void save_fits_image(const std::string& name, const cv::Mat& data, const FitsHeader& hdr = {}, int nb_bytes = 16);
+
+// Converts to unsigned 16-bit and writes a 16-bit PNG. Throws IoError on failure.
+void save_png_image(const std::string& name, const cv::Mat& data);
+
+// Writes the array as it is (8 or 16 bit, grey or BGR colour) with OpenCV; the extension decides
+// the format. Written through a temporary file. Throws IoError on failure.
+void write_image(const std::string& name, const cv::Mat& data);
+
+// Any image to unsigned 16-bit: floating values truncated toward zero, everything clamped to
+// 0..65535 (a bright pixel never wraps to dark). Keeps the number of planes.
+cv::Mat to_u16(const cv::Mat& image);
+
+// Any image to 32-bit float, values kept.
+cv::Mat to_f32(const cv::Mat& image);
+
+// Applies the signed shift in place of read_fits_image's step 2 (exposed for tools that
+// produce signed results).
+cv::Mat apply_signed_shift(const cv::Mat& image);
+
+// The view transform: the transposed array (first index the column). Applying it twice gives
+// back the stored orientation.
+cv::Mat transpose_for_view(const cv::Mat& image);
+
+}  // namespace pel

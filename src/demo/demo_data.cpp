@@ -1,0 +1,286 @@
+#include "demo/demo_data.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgproc.hpp>
+
+#include "core/errors.h"
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "core/print.h"
+#include "demo/sun_model.h"
+
+namespace pel::demo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSize = 1000;         // disk images are 1000 x 1000: quick to write and to stack
+constexpr double kRadius = 420;     // disk radius in pixels
+constexpr double kFull = 52000;     // 16-bit value of the undisturbed disk centre
+constexpr std::uint64_t kSeed = 20260614;
+
+std::string makeDir(const std::string& base, const std::string& sub) {
+    std::string d = join_path(base, sub);
+    std::error_code ec;
+    fs::create_directories(d, ec);
+    if (ec) throw IoError("cannot create folder " + d + ": " + ec.message());
+    return d;
+}
+
+std::string utcText(int hour, int minute, int second, int millis) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "2026-06-14T%02d:%02d:%02d.%03d", hour, minute, second, millis);
+    return buf;
+}
+
+// ORVA's contrast-enhanced companion.
+cv::Mat claheOf(const cv::Mat& u16) {
+    auto clahe = cv::createCLAHE(2.0, cv::Size(8, 8));
+    cv::Mat out;
+    clahe->apply(u16, out);
+    return out;
+}
+
+// ORVA's prominence companion: the disk masked dark, the corona stretched.
+cv::Mat protusOf(const cv::Mat& sun, cv::Point2d centre, double radius) {
+    cv::Mat out(sun.size(), CV_32F);
+    for (int y = 0; y < sun.rows; ++y)
+        for (int x = 0; x < sun.cols; ++x) {
+            const double d = std::hypot(x - centre.x, y - centre.y);
+            const float v = sun.at<float>(y, x);
+            out.at<float>(y, x) = d <= radius + 1 ? 0.08f : std::min(1.0f, v * 6.0f);
+        }
+    return to_u16_scaled(out, 60000);
+}
+
+void writeStackSeries(const std::string& dir) {
+    // Six scans a minute apart, each deformed by its own seeing and blurred by a different amount,
+    // so that stacking and the quality ranking have something to show.
+    const std::string d = makeDir(dir, "stack");
+    SunModel sun(kRadius, kSeed);
+    const double blur[] = {0.6, 1.8, 0.9, 2.6, 1.2, 1.5};
+    for (int i = 0; i < 6; ++i) {
+        const int hh = 9, mm = 15 + i, ss = 21 + 3 * i;
+        char ser[64];
+        std::snprintf(ser, sizeof ser, "sun_%02d%02d%02d", hh, mm, ss);
+        const cv::Point2d centre(kSize / 2.0 + (i % 3) - 1, kSize / 2.0 + (i % 2));
+        cv::Mat img = sun.render({kSize, kSize}, centre);
+        if (i > 0) img = apply_displacement(img, seeing_field(img.size(), 2.5, 90, kSeed + 100 + i));
+        cv::GaussianBlur(img, img, cv::Size(), blur[i]);
+        cv::Mat noise(img.size(), CV_32F);
+        cv::RNG(kSeed + 200 + i).fill(noise, cv::RNG::NORMAL, 0.0, 0.004);
+        img += noise;
+        const cv::Mat disk = to_u16_scaled(img, kFull);
+        const std::string base = join_path(d, std::string("_") + ser);
+        write_image(base + "_disk.png", disk);
+        write_image(base + "_clahe.png", claheOf(disk));
+        write_image(base + "_protus.png", protusOf(img, centre, kRadius));
+        write_orva_log(base + "_log.txt", std::string(ser) + ".ser", cvRound(centre.x), cvRound(centre.y),
+                       static_cast<int>(kRadius), 40, 960, 30, 970, utcText(hh, mm, ss, 250));
+    }
+    print("demo :", d);
+}
+
+void writeMosaic(const std::string& dir) {
+    // Three partial scans of a large disk: the same Sun, each strip a band of rows, the disk centre
+    // at a different row in each image, overlapping by about 150 rows.
+    const std::string d = makeDir(dir, "mosaic");
+    const int w = 1100, h = 800;
+    const double r = 620;
+    SunModel sun(r, kSeed + 7);
+    const double centreRows[] = {h - 60.0, h - 60.0 - 450, h - 60.0 - 900};  // picture rows, from the top
+    for (int i = 0; i < 3; ++i) {
+        const cv::Point2d centre(w / 2.0, centreRows[i]);
+        cv::Mat img = sun.render({w, h}, centre);
+        // Rows outside the scanned band stay black; a slightly different exposure per strip.
+        const int top = i == 0 ? 0 : 20, bottom = i == 2 ? h : h - 20;
+        cv::Mat band = cv::Mat::zeros(img.size(), CV_32F);
+        img.rowRange(top, bottom).copyTo(band.rowRange(top, bottom));
+        band *= 1.0 + 0.05 * (i - 1);
+        const cv::Mat u16 = to_u16_scaled(band, kFull);
+        // FITS rows count from the bottom of the picture.
+        const int cyFits = h - 1 - cvRound(centre.y);
+        const int y1 = h - bottom, y2 = h - top;
+        char ser[64];
+        std::snprintf(ser, sizeof ser, "mosa_1030%02d", 10 + i * 2);
+        const std::string base = join_path(d, std::string("_") + ser);
+        write_image(base + "_disk.png", u16);
+        write_orva_log(base + "_log.txt", std::string(ser) + ".ser", w / 2, cyFits, static_cast<int>(r), y1, y2, 0, w,
+                       utcText(10, 30, 10 + i * 2, 0));
+        FitsHeader hdr;
+        hdr.setInteger("CENTER_X", w / 2, "disk centre column");
+        hdr.setInteger("CENTER_Y", cyFits, "disk centre row");
+        hdr.setInteger("SOLAR_R", static_cast<int>(r), "disk radius");
+        hdr.setInteger("ORVA_Y1", y1);
+        hdr.setInteger("ORVA_Y2", y2);
+        hdr.setInteger("ORVA_X1", 0);
+        hdr.setInteger("ORVA_X2", w);
+        cv::Mat stored;
+        cv::flip(u16, stored, 0);  // FITS keeps the bottom row first
+        save_fits_image(base + "_recon.fits", stored, hdr, 16);
+    }
+    print("demo :", d);
+}
+
+void writeGridDisk(const std::string& dir) {
+    const std::string d = makeDir(dir, "grid");
+    SunModel sun(kRadius, kSeed + 3);
+    const cv::Point2d centre(kSize / 2.0 + 6, kSize / 2.0 - 4);
+    const cv::Mat u16 = to_u16_scaled(sun.render({kSize, kSize}, centre), kFull);
+    FitsHeader hdr;
+    hdr.setText("DATE-OBS", "2026-06-14T11:02:37.120", "start of the scan, UTC");
+    hdr.setInteger("CENTER_X", cvRound(centre.x));
+    hdr.setInteger("CENTER_Y", kSize - 1 - cvRound(centre.y));
+    hdr.setInteger("SOLAR_R", static_cast<int>(kRadius));
+    cv::Mat stored;
+    cv::flip(u16, stored, 0);
+    save_fits_image(join_path(d, "_sun_110237_recon.fits"), stored, hdr, 16);
+    print("demo :", d);
+}
+
+void writeHelium(const std::string& dir) {
+    // A disk in the helium line: low contrast, dark filaments, brightness falling across the scan.
+    const std::string d = makeDir(dir, "helium");
+    const std::string comp = makeDir(d, "Complements");
+    SunModel sun(kRadius, kSeed + 11);
+    SunLook look;
+    look.limbDarkening = 0.15;
+    look.granulation = 0.02;
+    look.plage = 0.10;
+    look.filament = 0.45;
+    look.spot = 0.2;
+    look.prominence = 0.05;
+    const cv::Point2d centre(kSize / 2.0, kSize / 2.0);
+    cv::Mat img = sun.render({kSize, kSize}, centre, look);
+    for (int y = 0; y < img.rows; ++y) img.row(y) *= 0.75 + 0.35 * y / img.rows;  // transmission across the scan
+    const cv::Mat u16 = to_u16_scaled(img, 30000);
+    FitsHeader hdr;
+    hdr.setInteger("CENTER_X", kSize / 2);
+    hdr.setInteger("CENTER_Y", kSize / 2);
+    hdr.setInteger("SOLAR_R", static_cast<int>(kRadius));
+    hdr.setText("DATE-OBS", "2026-06-14T12:15:00.000");
+    cv::Mat stored;
+    cv::flip(u16, stored, 0);
+    save_fits_image(join_path(d, "_he_121500_disk.fits"), stored, hdr, 16);
+    // The continuum sum ORVA writes beside it: signed around 32767.
+    SunLook cont;
+    cont.plage = 0.05;
+    cont.filament = 0;
+    cont.prominence = 0;
+    cv::Mat c = sun.render({kSize, kSize}, centre, cont);
+    cv::flip(to_u16_scaled(c * 0.2 + 0.62, kFull), stored, 0);
+    save_fits_image(join_path(comp, "_he_121500_sum.fits"), stored, hdr, 16);
+    print("demo :", d);
+}
+
+void writeMagnet(const std::string& dir) {
+    // Right and left circular polarisation, blue and red wings, three images each.
+    const std::string d = makeDir(dir, "magnet");
+    const int size = 900;
+    const double r = 380;
+    SunModel sun(r, kSeed + 5);
+    const cv::Point2d centre(size / 2.0, size / 2.0);
+    const cv::Mat base = sun.render({size, size}, centre);
+    const cv::Mat field = sun.field({size, size}, centre);
+    struct Pol { const char* root; double sign; };
+    const Pol pols[] = {{"droite_", 1.0}, {"gauche_", -1.0}};
+    for (const auto& p : pols) {
+        for (int k = 1; k <= 3; ++k) {
+            for (const char* wing : {"b-", "r-"}) {
+                const double w = wing[0] == 'b' ? 1.0 : -1.0;
+                cv::Mat img = base.mul(1.0 + 0.12 * p.sign * w * field) * 0.8;
+                cv::Mat noise(img.size(), CV_32F);
+                cv::RNG(kSeed + k * 17 + static_cast<int>(w * 3 + p.sign * 7)).fill(noise, cv::RNG::NORMAL, 0.0, 0.004);
+                img += noise;
+                FitsHeader hdr;
+                hdr.setInteger("ORVA_XC", size / 2);
+                hdr.setInteger("ORVA_YC", size / 2);
+                hdr.setInteger("ORVA_R", static_cast<int>(r));
+                hdr.setText("DATE-OBS", "2026-06-14T13:05:00.000");
+                save_fits_image(join_path(d, std::string(p.root) + wing + std::to_string(k) + ".fits"),
+                                to_u16_scaled(img, kFull), hdr, 16);
+            }
+        }
+    }
+    print("demo :", d);
+}
+
+void writeAnimation(const std::string& dir) {
+    // A dated series: ten scans over about forty minutes, the surface turning slowly with the Sun,
+    // unevenly spaced so that resampling in time has work to do.
+    const std::string d = makeDir(dir, "anim");
+    SunModel sun(kRadius * 0.8, kSeed + 9);
+    const int minutes[] = {0, 3, 7, 10, 14, 19, 23, 28, 33, 40};
+    const int size = 800;
+    for (int i = 0; i < 10; ++i) {
+        SunLook look;
+        look.rotation = minutes[i] * 0.35;
+        const cv::Point2d centre(size / 2.0 + (i % 3), size / 2.0 - (i % 2));
+        cv::Mat img = sun.render({size, size}, centre, look);
+        img *= 0.95 + 0.01 * (i % 4);  // changing transparency
+        const int mm = 5 + minutes[i];
+        char ser[64];
+        std::snprintf(ser, sizeof ser, "anim_14%02d00", mm);
+        const std::string base = join_path(d, std::string("_") + ser);
+        write_image(base + "_disk.png", to_u16_scaled(img, kFull));
+        write_orva_log(base + "_log.txt", std::string(ser) + ".ser", cvRound(centre.x), cvRound(centre.y),
+                       static_cast<int>(kRadius * 0.8), 20, size - 20, 20, size - 20, utcText(14, mm, 0, 500));
+    }
+    print("demo :", d);
+}
+
+void writeSpectrum(const std::string& dir) {
+    // A spectrum picture as a camera sees it: wavelength along x, absorption lines across.
+    const std::string d = makeDir(dir, "specmap");
+    const int w = 1600, h = 300;
+    cv::Mat img(h, w, CV_32F);
+    struct Line { double x, depth, width; };
+    const Line lines[] = {{412, 0.82, 9}, {530, 0.35, 3}, {611, 0.28, 2.5}, {780, 0.45, 4},
+                          {905, 0.22, 2}, {1010, 0.55, 5}, {1188, 0.3, 3}, {1350, 0.4, 3.5}, {1470, 0.18, 2}};
+    for (int x = 0; x < w; ++x) {
+        double v = 0.9 + 0.06 * std::sin(x / 300.0);
+        for (const auto& l : lines) v *= 1 - l.depth * std::exp(-0.5 * std::pow((x - l.x) / l.width, 2));
+        for (int y = 0; y < h; ++y) {
+            const double across = 1 - 0.25 * std::pow((y - h / 2.0) / (h / 2.0), 2);  // slit illumination
+            img.at<float>(y, x) = static_cast<float>(v * across);
+        }
+    }
+    write_image(join_path(d, "spectre_halpha.png"), to_u16_scaled(img, kFull));
+    print("demo :", d);
+}
+
+}  // namespace
+
+void write_orva_log(const std::string& path, const std::string& serName, int cx, int cy, int radius, int y1, int y2,
+                    int x1, int x2, const std::string& utc) {
+    write_replacing(path, [&](const std::string& tmp) {
+        std::ofstream out(tmp, std::ios::binary);
+        out << "ORVA reconstruction log\n"
+            << "Fichier serfile : " << serName << "\n"
+            << "Date UTC : " << utc << "Z\n"
+            << "Shift raie : 0\n"
+            << "xcc,ycc,radius : " << cx << " " << cy << " " << radius << "\n"
+            << "Coord y1,y2 x1,x2 : " << y1 << "," << y2 << " " << x1 << "," << x2 << "\n"
+            << "Ratio SY/SX auto : 1.0000\n";
+        return static_cast<bool>(out.flush());
+    });
+}
+
+void write_demo_data(const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) throw IoError("cannot create folder " + dir + ": " + ec.message());
+    writeStackSeries(dir);
+    writeMosaic(dir);
+    writeGridDisk(dir);
+    writeHelium(dir);
+    writeMagnet(dir);
+    writeAnimation(dir);
+    writeSpectrum(dir);
+}
+
+}  // namespace pel::demo

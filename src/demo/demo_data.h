@@ -1,0 +1,18 @@
+#pragma once
+// The demo data set: ORVA-like outputs that every tool of Pelorin can work on.
+
+#include <string>
+#include <vector>
+
+namespace pel::demo {
+
+// Writes the whole data set into `dir` (created when missing), printing one line per folder.
+// Deterministic: the same files every time. Throws IoError when a file cannot be written.
+void write_demo_data(const std::string& dir);
+
+// An ORVA-like log: disk line, box line and time line, plus a few other lines ORVA writes.
+// `utc` is "YYYY-MM-DDTHH:MM:SS.fff".
+void write_orva_log(const std::string& path, const std::string& serName, int cx, int cy, int radius, int y1, int y2,
+                    int x1, int x2, const std::string& utc);
+
+}  // namespace pel::demo
