@@ -62,7 +62,7 @@ SunModel::SunModel(double radius, std::uint64_t seed) : radius_(radius), seed_(s
     }
     const int nProm = 6;
     for (int i = 0; i < nProm; ++i)
-        prominences_.push_back({rng.uniform(0.0, 2 * CV_PI), rng.uniform(radius * 0.03, radius * 0.10),
+        prominences_.push_back({rng.uniform(0.0, 2 * CV_PI), rng.uniform(radius * 0.04, radius * 0.12),
                                 rng.uniform(radius * 0.02, radius * 0.07), rng.uniform(0.5, 1.0)});
 }
 
@@ -144,9 +144,13 @@ cv::Mat SunModel::render(cv::Size size, cv::Point2d centre, const SunLook& look)
                 cv::Point2d q = centre + dir * (r + h) + tang * (t * p.width);
                 arch.emplace_back(cvRound(q.x), cvRound(q.y));
             }
-            cv::polylines(prom, arch, false, cv::Scalar(p.strength), std::max(2, cvRound(r * 0.012)), cv::LINE_AA);
+            cv::polylines(prom, arch, false, cv::Scalar(p.strength), std::max(2, cvRound(r * 0.02)), cv::LINE_AA);
+            // Knots of brighter matter along the arch and at its feet.
+            for (int k = 0; k <= 12; k += 3)
+                cv::circle(prom, arch[k], std::max(2, cvRound(r * 0.018)), cv::Scalar(p.strength * 1.3), cv::FILLED,
+                           cv::LINE_AA);
         }
-        cv::GaussianBlur(prom, prom, cv::Size(), std::max(1.0, r * 0.006));
+        cv::GaussianBlur(prom, prom, cv::Size(), std::max(1.5, r * 0.01));
         cv::Mat outside(size, CV_32F);
         for (int y = 0; y < size.height; ++y)
             for (int x = 0; x < size.width; ++x) {
