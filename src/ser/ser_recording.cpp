@@ -228,8 +228,8 @@ void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
 
 std::string ser_time_text(std::uint64_t ticks) {
     const std::uint64_t secs = ticks / 10000000, frac = ticks % 10000000;
-    const std::int64_t unix = static_cast<std::int64_t>(secs) - kEpochOffset;
-    std::int64_t days = unix / 86400, rem = unix % 86400;
+    const std::int64_t sinceEpoch = static_cast<std::int64_t>(secs) - kEpochOffset;
+    std::int64_t days = sinceEpoch / 86400, rem = sinceEpoch % 86400;
     if (rem < 0) rem += 86400, --days;
     std::int64_t y = 0;
     unsigned m = 0, d = 0;

@@ -445,6 +445,10 @@ void Serfile::createNewHeader(const std::optional<SerHeader>& header) {
     SerHeader copy = header ? *header : SerHeader{};
     {
         dropMapping();
+        // A file already there is replaced by a new one rather than cut in place: frames of it
+        // still shown elsewhere (views on its mapping) stay readable instead of faulting.
+        if (::unlink(_nameOfSerfile.c_str()) != 0 && errno != ENOENT)
+            throw IoError("cannot replace " + _nameOfSerfile + ": " + std::strerror(errno));
         Fd fd(_nameOfSerfile, O_RDWR | O_CREAT | O_TRUNC);
         const std::uint8_t zeros[kSerHeaderSize] = {};
         pwriteAll(fd.get(), zeros, kSerHeaderSize, 0, _nameOfSerfile);

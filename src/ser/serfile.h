@@ -186,6 +186,7 @@ public:
 
     // Creates (or empties) the file as 178 zero bytes, then writes every field the map holds, in
     // file order, with FrameCount 0. The caller's map is not changed.
+    // An existing file is replaced by a new one (views on the old one stay valid).
     void createNewHeader(const std::optional<SerHeader>& header = std::nullopt);
     // Writes one frame (rows x columns, 1 or 3 planes, samples of the header's width) at the
     // current position, moves on by one and writes the new FrameCount. The first frame of an

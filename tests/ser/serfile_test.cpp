@@ -199,6 +199,10 @@ TEST(Serfile, FramesAreViewsThatOutliveTheReader) {
     cv::Mat copy = view;  // shares the mapping
     view.release();
     EXPECT_EQ(copy.at<std::uint16_t>(31, 63), serSample(2, 64 * 32 - 1, 2));
+    // A new recording written under the same name leaves the frames shown before readable.
+    Serfile fresh(path, true);
+    EXPECT_EQ(readBytes(path).size(), 178u);
+    EXPECT_EQ(copy.at<std::uint16_t>(31, 63), serSample(2, 64 * 32 - 1, 2));
 }
 
 // ---- writing -------------------------------------------------------------------------------
