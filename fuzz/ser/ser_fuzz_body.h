@@ -4,6 +4,7 @@
 // result; a crash, a read past the end of the file or a huge allocation is a fault.
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,8 @@ namespace pel::ser::fuzz {
 // Returns true when the bytes opened as a recording with at least one frame.
 inline bool exercise(const std::uint8_t* data, std::size_t size, const std::string& scratch) {
     {
+        // A new file each time: rewriting a file cut to nothing makes ext4 flush it on close.
+        std::remove(scratch.c_str());
         std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
