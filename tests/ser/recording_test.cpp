@@ -209,3 +209,18 @@ TEST(Recording, DemoScanShowsTheLineCoreInItsRawImage) {
 
 }  // namespace
 }  // namespace pel::ser
+
+namespace pel::ser {
+namespace {
+
+TEST(Recording, TimestampTicks) {
+    struct C { std::uint64_t ticks; const char* text; };
+    for (const C& c : {C{0, "0001-01-01T00:00:00.0000000"}, C{621355968000000000ull, "1970-01-01T00:00:00.0000000"},
+                       C{639170289001234567ull, "2026-06-14T10:15:00.1234567"},
+                       C{630873792000000000ull, "2000-02-29T00:00:00.0000000"}})
+        EXPECT_EQ(ser_time_text(c.ticks), c.text) << c.ticks;
+    EXPECT_EQ(ser_ticks_from_unix(1781432100.5), 639170289005000000ull);
+}
+
+}  // namespace
+}  // namespace pel::ser
