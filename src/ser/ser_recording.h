@@ -3,6 +3,17 @@
 // views on the file's mapping (nothing is copied, nothing read before it is shown), the column
 // profile of a frame, ORVA's raw image of the same scan, and the trimming of a range of frames
 // into a new recording.
+//
+// The SER tab, in short:
+//   auto rec = pel::ser::SerRecording::open(path);      // prints frames missing from the file
+//   rec->frameCount();                                  // range fields: "1" .. frameCount
+//   view->setFrame(rec->grey16(f));                     // a view on the file, no copy (16-bit mono)
+//   plot(rec->columnProfile(f, x));                     // H samples of column x
+//   pel::ser::find_raw_image(path, working_dir);        // ORVA's _raw.png, Complements first
+//   if (auto r = pel::ser::check_trim_fields(start, end)) {
+//       const auto range = pel::ser::clamp_trim_range(*r, rec->frameCount());  // write back to the fields
+//       pel::ser::ser_trim_save(*rec, chosenPath, range);                     // prints "write ser trim : ..."
+//   }
 
 #include <QtGlobal>
 #include <cstdint>

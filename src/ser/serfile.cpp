@@ -270,7 +270,7 @@ Serfile::HeaderRead Serfile::_readExistingHeader() {
     if (!g.overflow) {
         if (auto frames = frameOffset(count, g.frameBytes)) {
             // The trailer is there exactly when the size is the frames plus 8 bytes per frame.
-            r.trail = count > 0 && _fileSize != *frames && _fileSize - *frames == 8 * count;
+            r.trail = count > 0 && _fileSize > *frames && _fileSize - *frames == 8 * count;
         }
     }
     return r;
