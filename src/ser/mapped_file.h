@@ -23,10 +23,15 @@ public:
 
     const std::uint8_t* data() const { return data_; }
     std::uint64_t size() const { return size_; }
+    // True while the file on disk still holds `end` bytes. Touching a mapped page beyond the end
+    // of a file that another program cut short would kill the process (SIGBUS): readers check
+    // before they hand out a view.
+    bool holds(std::uint64_t end) const;
 
 private:
     const std::uint8_t* data_ = nullptr;
     std::uint64_t size_ = 0;
+    int fd_ = -1;
 };
 
 // A 2-D view of `rows` x `cols` elements of `type` starting at `offset` in the mapping.

@@ -143,7 +143,8 @@ void copyRange(const SerRecording& src, std::uint64_t from, int dst, std::uint64
         bytes = left;
     }
     const auto map = src.file().mapping();
-    if (from > map->size() || map->size() - from < bytes) throw FrameError("cannot copy frames of " + src.path());
+    if (from > map->size() || map->size() - from < bytes || !map->holds(from + bytes))
+        throw FrameError("cannot copy frames of " + src.path() + ": the file was cut short");
     const std::uint8_t* p = map->data() + from;
     while (bytes > 0) {
         const ssize_t n = ::pwrite(dst, p, std::min<std::uint64_t>(bytes, 1u << 26), static_cast<off_t>(to));

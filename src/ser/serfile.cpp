@@ -352,6 +352,9 @@ cv::Mat Serfile::frameView(std::int64_t n) const {
     auto map = mapping();
     if (!offset || *offset > map->size() || map->size() - *offset < g.frameBytes)
         throw FrameError("frame " + std::to_string(n) + " of " + _nameOfSerfile + " lies beyond the end of the file");
+    if (!map->holds(*offset + g.frameBytes))
+        throw FrameError("frame " + std::to_string(n) + " of " + _nameOfSerfile +
+                         " is gone: the file was cut short since it was opened");
     cv::Mat view = mapped_view(map, *offset, static_cast<int>(g.height), static_cast<int>(g.width), g.cvType());
     if constexpr (!kLittleHost) {
         if (g.bytesPerSample == 2) {

@@ -161,6 +161,17 @@ TEST(Recording, DisplayFramesAndProfiles) {
     EXPECT_THROW(SerRecording(writeBytes(dir.file("y.ser"), serFile(hdr(5, 4, 16, 3), 0))), FrameError);
 }
 
+TEST(Recording, FileCutShortWhileOpen) {
+    TempDir dir;
+    const std::string path = writeBytes(dir.file("r.ser"), serFile(hdr(64, 64, 16, 4)));
+    SerRecording rec(path);
+    EXPECT_EQ(rec.frame(3).at<std::uint16_t>(0, 0), serSample(3, 0, 2));
+    std::filesystem::resize_file(path, 178 + 2 * 64 * 64 * 2);  // another program rewrites it
+    EXPECT_EQ(rec.frame(1).at<std::uint16_t>(0, 0), serSample(1, 0, 2));
+    EXPECT_THROW(rec.frame(3), FrameError);  // an error, not a fault on the vanished page
+    EXPECT_THROW(trim_ser(rec, dir.file("t.ser"), {1, 4}), FrameError);
+}
+
 TEST(Recording, RawImageLookup) {
     TempDir dir;
     struct N { const char* ser; const char* raw; };
