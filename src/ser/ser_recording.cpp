@@ -19,9 +19,11 @@ namespace pel::ser {
 
 namespace {
 
-// Beyond this many frames missing at the end of a file, one line tells the run instead of
-// one line per frame (a header that announces millions of frames would flood the console).
-constexpr std::int64_t kMissingLinesMax = 1000;
+// A capture cut short misses a few frames at the end; a header that announces many more frames
+// than the file holds is broken. Beyond this many missing frames, one line tells the run instead
+// of one line per frame (millions of lines would flood the console), and trimming refuses to
+// repeat the last frame that often (it would only fill the disk).
+constexpr std::int64_t kMissingFramesMax = 1000;
 
 }  // namespace
 
@@ -43,7 +45,7 @@ std::unique_ptr<SerRecording> SerRecording::open(const std::string& path) {
     const std::string problem = rec->sizeProblem();
     if (!problem.empty()) print(problem);
     const std::int64_t held = rec->framesHeld(), count = rec->frameCount();
-    if (count - held > kMissingLinesMax)
+    if (count - held > kMissingFramesMax)
         print("frames", held, "to", count - 1, "are not in the file: they show frame", held - 1);
     else
         for (std::int64_t f = held; f < count; ++f) print(f);
@@ -162,6 +164,10 @@ std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange
     range = clamp_trim_range(range, static_cast<std::uint64_t>(src.frameCount()));
     const std::uint64_t n = range.count();
     const std::uint64_t frameBytes = src.file().geometry().frameBytes;
+    const std::uint64_t held = static_cast<std::uint64_t>(src.framesHeld());
+    if (n > 0 && range.last > held && range.last - std::max(held, range.first - 1) > kMissingFramesMax)
+        throw FrameError("cannot trim " + src.path() + ": frames " + std::to_string(held + 1) + " to " +
+                         std::to_string(range.last) + " (from 1) are not in the file, the header is broken");
     std::int64_t written = 0;
     write_replacing(out, [&](const std::string& tmp) {
         Serfile dst(tmp, true, src.header());
@@ -170,7 +176,6 @@ std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange
             const int fd = ::open(tmp.c_str(), O_WRONLY | O_CLOEXEC);
             if (fd < 0) throw IoError("cannot open " + tmp + ": " + std::strerror(errno));
             try {
-                const std::uint64_t held = static_cast<std::uint64_t>(src.framesHeld());
                 const std::uint64_t first = range.first - 1, end = range.last;  // [first, end) from 0
                 std::uint64_t to = kSerHeaderSize;
                 // Frames the file holds go across in one piece.

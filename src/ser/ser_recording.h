@@ -104,7 +104,8 @@ TrimRange clamp_trim_range(TrimRange r, std::uint64_t frameCount);
 // Writes frames first .. last (from 1, clamped by the caller) of `src` to `out` with the
 // source's header (sizes, depth, colour, dates), FrameCount the number of frames written and no
 // trailer. Samples are copied byte for byte from the mapping, 8-bit recordings stay 8-bit.
-// A frame the file does not hold is written as the last one it holds. `out` is written through
+// A frame the file does not hold is written as the last one it holds; a range reaching more than
+// 1000 frames beyond the end of the file is refused (FrameError: the header is broken). `out` is written through
 // a temporary file, so trimming a recording over itself is safe. Returns the frame count of the
 // new file. Throws Error / IoError (EncodingError for header text that is not ASCII).
 std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange range);

@@ -118,6 +118,16 @@ TEST(Trim, EmptyRangeOverItselfAndMissingFrames) {
     SerRecording t(dir.file("t.ser"));
     for (int f = 0; f < 4; ++f)
         EXPECT_EQ(t.frame(f).at<std::uint16_t>(0, 0), serSample(std::min(f + 2, 3), 0, 2)) << f;
+
+    // A header announcing millions of frames the file does not hold: one line, and no trim that
+    // would repeat the last frame millions of times.
+    const std::string broken = writeBytes(dir.file("broken.ser"), serFile(hdr(5, 3, 16, 3000000), 2));
+    cap.text.clear();
+    auto big = SerRecording::open(broken);
+    EXPECT_NE(cap.text.find("\nframes 2 to 2999999 are not in the file: they show frame 1\n"), std::string::npos)
+        << cap.text;
+    EXPECT_THROW(trim_ser(*big, dir.file("b.ser"), {1, 3000000}), FrameError);
+    EXPECT_EQ(trim_ser(*big, dir.file("b.ser"), {1, 900}), 900);
 }
 
 TEST(Trim, NonAsciiHeaderTextIsRefused) {
