@@ -601,10 +601,14 @@ std::pair<bool, std::string> Serfile::savePng(const std::string& filename) {
     scaled.convertTo(out, CV_MAKETYPE(CV_8U, scaled.channels()));
     if (out.channels() == 3 && header_number(_header, "ColorID").value_or(0) != 101)
         cv::cvtColor(out, out, cv::COLOR_RGB2BGR);  // OpenCV writes blue, green, red
-    // Encoded as PNG whatever the name ends with ("frame_png" has no extension to go by).
-    std::vector<std::uint8_t> png;
-    if (!cv::imencode(".png", out, png)) return {false, name};
     try {
+        if (lower(get_extension(name)) == "png") {
+            write_image(name, out);
+            return {true, name};
+        }
+        // A name such as "frame_png" has no extension OpenCV could choose the format by.
+        std::vector<std::uint8_t> png;
+        if (!cv::imencode(".png", out, png)) return {false, name};
         write_replacing(name, [&](const std::string& tmp) {
             std::ofstream file(tmp, std::ios::binary);
             file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
