@@ -1,0 +1,132 @@
+// pelorin-cli ser info | trim | extract: SER recordings from the command line.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cli/cli.h"
+#include "core/print.h"
+#include "ser/ser_recording.h"
+#include "ser/serfile.h"
+
+namespace {
+
+using namespace pel::ser;
+
+// Header text as a terminal can show it: bytes outside printable ASCII as \xNN.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string stampText(std::uint64_t ticks) { return std::to_string(ticks) + " (" + ser_time_text(ticks) + ")"; }
+
+int runInfo(const std::vector<std::string>& rest) {
+    pel::cli::Args args(rest, {}, {});
+    args.expectPositional(1, 1);
+    const std::string path = args.positional()[0];
+    Serfile ser(path);
+    const SerHeader& h = ser.getHeader();
+    pel::print("file :", path);
+    for (const auto& f : kSerFields) {
+        const std::string label = std::string(f.name) + " :";
+        const std::uint64_t v = header_number(h, f.name).value_or(0);
+        if (f.text)
+            pel::print(label, shown(header_text(h, f.name)));
+        else if (f.width == 8 && v)
+            pel::print(label, stampText(v));
+        else
+            pel::print(label, v);
+    }
+    const SerGeometry g = ser.geometry();
+    pel::print("frames :", ser.getLength());
+    pel::print("frame :", std::to_string(g.width) + " x " + std::to_string(g.height) + ",",
+               g.planes == 1 ? "mono," : "colour (3 planes),",
+               std::to_string(g.bytesPerSample * 8) + "-bit samples,", g.frameBytes, "bytes");
+    const std::string problem = ser.sizeProblem();
+    if (!problem.empty()) pel::print(problem);
+    pel::print("trailer :", ser.trail().empty() ? "no" : "yes");
+    if (!ser.trail().empty()) {
+        pel::print("first timestamp :", stampText(ser.trail().front()));
+        pel::print("last timestamp :", stampText(ser.trail().back()));
+    }
+    if (ser.framesHeld() > 0 && g.frameBytes > 0) {
+        try {
+            const cv::Mat f0 = ser.frameView(0);
+            double lo = 0, hi = 0;
+            cv::minMaxLoc(f0.reshape(1), &lo, &hi);
+            pel::print("frame 0 : min", static_cast<long long>(lo), "max", static_cast<long long>(hi));
+        } catch (const FrameError& e) {
+            pel::print(e.what());
+        }
+    }
+    return 0;
+}
+
+int runTrim(const std::vector<std::string>& rest) {
+    pel::cli::Args args(rest, {}, {});
+    args.expectPositional(4, 4);
+    const auto& p = args.positional();
+    const auto range = check_trim_fields(p[2], p[3]);
+    if (!range) throw pel::cli::UsageError("FIRST and LAST are frame numbers from 1");
+    auto rec = SerRecording::open(p[0]);
+    const TrimRange clamped = clamp_trim_range(*range, static_cast<std::uint64_t>(rec->frameCount()));
+    if (clamped.first != range->first || clamped.last != range->last)
+        pel::print("range :", clamped.first, clamped.last);
+    ser_trim_save(*rec, p[1], clamped);
+    return 0;
+}
+
+int runExtract(const std::vector<std::string>& rest) {
+    pel::cli::Args args(rest, {"png", "fits"}, {});
+    args.expectPositional(1, 1);
+    if (args.flag("png") == args.flag("fits")) throw pel::cli::UsageError("give one of --png and --fits");
+    Serfile ser(args.positional()[0]);
+    if (args.flag("png"))
+        extract_png(ser);
+    else
+        extract_fit(ser);
+    return 0;
+}
+
+int runSer(const std::vector<std::string>& argv) {
+    if (argv.empty()) throw pel::cli::UsageError("missing sub-command: info, trim or extract");
+    const std::string sub = argv[0];
+    const std::vector<std::string> rest(argv.begin() + 1, argv.end());
+    try {
+        if (sub == "info") return runInfo(rest);
+        if (sub == "trim") return runTrim(rest);
+        if (sub == "extract") return runExtract(rest);
+    } catch (const InputError& e) {
+        // The format's own message says nothing of the file: name it.
+        const std::string file = rest.empty() ? std::string() : sub == "trim" ? rest.front() : rest.back();
+        pel::print(e.expression() + " :", e.message(), file);
+        return 1;
+    }
+    throw pel::cli::UsageError("unknown sub-command '" + sub + "'");
+}
+
+pel::cli::Registrar reg{
+    {"ser", "SER recordings: header and timestamps, trimming, extraction of frames",
+     "usage: pelorin-cli ser info FILE\n"
+     "       pelorin-cli ser trim IN OUT FIRST LAST\n"
+     "       pelorin-cli ser extract --png|--fits FILE\n\n"
+     "info     prints the thirteen header fields, the frame count and size, whether the file\n"
+     "         ends with a trailer of timestamps (and the first and last of them), and how the\n"
+     "         header disagrees with the file's size when it does.\n"
+     "trim     writes frames FIRST to LAST (counted from 1, both included) of IN to OUT with\n"
+     "         IN's header; LAST beyond the frame count is lowered to it, FIRST 0 raised to 1.\n"
+     "         Samples are copied as stored (8-bit recordings stay 8-bit). OUT has no trailer.\n"
+     "extract  writes every frame beside FILE as <name>0.png, <name>1.png ... (8-bit, the\n"
+     "         brightest sample of each frame at 255) or as FITS <name>0.fit ... (samples as stored).\n",
+     runSer}};
+
+}  // namespace
