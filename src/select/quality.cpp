@@ -82,6 +82,13 @@ std::optional<cv::Mat> readPngWindow(const std::string& path) {
     if (!h.file) throw IoError("cannot open " + path);
     unsigned char signature[8];
     if (std::fread(signature, 1, 8, h.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return std::nullopt;
+    // The rows below the window are never read, so a file cut short (an interrupted copy) must
+    // be recognised otherwise: it lacks the closing IEND chunk. OpenCV then reads it and fails.
+    static const unsigned char kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    unsigned char end[12];
+    if (std::fseek(h.file, -12, SEEK_END) != 0 || std::fread(end, 1, 12, h.file) != 12 ||
+        std::memcmp(end, kEnd, 12) != 0 || std::fseek(h.file, 8, SEEK_SET) != 0)
+        return std::nullopt;
     h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (!h.png) throw IoError("cannot read " + path + ": out of memory");
     h.info = png_create_info_struct(h.png);

@@ -113,13 +113,18 @@ TEST(QualityIndex, MinusOneForWhatCannotBeMeasured) {
     std::vector<uchar> noisy;
     cv::imencode(".png", noise, noisy);
     dir.write("cut.png", std::string(noisy.begin(), noisy.begin() + noisy.size() / 4));  // ends inside the window
+    cv::Mat tall(1000, 300, CV_16U);
+    cv::randu(tall, 0, 65535);
+    std::vector<uchar> tallBytes;
+    cv::imencode(".png", tall, tallBytes);
+    dir.write("cut_below.png", std::string(tallBytes.begin(), tallBytes.end() - tallBytes.size() / 8));  // ends under it
     cv::Mat wide(300, 300, CV_64F, cv::Scalar(3.0));
     pel::save_fits_image(dir.file("int64.fits"), wide, {}, 64);  // read as 64-bit float: the median refuses it
     pel::save_fits_image(dir.file("ramp.fits"), ramp, {}, 16);
 
     EXPECT_GE(pel::img_variance(dir.file("good.jpg")), 0);
     EXPECT_EQ(pel::img_variance(dir.file("ramp.fits")), 32);
-    for (const char* name : {"upper.JPG", "long.jpeg", "scan.tif", "text.png", "empty.png", "cut.png", "int64.fits",
+    for (const char* name : {"upper.JPG", "long.jpeg", "scan.tif", "text.png", "empty.png", "cut.png", "cut_below.png", "int64.fits",
                              "missing.png", "noextension"}) {
         EXPECT_EQ(pel::img_variance(dir.file(name)), -1) << name;
     }
