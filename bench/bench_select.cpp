@@ -86,9 +86,14 @@ void QualityIndices(benchmark::State& state) {
         if (indices[i] != plainIndex(gPaths[i])) state.SkipWithError("index differs from the plain loop");
 }
 
-BENCHMARK(OpenCvLoop)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
-BENCHMARK(QualityIndices)->Name("OneThread")->Arg(1)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
-BENCHMARK(QualityIndices)->Name("BothCores")->Arg(2)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+// Wall time is what the user waits; process CPU time (all threads) shows the work done.
+void setUp(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
+}
+
+BENCHMARK(OpenCvLoop)->Apply(setUp);
+BENCHMARK(QualityIndices)->Name("OneThread")->Arg(1)->Apply(setUp);
+BENCHMARK(QualityIndices)->Name("BothCores")->Arg(2)->Apply(setUp);
 
 }  // namespace
 
