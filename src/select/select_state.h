@@ -6,6 +6,24 @@
 //
 // Invariant: with an empty list current() and reference() are -1; otherwise both are rows of the
 // list. No call, in any order, on a list of any length, leaves it otherwise.
+//
+// The tab's handlers map onto it so (paths are the working directory joined with the names):
+//   select_open_dir_clicked      clearList, startSelection, list_images, compute_quality_indices, setList
+//   select_pattern_clicked       clearList, clearSelection, then the same listing and setList
+//   sort_files_name              clearList, the same listing and setList
+//   sort_files_IQ                sortByQuality
+//   select_next_clicked / select_prev_dir_clicked / select_file_item_clicked
+//                                next / previous / choose(row)
+//   select_selfile_item_clicked  chooseName
+//   select_ref_clicked           setReference
+//   select_log_clicked           addToSelection
+//   select_remove_clicked        removeCurrent
+//   select_new_base              selection() -> compute_quality_indices -> setList (when not empty)
+//   select_open_list             clearList, read_selection_list, compute_quality_indices, setList
+//   select_save_list             save_selection_list(working_dir, selection())
+//   select_clear_sel             clearSelection
+//   select_flip_hb / select_flip_dg
+//                                flip_image_file(path of currentName(), TopBottom / LeftRight)
 
 #include <string>
 #include <unordered_set>
