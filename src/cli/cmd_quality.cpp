@@ -1,0 +1,27 @@
+#include "cli/cli.h"
+#include "core/print.h"
+#include "select/quality.h"
+#include "select/select_list.h"
+
+namespace {
+
+int runQuality(const std::vector<std::string>& argv) {
+    pel::cli::Args args(argv, {"sort"}, {});
+    args.expectPositional(1, -1);
+    const auto& files = args.positional();
+    auto entries = pel::make_quality_entries(files, *pel::compute_quality_indices(files));
+    if (args.flag("sort")) pel::rank_by_quality(entries);
+    for (const auto& e : entries) pel::print(e.index, e.name);
+    return 0;
+}
+
+pel::cli::Registrar reg{{"quality", "print the sharpness index of images, optionally ranked best first",
+                         "usage: pelorin-cli quality [--sort] FILE...\n\n"
+                         "Prints one line per file: its quality index (the spread of the Laplacian of the\n"
+                         "median-filtered 400 x 400 centre window; larger is sharper) and its name.\n"
+                         "Files that cannot be measured (unreadable, or not png, jpg or fits) get -1.\n"
+                         "The images are measured on all cores.\n\n"
+                         "  --sort   rank the lines best first (-1 last; equal indices by name, descending)\n",
+                         runQuality}};
+
+}  // namespace

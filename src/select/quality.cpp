@@ -1,0 +1,141 @@
+#include "select/quality.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <opencv2/imgproc.hpp>
+#include <thread>
+
+#include "core/errors.h"
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "select/png_region.h"
+
+namespace pel {
+
+cv::Rect quality_window(int rows, int cols) {
+    const int half = kQualityWindow / 2;
+    const int cx = cols / 2, cy = rows / 2;
+    const int x0 = std::max(0, cx - half), x1 = std::min(cols, cx + half);
+    const int y0 = std::max(0, cy - half), y1 = std::min(rows, cy + half);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+int quality_of_window(const cv::Mat& window) {
+    const int depth = window.depth(), planes = window.channels();
+    if (window.empty() || !(depth == CV_8U || depth == CV_16U || depth == CV_32F) ||
+        !(planes == 1 || planes == 3 || planes == 4))
+        return -1;
+    cv::Mat median, laplacian;
+    try {
+        // A copy, so that the median's borders are the window's own whatever path OpenCV takes.
+        cv::medianBlur(window.clone(), median, kQualityMedian);
+        cv::Laplacian(median, laplacian, CV_64F);
+    } catch (const cv::Exception&) {
+        return -1;
+    }
+    // Two passes over all values of all planes: the mean, then the mean squared deviation.
+    const cv::Mat values = laplacian.reshape(1, 1);
+    const double* v = values.ptr<double>(0);
+    const std::size_t n = values.total();
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i) sum += v[i];
+    const double mean = sum / static_cast<double>(n);
+    double squares = 0;
+    for (std::size_t i = 0; i < n; ++i) squares += (v[i] - mean) * (v[i] - mean);
+    const double sd = std::sqrt(squares / static_cast<double>(n));
+    if (!std::isfinite(sd)) return -1;
+    if (sd >= static_cast<double>(INT_MAX)) return INT_MAX;
+    return static_cast<int>(sd);  // truncation: the deviation is never negative
+}
+
+int quality_of_image(const cv::Mat& image) {
+    if (image.empty()) return -1;
+    return quality_of_window(image(quality_window(image.rows, image.cols)));
+}
+
+cv::Mat read_quality_window(const std::string& path) {
+    const std::string ext = get_extension(path);
+    if (ext == "png") {
+        if (auto win = read_png_region(path, quality_window)) return *win;
+    } else if (ext == "fits") {
+        const cv::Mat img = read_fits_image(path).image;
+        return img(quality_window(img.rows, img.cols));
+    } else if (ext != "jpg") {
+        throw IoError("cannot read " + path + ": not a png, jpg or fits file");
+    }
+    const cv::Mat img = read_image(path);
+    return img(quality_window(img.rows, img.cols));
+}
+
+int img_variance(const std::string& path) {
+    try {
+        return quality_of_window(read_quality_window(path));
+    } catch (...) {
+        return -1;
+    }
+}
+
+std::optional<std::vector<int>> compute_quality_indices(const std::vector<std::string>& paths,
+                                                        const QualityProgress& progress, int threads) {
+    const std::size_t total = paths.size();
+    std::vector<int> result(total, -1);
+    if (total == 0) return result;
+    std::size_t workers = threads > 0 ? static_cast<std::size_t>(threads)
+                                      : std::max(1u, std::thread::hardware_concurrency());
+    workers = std::min(workers, total);
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t done = 0;
+    auto work = [&] {
+        while (!stop) {
+            const std::size_t i = next++;
+            if (i >= total) return;
+            result[i] = img_variance(paths[i]);
+            {
+                std::lock_guard lock(mutex);
+                ++done;
+            }
+            changed.notify_one();
+        }
+    };
+
+    bool cancelled = false;
+    {
+        std::vector<std::jthread> pool;
+        // Destroyed before the pool joins: a throwing callback stops the workers at once.
+        struct StopOnExit {
+            std::atomic<bool>& flag;
+            ~StopOnExit() { flag = true; }
+        } stopOnExit{stop};
+        for (std::size_t t = 0; t < workers; ++t) pool.emplace_back(work);
+
+        std::unique_lock lock(mutex);
+        std::size_t reported = static_cast<std::size_t>(-1);
+        for (;;) {
+            changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return done != reported; });
+            const std::size_t now = done;
+            if (now == total) break;
+            lock.unlock();
+            const bool go = !progress || progress(now, total);
+            lock.lock();
+            reported = now;
+            if (!go) {
+                cancelled = true;
+                break;
+            }
+        }
+    }
+    if (cancelled) return std::nullopt;
+    if (progress) progress(total, total);
+    return result;
+}
+
+}  // namespace pel

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "common/temp_dir.h"
+#include "core/image_io.h"
+#include "select/quality.h"
+
+namespace {
+
+using pel::testing::TempDir;
+
+// A ramp of `step` per column, the same on every row. The 5 x 5 median keeps a ramp as it is
+// (replicated borders included), and the Laplacian of a ramp vanishes except on the first and
+// last columns, where the mirrored border gives +2 step and -2 step. Over a window of width W
+// the standard deviation is therefore step * sqrt(8 / W).
+void drawRamp(cv::Mat& image, cv::Rect area, int step, int offset) {
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            image.at<uint16_t>(y, x) = static_cast<uint16_t>(offset + step * (x - area.x));
+}
+
+TEST(QualityIndex, UsesTheCentreWindowOfALargeImage) {
+    // 1000 rows by 1400 columns: rows 300..699 and columns 500..899. Everything else is wild
+    // noise, so a window off by a single row or column gives a very different index.
+    cv::Mat image(1000, 1400, CV_16U);
+    cv::randu(image, 0, 65535);
+    const cv::Rect window(500, 300, 400, 400);
+    ASSERT_EQ(pel::quality_window(1000, 1400), window);
+    drawRamp(image, window, 100, 1000);  // 100 * sqrt(8 / 400) = 14.14
+
+    TempDir dir;
+    pel::write_image(dir.file("big.png"), image);
+    EXPECT_EQ(pel::img_variance(dir.file("big.png")), 14);
+    // FITS rows come back reversed; 1000 rows keep the window on the same rows.
+    pel::save_fits_image(dir.file("big.fits"), image, {}, 16);
+    EXPECT_EQ(pel::img_variance(dir.file("big.fits")), 14);
+}
+
+TEST(QualityIndex, SmallImageIsMeasuredWhole) {
+    cv::Mat image(300, 300, CV_16U);
+    drawRamp(image, {0, 0, 300, 300}, 200, 0);  // 200 * sqrt(8 / 300) = 32.66: truncated, not rounded
+    EXPECT_EQ(pel::quality_window(300, 300), cv::Rect(0, 0, 300, 300));
+    TempDir dir;
+    pel::write_image(dir.file("small.png"), image);
+    EXPECT_EQ(pel::img_variance(dir.file("small.png")), 32);
+}
+
+TEST(QualityIndex, AllPlanesCountTogether) {
+    // Three planes: one ramp, one flat, one flat. Values: W*H*(1/W * 2 of +-2 step); the spread
+    // over all planes is step * sqrt(8 / (3 W)).
+    cv::Mat ramp(300, 300, CV_16U), flat(300, 300, CV_16U, cv::Scalar(500));
+    drawRamp(ramp, {0, 0, 300, 300}, 200, 0);
+    cv::Mat colour;
+    cv::merge(std::vector<cv::Mat>{flat, ramp, flat}, colour);
+    EXPECT_EQ(pel::quality_of_image(colour), 18);  // 200 * sqrt(8 / 900) = 18.86
+}
+
+// The PNG reader that stops below the window must give exactly what OpenCV reads, for every
+// layout it takes and those it hands back to OpenCV.
+TEST(QualityIndex, PngWindowMatchesOpenCvReading) {
+    struct Case {
+        int type;
+        cv::Size size;
+    };
+    const Case cases[] = {
+        {CV_8UC1, {611, 517}}, {CV_16UC1, {1400, 1000}}, {CV_8UC3, {450, 430}},
+        {CV_16UC3, {401, 399}}, {CV_16UC4, {500, 420}}, {CV_8UC1, {7, 6}},
+    };
+    TempDir dir;
+    cv::RNG rng(7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(cv::typeToString(c.type) + " " + std::to_string(c.size.width) + "x" + std::to_string(c.size.height));
+        cv::Mat image(c.size, c.type);
+        rng.fill(image, cv::RNG::UNIFORM, 0, c.type == CV_8UC1 || c.type == CV_8UC3 ? 256 : 65536);
+        const std::string path = dir.file("layout.png");
+        ASSERT_TRUE(cv::imwrite(path, image));
+        const cv::Mat stored = cv::imread(path, cv::IMREAD_UNCHANGED);
+        const cv::Mat expected = stored(pel::quality_window(stored.rows, stored.cols));
+        const cv::Mat window = pel::read_quality_window(path);
+        ASSERT_EQ(window.type(), expected.type());
+        ASSERT_EQ(window.size(), expected.size());
+        EXPECT_EQ(cv::norm(window, expected, cv::NORM_INF), 0.0);
+        EXPECT_EQ(pel::img_variance(path), pel::quality_of_image(stored));
+    }
+}
+
+TEST(QualityIndex, MinusOneForWhatCannotBeMeasured) {
+    TempDir dir;
+    cv::Mat grey(200, 200, CV_8U);
+    cv::randu(grey, 0, 255);
+    std::vector<uchar> jpeg;
+    cv::imencode(".jpg", grey, jpeg);
+    const std::string jpegBytes(jpeg.begin(), jpeg.end());
+    cv::Mat ramp(300, 300, CV_16U);
+    drawRamp(ramp, {0, 0, 300, 300}, 200, 0);
+    std::vector<uchar> png;
+    cv::imencode(".png", ramp, png);
+    const std::string pngBytes(png.begin(), png.end());
+
+    dir.write("good.jpg", jpegBytes);
+    dir.write("upper.JPG", jpegBytes);
+    dir.write("long.jpeg", jpegBytes);
+    dir.write("scan.tif", pngBytes);
+    dir.write("text.png", "not an image\n");
+    dir.write("empty.png", "");
+    cv::Mat noise(300, 300, CV_16U);
+    cv::randu(noise, 0, 65535);
+    std::vector<uchar> noisy;
+    cv::imencode(".png", noise, noisy);
+    dir.write("cut.png", std::string(noisy.begin(), noisy.begin() + noisy.size() / 4));  // ends inside the window
+    cv::Mat tall(1000, 300, CV_16U);
+    cv::randu(tall, 0, 65535);
+    std::vector<uchar> tallBytes;
+    cv::imencode(".png", tall, tallBytes);
+    dir.write("cut_below.png", std::string(tallBytes.begin(), tallBytes.end() - tallBytes.size() / 8));  // ends under it
+    cv::Mat wide(300, 300, CV_64F, cv::Scalar(3.0));
+    pel::save_fits_image(dir.file("int64.fits"), wide, {}, 64);  // read as 64-bit float: the median refuses it
+    pel::save_fits_image(dir.file("ramp.fits"), ramp, {}, 16);
+
+    EXPECT_GE(pel::img_variance(dir.file("good.jpg")), 0);
+    EXPECT_EQ(pel::img_variance(dir.file("ramp.fits")), 32);
+    for (const char* name : {"upper.JPG", "long.jpeg", "scan.tif", "text.png", "empty.png", "cut.png", "cut_below.png", "int64.fits",
+                             "missing.png", "noextension"}) {
+        EXPECT_EQ(pel::img_variance(dir.file(name)), -1) << name;
+    }
+    EXPECT_EQ(pel::quality_of_window(cv::Mat(50, 50, CV_32S, cv::Scalar(1))), -1);
+    EXPECT_EQ(pel::quality_of_window(cv::Mat(50, 50, CV_16UC2, cv::Scalar(1))), -1);
+    // An infinite block survives the median and makes the Laplacian NaN.
+    cv::Mat infinite(50, 50, CV_32F, cv::Scalar(1.0f));
+    infinite(cv::Rect(20, 20, 6, 6)).setTo(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(pel::quality_of_window(infinite), -1);
+}
+
+TEST(QualityIndices, ParallelRunKeepsOrderReportsProgressAndStops) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 9; ++i) {
+        cv::Mat image(300, 300, CV_16U);
+        drawRamp(image, {0, 0, 300, 300}, 20 * (i + 1), 0);
+        paths.push_back(dir.file("s" + std::to_string(i) + ".png"));
+        pel::write_image(paths.back(), image);
+    }
+    paths.push_back(dir.file("missing.png"));
+
+    std::vector<std::size_t> seen;
+    const auto indices = pel::compute_quality_indices(
+        paths,
+        [&](std::size_t done, std::size_t total) {
+            EXPECT_EQ(total, paths.size());
+            seen.push_back(done);
+            return true;
+        },
+        2);
+    ASSERT_TRUE(indices.has_value());
+    ASSERT_EQ(indices->size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ((*indices)[i], pel::img_variance(paths[i])) << i;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), paths.size());
+
+    EXPECT_FALSE(pel::compute_quality_indices(paths, [](std::size_t, std::size_t) { return false; }, 2).has_value());
+    EXPECT_TRUE(pel::compute_quality_indices({}, {}, 2)->empty());
+}
+
+}  // namespace
