@@ -28,8 +28,8 @@ namespace pel::app {
 namespace {
 // First-start sizes of the right dock area (the form leaves them to Qt otherwise).
 constexpr int kDockWidth = 380;
-constexpr int kPanelHeight = 540;
-constexpr int kConsoleHeight = 190;
+constexpr int kPanelHeight = 570;
+constexpr int kConsoleHeight = 160;
 }  // namespace
 
 QString storedLanguage() {
@@ -49,7 +49,7 @@ main_wnd_UI::main_wnd_UI(Options options)
     : iniPath_(iniFilePath(options.dataDir)), versionUrl_(std::move(options.versionUrl)),
       dialogs_(options.dialogs ? std::move(options.dialogs) : std::make_unique<QtDialogs>()), guard_(this) {
     // 1-3: the form.
-    loadForm();
+    loadForm(options.formPath);
     context_ = std::make_unique<TabContext>(this, state_, *dialogs_, guard_);
     // 4: geometry, dock layout, language and last tab of the previous run.
     read_settings();
@@ -85,8 +85,8 @@ main_wnd_UI::~main_wnd_UI() {
     console_.reset();
 }
 
-void main_wnd_UI::loadForm() {
-    const QString path = resource_path(QStringLiteral("pelorin.ui"));
+void main_wnd_UI::loadForm(const QString& formPath) {
+    const QString path = formPath.isEmpty() ? resource_path(QStringLiteral("pelorin.ui")) : formPath;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         pel::print(("Cannot open " + path + ": " + file.errorString()).toStdString());

@@ -52,6 +52,7 @@ public:
         QString dataDir;                       // folder of the ini file (tests); empty: the usual place
         std::unique_ptr<Dialogs> dialogs;      // null: the platform's dialogs
         std::optional<QString> versionUrl;     // replaces the ini's address of the version page
+        QString formPath;                      // replaces resources/pelorin.ui (tests)
     };
 
     explicit main_wnd_UI(Options options = {});
@@ -83,7 +84,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void loadForm();
+    void loadForm(const QString& formPath);
     void configureViews();
     void connectPointerReadout();
     void createTabControllers();

@@ -11,6 +11,9 @@ namespace {
 QStringList resourceDirs() {
     const QString exe = executableDir();
     QStringList dirs{QDir::cleanPath(exe + "/../share/pelorin"), exe + "/resources"};
+#ifdef PELORIN_BUILD_RESOURCES
+    dirs << QStringLiteral(PELORIN_BUILD_RESOURCES);
+#endif
 #ifdef PELORIN_SOURCE_RESOURCES
     dirs << QStringLiteral(PELORIN_SOURCE_RESOURCES);
 #endif

@@ -4,7 +4,8 @@
 // Resource directory, searched file by file in this order:
 //   1. <executable dir>/../share/pelorin   (an installed program)
 //   2. <executable dir>/resources          (the copy the build puts beside the binary)
-//   3. the source tree's resources/        (compiled in, so a fresh build runs from anywhere)
+//   3. the build tree's resources/ and then the source tree's (compiled in, so that tests and
+//      a fresh build run from anywhere)
 // The executable directory is that of the running binary, made absolute.
 
 #include <QString>
