@@ -94,17 +94,18 @@ void LevelsHistogram::paintEvent(QPaintEvent*) {
     g.setColorAt(1, Qt::white);
     p.fillRect(bar, g);
 
-    // Histogram, counts on a square-root scale so that the faint tail of a solar image shows.
+    // Histogram, counts on a log scale: the dark sky around the disk is a huge peak, and the
+    // disk's own spread of values must still show beside it.
     const QRectF hist(bar.right() + 3, r.top(), r.width() - kBarWidth - 3, r.height());
     if (!counts_.empty() && data_.hi >= data_.lo) {
         double peak = 0;
-        for (double c : counts_) peak = std::max(peak, std::sqrt(c));
+        for (double c : counts_) peak = std::max(peak, std::log1p(c));
         if (peak > 0) {
             const int n = static_cast<int>(counts_.size());
             const double span = data_.hi > data_.lo ? data_.hi - data_.lo : 1.0;
             QPainterPath path(QPointF(hist.left(), yOf(data_.lo)));
             for (int i = 0; i < n; ++i) {
-                const double x = hist.left() + std::sqrt(counts_[i]) / peak * hist.width();
+                const double x = hist.left() + std::log1p(counts_[i]) / peak * hist.width();
                 path.lineTo(x, yOf(data_.lo + span * i / n));
                 path.lineTo(x, yOf(data_.lo + span * (i + 1) / n));
             }
@@ -130,9 +131,8 @@ void LevelsHistogram::paintEvent(QPaintEvent*) {
     QFont f = font();
     f.setPointSizeF(std::max(6.0, f.pointSizeF() - 2));
     p.setFont(f);
-    const int ticks = std::max(2, static_cast<int>(r.height() / 40));
-    for (int i = 0; i <= ticks; ++i) {
-        const double v = a.lo + (a.hi - a.lo) * i / ticks;
+    const double step = view::niceStep(a.hi - a.lo, std::max(2, static_cast<int>(r.height() / 40)));
+    for (double v = std::ceil(a.lo / step) * step; v <= a.hi; v += step) {
         const double y = yOf(v);
         p.drawLine(QPointF(r.left() - 4, y), QPointF(r.left() - 1, y));
         p.drawText(QRectF(0, y - 8, kAxisWidth - 6, 16), Qt::AlignRight | Qt::AlignVCenter, valueText(v, a.hi - a.lo));

@@ -189,6 +189,15 @@ std::vector<double> histogram(const cv::Mat& image, int bins, double lo, double 
     return counts;
 }
 
+double niceStep(double span, int count) {
+    if (!(span > 0) || count < 1) return 1.0;
+    const double raw = span / count;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (raw <= m * power) return m * power;
+    return 10.0 * power;
+}
+
 double binCentre(int i, int bins, double lo, double hi) {
     if (bins <= 0) return lo;
     return lo + (i + 0.5) * (hi - lo) / bins;

@@ -62,6 +62,10 @@ Levels dataRange(const cv::Mat& image);
 // to lo in bin 0.
 std::vector<double> histogram(const cv::Mat& image, int bins, double lo, double hi);
 
+// A round step (1, 2 or 5 times a power of ten) that cuts `span` into about `count` parts,
+// for axis ticks. A span that is not positive gives 1.
+double niceStep(double span, int count);
+
 // Centre value of bin i of a histogram of `bins` bins over [lo, hi].
 double binCentre(int i, int bins, double lo, double hi);
 

@@ -114,3 +114,9 @@ TEST(ViewMath, HistogramBinsIntegerAndFloatAlike) {
     EXPECT_DOUBLE_EQ(binCentre(0, 4, 0, 4), 0.5);
     EXPECT_DOUBLE_EQ(binCentre(3, 4, 0, 4), 3.5);
 }
+
+TEST(ViewMath, NiceStepsForAxisTicks) {
+    struct Case { double span; int count; double want; };
+    const Case cases[] = {{27000, 10, 5000}, {1, 5, 0.2}, {65535, 8, 10000}, {0.03, 3, 0.01}, {100, 10, 10}, {0, 4, 1}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(niceStep(c.span, c.count), c.want) << c.span;
+}
