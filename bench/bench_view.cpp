@@ -36,8 +36,9 @@ QApplication& app() {
     static int argc = 1;
     static char name[] = "bench_view";
     static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
+    // Never destroyed: tearing Qt down among the other statics at exit is not safe.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 void BM_LevelLookup16(benchmark::State& state) {

@@ -152,6 +152,9 @@ thread_local bool propagating = false;
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {
     scene_ = new QGraphicsScene(this);
+    // Few items, whose extent in scene units changes with the zoom (handles, infinite lines):
+    // no spatial index to go stale.
+    scene_->setItemIndexMethod(QGraphicsScene::NoIndex);
     picture_ = new ImageItem;
     picture_->setZValue(-100);
     scene_->addItem(picture_);
@@ -392,9 +395,10 @@ void ImageView::applyTransform() {
     canvas_->centerOn(centre_);
     const QRectF visible = viewRange();
     for (QGraphicsItem* item : overlay_)
-        if (QGraphicsObject* o = item->toGraphicsObject())
+        if (QGraphicsObject* o = item->toGraphicsObject()) {
             if (auto* line = qobject_cast<InfiniteLine*>(o)) line->setVisibleRect(visible);
-    if (ownRoi_) ownRoi_->update();
+            if (auto* roi = qobject_cast<RectRoi*>(o)) roi->viewScaleChanged();
+        }
     emitRange();
 }
 

@@ -115,6 +115,8 @@ public:
     // Removes or restores the side handles (and with them resizing).
     void setResizable(bool r);
     bool isResizable() const { return resizable_; }
+    // The view zoomed: handles keep their screen size, so the item's extent changes.
+    void viewScaleChanged() { prepareGeometryChange(); }
     // Smallest size the handles leave (scene units).
     void setMinimumSize(double s) { minSize_ = s; }
 

@@ -10,7 +10,9 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <fstream>
 
@@ -179,6 +181,27 @@ TEST_F(GuiTest, ConsoleInsertsAtTheEndAsItComes) {
     pel::print("after");
     pel::setPrintSink(std::move(previous));
     EXPECT_EQ(captured, "after\n");
+}
+
+TEST_F(GuiTest, ConsolePaintsWhileAHandlerRuns) {
+    open();
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });  // stands for a repaint waiting in the queue
+    QTest::qSleep(60);
+    pel::print("étape 1 / 3");  // printed in the middle of a long handler
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(console().endsWith("étape 1 / 3\n"));
+}
+
+TEST_F(GuiTest, ExitSavesBothStores) {
+    open();
+    window->state().working_dir = "/data/2024-04-08";
+    w<QTabWidget>("tab_main")->setCurrentIndex(5);
+    w<QPushButton>("Exit")->click();
+    EXPECT_EQ(readFile(iniPath()), "working_dir: /data/2024-04-08\nlang: Fr\n");
+    EXPECT_EQ(setting("App/tab_index").toInt(), 5);
+    EXPECT_TRUE(setting("MainWindow/geometry").isValid());
+    EXPECT_TRUE(setting("MainWindow/windowState").isValid());
 }
 
 // ---------------------------------------------------------------- update notice

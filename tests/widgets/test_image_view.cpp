@@ -14,6 +14,7 @@
 #include "common/temp_dir.h"
 #include "widgets/image_view.h"
 #include "widgets/levels_histogram.h"
+#include "widgets/plot_widget.h"
 
 namespace {
 
@@ -21,8 +22,9 @@ QApplication& app() {
     static int argc = 1;
     static char name[] = "test_widgets";
     static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
+    // Never destroyed: tearing Qt down among the other statics at exit is not safe.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 struct ViewTest : ::testing::Test {
@@ -195,4 +197,55 @@ TEST_F(ViewTest, AspectFreeRangeAndHiddenPanels) {
     EXPECT_TRUE(view.roiButton()->isHidden());
     view.setHistogramVisible(true);
     EXPECT_TRUE(view.isHistogramVisible());
+}
+
+TEST_F(ViewTest, ClickWheelZoomAndRoiDragWithTheMouse) {
+    view.setImage(cv::Mat(200, 100, CV_8U, cv::Scalar(0)));
+    QWidget* viewport = view.findChild<QGraphicsView*>()->viewport();
+    auto* canvas = view.findChild<QGraphicsView*>();
+    QSignalSpy clicked(&view, &pel::ImageView::sceneMouseClicked);
+    const QPoint centre = viewport->rect().center();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, centre);
+    ASSERT_EQ(clicked.count(), 1);
+    const QPointF p = clicked.front().at(0).toPointF();
+    EXPECT_NEAR(p.x(), 100, 1.5);
+    EXPECT_NEAR(p.y(), 50, 1.5);
+
+    // One wheel notch zooms by 1.2 about the pointer: the point under it stays.
+    const double before = view.viewRange().width();
+    const QPoint at = centre + QPoint(60, 20);
+    const QPointF under = canvas->mapToScene(at);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    EXPECT_NEAR(view.viewRange().width(), before / 1.2, 1e-6);
+    EXPECT_NEAR(canvas->mapToScene(at).x(), under.x(), 1.0);
+
+    // Dragging inside the region moves it; dragging elsewhere pans the picture.
+    view.autoRange();
+    pel::RectRoi* roi = view.addRectRoi(QRectF(40, 20, 40, 40));
+    const QPoint inside = canvas->mapFromScene(QPointF(55, 35));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(viewport, inside + QPoint(30, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, inside + QPoint(30, 0));
+    EXPECT_GT(roi->rect().left(), 45);
+    EXPECT_DOUBLE_EQ(roi->rect().width(), 40);
+    const QPointF centreBefore = view.viewRange().center();
+    const QPoint outside = canvas->mapFromScene(QPointF(190, 90));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, outside);
+    QTest::mouseMove(viewport, outside + QPoint(-40, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, outside + QPoint(-40, 0));
+    EXPECT_GT(view.viewRange().center().x(), centreBefore.x() + 5);
+}
+
+TEST_F(ViewTest, PlotWidgetShowsFourAxesAndOneCurve) {
+    pel::PlotWidget plot;
+    EXPECT_TRUE(plot.leftAxis()->visible() && plot.bottomAxis()->visible());
+    EXPECT_TRUE(plot.rightAxis()->visible() && plot.topAxis()->visible());
+    plot.setCurve({0, 1, 2}, {5, 7, 6}, QPen(Qt::blue));
+    plot.setCurve({0, 1, 2, 3}, {1, 2, 3, 9}, QPen(Qt::red));
+    EXPECT_EQ(plot.graphCount(), 1);
+    EXPECT_EQ(plot.curve()->data()->size(), 4);
+    EXPECT_DOUBLE_EQ(plot.leftAxis()->range().upper, 9);
+    EXPECT_DOUBLE_EQ(plot.rightAxis()->range().upper, 9);  // the right axis follows the left
 }
