@@ -231,6 +231,10 @@ void ImageView::setImage(const cv::Mat& viewArray, bool autoRangeOn, bool autoLe
     if (viewArray.dims != 2 || !supportedDepth(viewArray.depth()) ||
         (viewArray.channels() != 1 && viewArray.channels() != 3 && viewArray.channels() != 4))
         throw std::invalid_argument("image view: a 2-D grey or colour array is needed");
+    // A first picture has no zoom or levels to keep: it is fitted and levelled.
+    const bool first = viewArray_.empty();
+    autoRangeOn = autoRangeOn || first;
+    autoLevelsOn = autoLevelsOn || first;
     play(0);
     volume_.release();
     frameBar_->hide();
@@ -253,6 +257,9 @@ void ImageView::setImageStack(const cv::Mat& volume, bool autoRangeOn, bool auto
     }
     if (volume.dims != 3 || volume.channels() != 1 || !supportedDepth(volume.depth()) || volume.size[0] < 1)
         throw std::invalid_argument("image view: a stack is a 3-D single-plane array frames x X x Y");
+    const bool first = viewArray_.empty();
+    autoRangeOn = autoRangeOn || first;
+    autoLevelsOn = autoLevelsOn || first;
     play(0);
     volume_ = volume.isContinuous() ? volume : volume.clone();
     frame_ = 0;

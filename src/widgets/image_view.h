@@ -52,7 +52,9 @@ public:
     // ---- image
     // Shows one image (view orientation). autoRange fits it in the view, otherwise zoom and pan
     // stay; autoLevels sets the levels to the image's minimum and maximum, otherwise they stay.
-    // An empty array clears the view. Throws std::invalid_argument for unsupported arrays.
+    // The first picture of an empty view is always fitted and levelled. The view shares the
+    // array's data (no copy). An empty array clears the view. Throws std::invalid_argument for
+    // unsupported arrays.
     void setImage(const cv::Mat& viewArray, bool autoRange = true, bool autoLevels = true);
     // Shows a stack of frames: a 3-D single-plane array of sizes {frames, X, Y} (each frame in
     // view orientation). Frame 0 becomes current; the slider runs over all frames.

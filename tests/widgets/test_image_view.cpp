@@ -56,8 +56,9 @@ TEST_F(ViewTest, ShowsTransposedArrayUpright) {
 }
 
 TEST_F(ViewTest, LevelsKeptOrRecomputed) {
-    view.setImage(cv::Mat(4, 4, CV_8U, cv::Scalar(50)) + cv::Mat::eye(4, 4, CV_8U) * 100);
-    EXPECT_EQ(view.levels(), (pel::view::Levels{50, 150}));
+    view.setImage(cv::Mat(4, 4, CV_8U, cv::Scalar(50)) + cv::Mat::eye(4, 4, CV_8U) * 100, false, false);
+    EXPECT_EQ(view.levels(), (pel::view::Levels{50, 150}));  // a first picture is levelled anyway
+    EXPECT_NEAR(view.viewRange().center().x(), 2.0, 1e-9);  // and fitted
     QSignalSpy spy(&view, &pel::ImageView::levelsChanged);
     view.setLevels(60, 70);
     EXPECT_EQ(spy.count(), 1);
