@@ -1,14 +1,4 @@
-#include <QApplication>
-#include <QMainWindow>
-#include <clocale>
+// pelorin: the desktop program.
+#include "app/application.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QApplication::setStyle("fusion");
-    QMainWindow window;
-    window.setWindowTitle("Pelorin");
-    window.resize(1280, 800);
-    window.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return pel::app::runPelorin(argc, argv); }

@@ -1,0 +1,527 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_GB" sourcelanguage="fr_FR">
+<context>
+    <name>main_wnd_UI</name>
+    <message>
+        <source>Sélection</source>
+        <translation>Selection</translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <translation>Images</translation>
+    </message>
+    <message>
+        <source>Lecture vidéo</source>
+        <translation>Play video</translation>
+    </message>
+    <message>
+        <source>Carte spectrale</source>
+        <translation>Spectral map</translation>
+    </message>
+    <message>
+        <source>Image à localiser</source>
+        <translation>Image to locate</translation>
+    </message>
+    <message>
+        <source>Bande trouvée</source>
+        <translation>Band found</translation>
+    </message>
+    <message>
+        <source>Traitements</source>
+        <translation>Processings</translation>
+    </message>
+    <message>
+        <source>Grille</source>
+        <translation>Grid</translation>
+    </message>
+    <message>
+        <source>Commandes</source>
+        <translation>Controls</translation>
+    </message>
+    <message>
+        <source>Ouvrir images</source>
+        <translation>Open images</translation>
+    </message>
+    <message>
+        <source>Ouvrir liste</source>
+        <translation>Open list</translation>
+    </message>
+    <message>
+        <source>Sauver liste</source>
+        <translation>Save list</translation>
+    </message>
+    <message>
+        <source>Retirer image</source>
+        <translation>Remove image</translation>
+    </message>
+    <message>
+        <source>Inverser haut-bas</source>
+        <translation>Flip top-bottom</translation>
+    </message>
+    <message>
+        <source>Inverser droite-gauche</source>
+        <translation>Flip left-right</translation>
+    </message>
+    <message>
+        <source>Répertoire de travail</source>
+        <translation>Working directory</translation>
+    </message>
+    <message>
+        <source>Fichiers</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>Empilement</source>
+        <translation>Stacking</translation>
+    </message>
+    <message>
+        <source>Sans alignement</source>
+        <translation>No alignment</translation>
+    </message>
+    <message>
+        <source>Série associée</source>
+        <translation>Companion series</translation>
+    </message>
+    <message>
+        <source>Accentuation faible</source>
+        <translation>Low sharpening</translation>
+    </message>
+    <message>
+        <source>Accentuation forte</source>
+        <translation>Strong sharpening</translation>
+    </message>
+    <message>
+        <source>Empiler</source>
+        <translation>Stack</translation>
+    </message>
+    <message>
+        <source>Résultats</source>
+        <translation>Results</translation>
+    </message>
+    <message>
+        <source>Ouvrir répertoire</source>
+        <translation>Open directory</translation>
+    </message>
+    <message>
+        <source>Motif</source>
+        <translation>Pattern</translation>
+    </message>
+    <message>
+        <source>Examen</source>
+        <translation>Examination</translation>
+    </message>
+    <message>
+        <source>Précédente</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>Suivante</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Référence</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>Retirer de la liste</source>
+        <translation>Remove from list</translation>
+    </message>
+    <message>
+        <source>Trier par qualité</source>
+        <translation>Sort by quality</translation>
+    </message>
+    <message>
+        <source>Trier par nom</source>
+        <translation>Sort by name</translation>
+    </message>
+    <message>
+        <source>Ajouter à la sélection</source>
+        <translation>Add to selection</translation>
+    </message>
+    <message>
+        <source>Vider la sélection</source>
+        <translation>Clear selection</translation>
+    </message>
+    <message>
+        <source>Nouvelle liste de base</source>
+        <translation>New base list</translation>
+    </message>
+    <message>
+        <source>Accentuation</source>
+        <translation>Sharpening</translation>
+    </message>
+    <message>
+        <source>Aucune</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Faible</source>
+        <translation>Low</translation>
+    </message>
+    <message>
+        <source>Forte</source>
+        <translation>Strong</translation>
+    </message>
+    <message>
+        <source>Créer la mosaïque</source>
+        <translation>Make mosaic</translation>
+    </message>
+    <message>
+        <source>Ajouter images</source>
+        <translation>Add images</translation>
+    </message>
+    <message>
+        <source>Recadrage</source>
+        <translation>Cropping</translation>
+    </message>
+    <message>
+        <source>Recadrer</source>
+        <translation>Crop</translation>
+    </message>
+    <message>
+        <source>Réinitialiser</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Film</source>
+        <translation>Film</translation>
+    </message>
+    <message>
+        <source>Hauteur x largeur</source>
+        <translation>Height x width</translation>
+    </message>
+    <message>
+        <source>Nombre d'images</source>
+        <translation>Number of images</translation>
+    </message>
+    <message>
+        <source>Nb final d'images</source>
+        <translation>Final number of frames</translation>
+    </message>
+    <message>
+        <source>Images par seconde</source>
+        <translation>Frames per second</translation>
+    </message>
+    <message>
+        <source>Durée du film (s)</source>
+        <translation>Film length (s)</translation>
+    </message>
+    <message>
+        <source>Facteur d'échelle</source>
+        <translation>Scale factor</translation>
+    </message>
+    <message>
+        <source>Nom des fichiers</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>Dater les images par leur log</source>
+        <translation>Date images from their logs</translation>
+    </message>
+    <message>
+        <source>Créer l'animation</source>
+        <translation>Make animation</translation>
+    </message>
+    <message>
+        <source>Ouvrir image spectre</source>
+        <translation>Open spectrum image</translation>
+    </message>
+    <message>
+        <source>Taille pixel (µm)</source>
+        <translation>Pixel size (µm)</translation>
+    </message>
+    <message>
+        <source>Spectre inversé</source>
+        <translation>Reversed spectrum</translation>
+    </message>
+    <message>
+        <source>Localiser</source>
+        <translation>Locate</translation>
+    </message>
+    <message>
+        <source>Atlas</source>
+        <translation>Atlas</translation>
+    </message>
+    <message>
+        <source>Zone 1 (rang 0)</source>
+        <translation>Zone 1 (row 0)</translation>
+    </message>
+    <message>
+        <source>Zone 2 (rang 200)</source>
+        <translation>Zone 2 (row 200)</translation>
+    </message>
+    <message>
+        <source>Zone 3 (rang 6500)</source>
+        <translation>Zone 3 (row 6500)</translation>
+    </message>
+    <message>
+        <source>Zone 4 (rang 8500)</source>
+        <translation>Zone 4 (row 8500)</translation>
+    </message>
+    <message>
+        <source>Zone 5 (rang 9300)</source>
+        <translation>Zone 5 (row 9300)</translation>
+    </message>
+    <message>
+        <source>Zone 6 (rang 13300)</source>
+        <translation>Zone 6 (row 13300)</translation>
+    </message>
+    <message>
+        <source>Zone 7 (rang 16000)</source>
+        <translation>Zone 7 (row 16000)</translation>
+    </message>
+    <message>
+        <source>Zone 8 (rang 17000)</source>
+        <translation>Zone 8 (row 17000)</translation>
+    </message>
+    <message>
+        <source>Zone 9 (rang 18500)</source>
+        <translation>Zone 9 (row 18500)</translation>
+    </message>
+    <message>
+        <source>Début de l'atlas</source>
+        <translation>Start of atlas</translation>
+    </message>
+    <message>
+        <source>Ouvrir polarisation droite</source>
+        <translation>Open right polarisation</translation>
+    </message>
+    <message>
+        <source>Polarisation droite</source>
+        <translation>Right polarisation</translation>
+    </message>
+    <message>
+        <source>Ouvrir polarisation gauche</source>
+        <translation>Open left polarisation</translation>
+    </message>
+    <message>
+        <source>Polarisation gauche</source>
+        <translation>Left polarisation</translation>
+    </message>
+    <message>
+        <source>Calculer le magnétogramme</source>
+        <translation>Compute magnetogram</translation>
+    </message>
+    <message>
+        <source>Ouvrir fichier SER</source>
+        <translation>Open SER file</translation>
+    </message>
+    <message>
+        <source>Fichier SER</source>
+        <translation>SER file</translation>
+    </message>
+    <message>
+        <source>Image raw</source>
+        <translation>Raw image</translation>
+    </message>
+    <message>
+        <source>Trames</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>Trame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>Aller à la trame</source>
+        <translation>Go to frame</translation>
+    </message>
+    <message>
+        <source>Lecture</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Profil spectral</source>
+        <translation>Spectral profile</translation>
+    </message>
+    <message>
+        <source>Colonne x :</source>
+        <translation>Column x:</translation>
+    </message>
+    <message>
+        <source>Extraction de trames</source>
+        <translation>Frame extraction</translation>
+    </message>
+    <message>
+        <source>Première trame</source>
+        <translation>First frame</translation>
+    </message>
+    <message>
+        <source>Dernière trame</source>
+        <translation>Last frame</translation>
+    </message>
+    <message>
+        <source>Sauver fichier SER</source>
+        <translation>Save SER file</translation>
+    </message>
+    <message>
+        <source>Ouvrir image</source>
+        <translation>Open image</translation>
+    </message>
+    <message>
+        <source>Largeur</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>Hauteur</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>Moyenne</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>Couleur</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>H Béta</source>
+        <translation>H Beta</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Largeur x</source>
+        <translation>Width x</translation>
+    </message>
+    <message>
+        <source>Hauteur y</source>
+        <translation>Height y</translation>
+    </message>
+    <message>
+        <source>Tester</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>Hélium</source>
+        <translation>Helium</translation>
+    </message>
+    <message>
+        <source>Ajouter le continuum</source>
+        <translation>Add continuum</translation>
+    </message>
+    <message>
+        <source>Traitement hélium</source>
+        <translation>Helium processing</translation>
+    </message>
+    <message>
+        <source>Aplanir le disque</source>
+        <translation>Flatten disk</translation>
+    </message>
+    <message>
+        <source>Sauver image</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>Ouvrir image fits</source>
+        <translation>Open FITS image</translation>
+    </message>
+    <message>
+        <source>Grille héliographique</source>
+        <translation>Heliographic grid</translation>
+    </message>
+    <message>
+        <source>Angle P (°)</source>
+        <translation>P angle (°)</translation>
+    </message>
+    <message>
+        <source>Jaune</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <source>Noir</source>
+        <translation>Black</translation>
+    </message>
+    <message>
+        <source>Blanc</source>
+        <translation>White</translation>
+    </message>
+    <message>
+        <source>Graduations de latitude</source>
+        <translation>Latitude labels</translation>
+    </message>
+    <message>
+        <source>Image déjà tournée de P</source>
+        <translation>Image already rotated by P</translation>
+    </message>
+    <message>
+        <source>Tracer la grille</source>
+        <translation>Draw grid</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Tourner de P</source>
+        <translation>Rotate by P</translation>
+    </message>
+    <message>
+        <source>Image GONG du jour</source>
+        <translation>GONG image of the day</translation>
+    </message>
+    <message>
+        <source>Langue au prochain démarrage</source>
+        <translation>Language at next start</translation>
+    </message>
+    <message>
+        <source>Quitter</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Création du fichier pelorin_ini.yaml: </source>
+        <translation>Creating file pelorin_ini.yaml: </translation>
+    </message>
+    <message>
+        <source>Erreur à la sauvegarde de pelorin_ini.yaml : </source>
+        <translation>Error saving pelorin_ini.yaml : </translation>
+    </message>
+    <message>
+        <source>Erreur</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <source>Ajuster la vue</source>
+        <translation>Fit view</translation>
+    </message>
+    <message>
+        <source>Niveaux automatiques</source>
+        <translation>Automatic levels</translation>
+    </message>
+    <message>
+        <source>Exporter l'image...</source>
+        <translation>Export image...</translation>
+    </message>
+    <message>
+        <source>Exporter l'image</source>
+        <translation>Export image</translation>
+    </message>
+    <message>
+        <source>Fichiers png (*.png);;Tous les fichiers (*)</source>
+        <translation>png files (*.png);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Glisser pour régler les niveaux, double-clic : niveaux automatiques</source>
+        <translation>Drag to set the levels, double click: automatic levels</translation>
+    </message>
+    <message>
+        <source>fichier :</source>
+        <translation>file :</translation>
+    </message>
+    <message>
+        <source>extension inconsistent</source>
+        <translation>extension inconsistent</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,58 @@
+#include "app/ini_file.h"
+
+#include <fstream>
+
+#include "core/errors.h"
+#include "core/file_names.h"
+
+namespace pel::app {
+
+IniFile::IniFile() : map_(YAML::NodeType::Map) {
+    map_["working_dir"] = "";
+    map_["lang"] = "Fr";
+}
+
+bool IniFile::load(const std::string& path) {
+    YAML::Node node;
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        node = YAML::Load(in);
+    } catch (const std::exception&) {
+        return false;
+    }
+    map_ = node.IsMap() ? node : YAML::Node(YAML::NodeType::Map);
+    return true;
+}
+
+bool IniFile::has(const std::string& key) const { return static_cast<bool>(map_[key]); }
+
+std::string IniFile::value(const std::string& key, const std::string& fallback) const {
+    const YAML::Node v = map_[key];
+    if (!v || !v.IsScalar()) return fallback;
+    return v.Scalar();
+}
+
+void IniFile::set(const std::string& key, const std::string& value) { map_[key] = value; }
+
+std::string IniFile::text() const {
+    YAML::Emitter out;
+    out.SetOutputCharset(YAML::EscapeNonAscii);
+    out << map_;
+    std::string s = out.c_str();
+    if (s == "{}") s.clear();
+    if (!s.empty() && s.back() != '\n') s += '\n';
+    return s;
+}
+
+void IniFile::save(const std::string& path) const {
+    const std::string content = text();
+    write_replacing(path, [&](const std::string& tmp) {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.close();
+        return static_cast<bool>(out);
+    });
+}
+
+}  // namespace pel::app

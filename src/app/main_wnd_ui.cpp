@@ -1,0 +1,310 @@
+#include "app/main_wnd_ui.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTranslator>
+
+#include "app/console.h"
+#include "app/paths.h"
+#include "app/pointer_readout.h"
+#include "app/version_check.h"
+#include "core/print.h"
+#include "widgets/form_loader.h"
+#include "widgets/image_view.h"
+#include "widgets/plot_widget.h"
+
+namespace pel::app {
+
+namespace {
+// First-start sizes of the right dock area (the form leaves them to Qt otherwise).
+constexpr int kDockWidth = 380;
+constexpr int kPanelHeight = 570;
+constexpr int kConsoleHeight = 160;
+}  // namespace
+
+QString storedLanguage() {
+    const QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    if (settings.status() != QSettings::NoError) return QStringLiteral("Fr");
+    return settings.value("App/lang", QStringLiteral("Fr")).toString();
+}
+
+void installCatalogue(const QString& lang) {
+    if (lang != QLatin1String("En") || !QCoreApplication::instance()) return;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(resource_path(QStringLiteral("pelorin_EN.qm"))))
+        QCoreApplication::installTranslator(translator);
+}
+
+main_wnd_UI::main_wnd_UI(Options options)
+    : iniPath_(iniFilePath(options.dataDir)), versionUrl_(std::move(options.versionUrl)),
+      dialogs_(options.dialogs ? std::move(options.dialogs) : std::make_unique<QtDialogs>()), guard_(this) {
+    // 1-3: the form.
+    loadForm(options.formPath);
+    context_ = std::make_unique<TabContext>(this, state_, *dialogs_, guard_);
+    // 4: geometry, dock layout, language and last tab of the previous run.
+    read_settings();
+    // 5: icon (none when the file is missing).
+    setWindowIcon(QIcon(resource_path(QStringLiteral("pelorin_icon.png"))));
+    // 6: quitting the application closes the window, which saves.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &QWidget::close);
+    // 7: printed text goes to the console from here on.
+    console_ = std::make_unique<ConsoleSink>(log_edit_);
+    // 8-9
+    lang_button_->setText(langue_ == QLatin1String("En") ? QStringLiteral("En") : QStringLiteral("Fr"));
+    state_.pattern.clear();
+    guard_.connect(findChild<QPushButton*>("Exit"), &QPushButton::clicked, "exit_clicked", [this] { exit_clicked(); });
+    guard_.connect(lang_button_, &QPushButton::clicked, "lang_switch_clicked", [this] { lang_switch_clicked(); });
+    version_label_->setText(QStringLiteral("Version : ") + version_);
+    // 10: the tools, in their fixed order.
+    configureViews();
+    connectPointerReadout();
+    createTabControllers();
+    // 11-12
+    read_ini();
+    check_version();
+    // 13: both the tab and its side panel page.
+    tab_main_->setCurrentIndex(current_tab_);
+    panelWidget_->setCurrentIndex(tab_main_->currentIndex());
+    // 14
+    for (ImageView* v : findChildren<ImageView*>()) v->setAntialiasing(true);
+    for (PlotWidget* p : findChildren<PlotWidget*>()) p->setAntialiasing(true);
+}
+
+main_wnd_UI::~main_wnd_UI() {
+    controllers_.clear();
+    console_.reset();
+}
+
+void main_wnd_UI::loadForm(const QString& formPath) {
+    const QString path = formPath.isEmpty() ? resource_path(QStringLiteral("pelorin.ui")) : formPath;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        pel::print(("Cannot open " + path + ": " + file.errorString()).toStdString());
+        throw FormError("Cannot open " + path.toStdString());
+    }
+    FormLoader loader;
+    std::unique_ptr<QWidget> loaded(loader.load(&file, nullptr));
+    file.close();
+    auto* form = qobject_cast<QMainWindow*>(loaded.get());
+    if (!form) {
+        pel::print(("Cannot open " + path + ": " + loader.errorString()).toStdString());
+        throw FormError("Cannot load " + path.toStdString());
+    }
+    // Move the form's parts into this window.
+    setObjectName(form->objectName());
+    setWindowTitle(form->windowTitle());
+    resize(form->size());
+    setDockNestingEnabled(form->isDockNestingEnabled());
+    setCentralWidget(form->takeCentralWidget());
+    if (auto* bar = form->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) setStatusBar(bar);
+    for (QDockWidget* dock : form->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const Qt::DockWidgetArea area = form->dockWidgetArea(dock);
+        form->removeDockWidget(dock);
+        addDockWidget(area == Qt::NoDockWidgetArea ? Qt::RightDockWidgetArea : area, dock);
+        dock->show();
+    }
+    auto need = [this, &path](auto* w, const char* name) {
+        if (!w) {
+            pel::print(("Cannot open " + path + ": no " + name).toStdString());
+            throw FormError(std::string("form without ") + name);
+        }
+        return w;
+    };
+    tab_main_ = need(findChild<QTabWidget*>("tab_main"), "tab_main");
+    panelWidget_ = need(findChild<QStackedWidget*>("panelWidget"), "panelWidget");
+    main_dock_ = need(findChild<QDockWidget*>("main_dock"), "main_dock");
+    dock_console_ = need(findChild<QDockWidget*>("dock_console"), "dock_console");
+    log_edit_ = need(findChild<QTextEdit*>("log_edit"), "log_edit");
+    lang_button_ = need(findChild<QPushButton*>("lang_button"), "lang_button");
+    version_label_ = need(findChild<QLabel*>("version_label"), "version_label");
+    need(findChild<QPushButton*>("Exit"), "Exit");
+    // The side panel follows the tab (the form connects them too; this keeps it so for any form).
+    connect(tab_main_, &QTabWidget::currentChanged, panelWidget_, &QStackedWidget::setCurrentIndex,
+            Qt::UniqueConnection);
+}
+
+void main_wnd_UI::show() {
+    QMainWindow::show();
+    dock_console_->show();
+    if (!stateRestored_) {
+        resizeDocks({main_dock_}, {kDockWidth}, Qt::Horizontal);
+        resizeDocks({main_dock_, dock_console_}, {kPanelHeight, kConsoleHeight}, Qt::Vertical);
+    }
+}
+
+// ---------------------------------------------------------------- views
+
+void main_wnd_UI::configureViews() {
+    // The views' look at start: which of the histogram, ROI and menu buttons show, and the
+    // dark background of the solar views.
+    struct ViewSetup {
+        const char* name;
+        bool histogram;
+        bool dark;
+    };
+    static const ViewSetup setups[] = {
+        {"stack_image_view", false, false}, {"select_image_view_ref", false, false},
+        {"select_image_view", false, false}, {"mosa_image_view", false, false},
+        {"anim_image_view", false, true},    {"map_image_ref_view", false, false},
+        {"map_image_color_view", false, false}, {"mag_img_view", true, false},
+        {"ser_view", true, true},            {"ser_raw_view", false, false},
+        {"proc_view", true, true},           {"grid_view", true, true},
+    };
+    for (const ViewSetup& s : setups) {
+        auto* v = findChild<ImageView*>(s.name);
+        if (!v) continue;
+        v->hideButtons(!s.histogram);
+        if (s.dark) v->setBackground(QColor(20, 20, 20));
+    }
+    if (auto* atlas = findChild<ImageView*>("map_image_ref_view")) {
+        atlas->setAspectLocked(false);
+        atlas->setMouseEnabled(false, true);
+    }
+    if (auto* strip = findChild<ImageView*>("map_image_color_view")) {
+        strip->setAspectLocked(false);
+        strip->setMouseEnabled(false, false);
+        strip->setMenuEnabled(false);
+    }
+    if (auto* plot = findChild<PlotWidget*>("spectre_view")) {
+        plot->setBackground(Qt::white);
+        const QPen axisPen(Qt::black, 2);
+        PlotWidget::styleAxis(plot->leftAxis(), axisPen, Qt::black);
+        PlotWidget::styleAxis(plot->bottomAxis(), axisPen, Qt::black);
+        PlotWidget::styleAxis(plot->rightAxis(), axisPen, Qt::white);
+        PlotWidget::styleAxis(plot->topAxis(), axisPen, Qt::white);
+        plot->replot();
+    }
+}
+
+void main_wnd_UI::connectPointerReadout() {
+    for (const char* name : {"stack_image_view", "mosa_image_view", "anim_image_view", "mag_img_view", "ser_view", "proc_view"})
+        if (auto* v = findChild<ImageView*>(name))
+            connect(v, &ImageView::sceneMouseMoved, this, [this](QPointF p) { on_mouse_move(p); });
+}
+
+void main_wnd_UI::on_mouse_move(QPointF pos) {
+    const QString title = tab_main_->tabText(tab_main_->currentIndex());
+    ReadoutKind kind;
+    if (!readoutKindForTab(title, &kind)) return;
+    const char* name = nullptr;
+    if (title == QLatin1String("Stack")) name = "stack_image_view";
+    else if (title == QLatin1String("Mosa")) name = "mosa_image_view";
+    else if (title == QLatin1String("Animation")) name = "anim_image_view";
+    else if (title == QLatin1String("SER")) name = "ser_view";
+    else if (title == QLatin1String("Magnet")) name = "mag_img_view";
+    else name = "proc_view";
+    const auto* view = findChild<ImageView*>(name);
+    if (!view) return;
+    const Readout r = pointerReadout(kind, *view, pos);
+    if (r.action == Readout::Action::Show) statusBar()->showMessage(r.text);
+    else if (r.action == Readout::Action::Clear) statusBar()->clearMessage();
+}
+
+// ---------------------------------------------------------------- buttons
+
+void main_wnd_UI::lang_switch_clicked() {
+    if (lang_button_->text() == QLatin1String("Fr")) {
+        lang_button_->setText(QStringLiteral("En"));
+        langue_ = QStringLiteral("En");
+        dialogs_->message(this, QMessageBox::Warning, QStringLiteral("Message"),
+                          QStringLiteral("Restart application to change language"));
+    } else {
+        lang_button_->setText(QStringLiteral("Fr"));
+        langue_ = QStringLiteral("Fr");
+        dialogs_->message(this, QMessageBox::Warning, QStringLiteral("Message"),
+                          QStringLiteral("Redémarrer l'application pour changer la langue"));
+    }
+}
+
+void main_wnd_UI::exit_clicked() {
+    save_ini();
+    write_settings();
+    QCoreApplication::quit();
+}
+
+void main_wnd_UI::closeEvent(QCloseEvent* e) {
+    try {
+        save_ini();
+    } catch (...) {
+    }
+    try {
+        write_settings();
+    } catch (...) {
+    }
+    e->accept();
+}
+
+// ---------------------------------------------------------------- settings
+
+void main_wnd_UI::read_settings() {
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    if (settings.contains("MainWindow/geometry")) {
+        restoreGeometry(settings.value("MainWindow/geometry").toByteArray());
+        if (settings.contains("MainWindow/windowState"))
+            stateRestored_ = restoreState(settings.value("MainWindow/windowState").toByteArray());
+    }
+    langue_ = settings.value("App/lang", QStringLiteral("Fr")).toString();
+    bool ok = false;
+    const int tab = settings.value("App/tab_index", 0).toInt(&ok);
+    current_tab_ = ok ? tab : 0;
+}
+
+void main_wnd_UI::write_settings() {
+    for (QDockWidget* dock : {main_dock_, dock_console_}) {
+        if (dock->isFloating()) dock->setFloating(false);
+        if (dockWidgetArea(dock) != Qt::RightDockWidgetArea) addDockWidget(Qt::RightDockWidgetArea, dock);
+    }
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    settings.setValue("MainWindow/geometry", saveGeometry());
+    settings.setValue("MainWindow/windowState", saveState());
+    settings.setValue("App/lang", langue_);
+    settings.setValue("App/tab_index", tab_main_->currentIndex());
+    settings.sync();
+}
+
+void main_wnd_UI::read_ini() {
+    my_dictini = IniFile();
+    if (!my_dictini.load(iniPath_.toStdString()))
+        pel::print(pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Création du fichier pelorin_ini.yaml: ")), iniPath_.toStdString());
+    langue_ = QString::fromStdString(my_dictini.value("lang", "Fr"));
+    state_.working_dir = my_dictini.value("working_dir", "");
+}
+
+void main_wnd_UI::save_ini() {
+    my_dictini.set("lang", langue_.toStdString());
+    my_dictini.set("working_dir", state_.working_dir);
+    try {
+        my_dictini.save(iniPath_.toStdString());
+    } catch (const std::exception&) {
+        pel::print(pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur à la sauvegarde de pelorin_ini.yaml : ")),
+                   iniPath_.toStdString());
+    }
+}
+
+// ---------------------------------------------------------------- update notice
+
+void main_wnd_UI::check_version() {
+    const QString address =
+        versionUrl_ ? *versionUrl_ : QString::fromStdString(my_dictini.value("version_url", kDefaultVersionUrl));
+    if (address.trimmed().isEmpty()) return;
+    const QUrl url(address.trimmed());
+    if (!versionUrlAllowed(url)) return;
+    const PageReply reply = fetchPage(url);
+    if (reply.status != 200) return;
+    const std::optional<QString> announced = announcedVersion(reply.body);
+    if (!announced) return;
+    pel::print("version : ", announced->toStdString());
+    if (*announced != version_) version_label_->setStyleSheet(QStringLiteral("color: red"));
+}
+
+}  // namespace pel::app

@@ -1,0 +1,121 @@
+#pragma once
+// main_wnd_UI: the one main window. Built at run time from resources/pelorin.ui, it owns the
+// state the tools share, the console, the settings of both stores and one controller per tab.
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "app/dialogs.h"
+#include "app/guard.h"
+#include "app/ini_file.h"
+#include "app/tab_context.h"
+
+class QDockWidget;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTextEdit;
+
+namespace pel {
+class ImageView;
+}
+
+namespace pel::app {
+
+class ConsoleSink;
+
+// The form file could not be opened or is not a main window; its message is printed.
+class FormError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Organisation and application of the persistent settings.
+inline constexpr const char* kSettingsOrganisation = "Brannick";
+inline constexpr const char* kSettingsApplication = "pelorin";
+
+// The persistent language setting ("App/lang"), "Fr" when missing or unreadable.
+QString storedLanguage();
+
+// Installs the English catalogue when `lang` is exactly "En"; a missing catalogue is no error.
+void installCatalogue(const QString& lang);
+
+class main_wnd_UI : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Options {
+        QString dataDir;                       // folder of the ini file (tests); empty: the usual place
+        std::unique_ptr<Dialogs> dialogs;      // null: the platform's dialogs
+        std::optional<QString> versionUrl;     // replaces the ini's address of the version page
+        QString formPath;                      // replaces resources/pelorin.ui (tests)
+    };
+
+    explicit main_wnd_UI(Options options = {});
+    ~main_wnd_UI() override;
+
+    // Shows the window, then the console dock (visible at every start).
+    void show();
+
+    void exit_clicked();
+    void lang_switch_clicked();
+    void on_mouse_move(QPointF pos);
+
+    void read_settings();
+    void write_settings();
+    void read_ini();
+    void save_ini();
+    void check_version();
+
+    const QString& version() const { return version_; }
+    const QString& langue() const { return langue_; }
+    int current_tab() const { return current_tab_; }
+    SharedState& state() { return state_; }
+    Dialogs& dialogs() { return *dialogs_; }
+    Guard& guard() { return guard_; }
+    TabContext& context() { return *context_; }
+    QString iniPath() const { return iniPath_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void loadForm(const QString& formPath);
+    void configureViews();
+    void connectPointerReadout();
+    void createTabControllers();
+    template <class Controller>
+    void addTab() {
+        controllers_.push_back(std::make_unique<Controller>(*context_));
+    }
+
+    QString version_ = QStringLiteral("0.4");
+    QString langue_ = QStringLiteral("Fr");
+    int current_tab_ = 0;
+    bool stateRestored_ = false;
+    SharedState state_;
+    IniFile my_dictini;
+    QString iniPath_;
+    std::optional<QString> versionUrl_;
+    std::unique_ptr<Dialogs> dialogs_;
+    Guard guard_;
+    std::unique_ptr<TabContext> context_;
+    std::unique_ptr<ConsoleSink> console_;
+    std::vector<std::unique_ptr<TabController>> controllers_;
+
+    QTabWidget* tab_main_ = nullptr;
+    QStackedWidget* panelWidget_ = nullptr;
+    QDockWidget* main_dock_ = nullptr;
+    QDockWidget* dock_console_ = nullptr;
+    QTextEdit* log_edit_ = nullptr;
+    QPushButton* lang_button_ = nullptr;
+    QLabel* version_label_ = nullptr;
+};
+
+}  // namespace pel::app
+
+using pel::app::main_wnd_UI;

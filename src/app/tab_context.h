@@ -1,0 +1,88 @@
+#pragma once
+// The seam between the main window and the tools' tab controllers.
+//
+// Each tool has a thin controller class in its own folder (src/stack/stack_tab.cpp, ...),
+// derived from TabController. It receives the TabContext in its constructor and there finds
+// its widgets by object name, sets them up and connects them to its handlers through the guard:
+//
+//     StackTab::StackTab(TabContext& ctx) : TabController(ctx) {
+//         auto* open = ctx.widget<QPushButton>("stack_img_list_open");
+//         ctx.guard().connect(open, &QPushButton::clicked, "stack_img_list_open_clicked",
+//                             [this] { stack_img_list_open_clicked(); });
+//     }
+//
+// The window creates the controllers in one place, main_wnd_UI::createTabControllers()
+// (src/app/tab_controllers.cpp), in the order the tools are wired at start-up; adding a tab
+// is one line there. State the tools share (working directory, file list, filter, sharpening
+// level, region rectangle) lives in SharedState, owned by the window.
+
+#include <QMainWindow>
+#include <QObject>
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/dialogs.h"
+#include "app/guard.h"
+
+class QStatusBar;
+
+namespace pel {
+class ImageView;
+class RectRoi;
+}  // namespace pel
+
+namespace pel::app {
+
+struct SharedState {
+    std::string working_dir;             // every dialog starts here; results are written here
+    std::vector<std::string> file_list;  // the current input paths of stacking, mosaic, animation
+    QString pattern;                     // filter last chosen in an image-open dialog
+    int sharp_level = 3;                 // sharpening level last used (1..3)
+    RectRoi* myROI = nullptr;            // the one region rectangle (animation ROI, crop preview)
+};
+
+class TabContext {
+public:
+    TabContext(QMainWindow* window, SharedState& state, Dialogs& dialogs, Guard& guard)
+        : window_(window), state_(state), dialogs_(dialogs), guard_(guard) {}
+
+    QMainWindow* window() const { return window_; }
+    SharedState& state() const { return state_; }
+    Dialogs& dialogs() const { return dialogs_; }
+    Guard& guard() const { return guard_; }
+    QStatusBar* statusBar() const;
+
+    // The form's widget of that object name and kind; throws std::logic_error naming it when
+    // the form lacks it (a fault of the form, found at start-up).
+    template <class T = QWidget>
+    T* widget(const char* objectName) const {
+        T* w = window_->findChild<T*>(QString::fromLatin1(objectName));
+        if (!w) throw std::logic_error(std::string("form: no widget ") + objectName + " of the expected kind");
+        return w;
+    }
+    ImageView* view(const char* objectName) const;
+
+    // Absolute path of a resource file (atlas images, ...).
+    QString resourcePath(const QString& name) const;
+
+private:
+    QMainWindow* window_;
+    SharedState& state_;
+    Dialogs& dialogs_;
+    Guard& guard_;
+};
+
+// Base of the tab controllers: a QObject child of the window, so that connections made with
+// it as context end with it.
+class TabController : public QObject {
+public:
+    explicit TabController(TabContext& ctx) : QObject(ctx.window()), ctx_(ctx) {}
+
+protected:
+    TabContext& ctx_;
+};
+
+}  // namespace pel::app

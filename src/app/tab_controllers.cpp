@@ -1,0 +1,26 @@
+// The tab controllers, created once while the window is built, in the order the tools are
+// wired: stacking, selection, mosaic, animation, spectral map, magnetogram, SER, processing,
+// grid. A tool adds its controller here with one line, e.g.
+//
+//     #include "stack/stack_tab.h"
+//     ...
+//     addTab<pel::stack::StackTab>();
+//
+// (see app/tab_context.h for what a controller receives).
+#include "app/main_wnd_ui.h"
+
+namespace pel::app {
+
+void main_wnd_UI::createTabControllers() {
+    // stacking
+    // selection
+    // mosaic
+    // animation
+    // spectral map
+    // magnetogram
+    // SER
+    // processing
+    // grid
+}
+
+}  // namespace pel::app

@@ -1,0 +1,206 @@
+#pragma once
+// ImageView: the program's image display.
+//
+// Images arrive in view orientation (the transposed array, first index x = image column,
+// second index y = image row; colour planes as the cv::Mat's channels, plane 0 shown as red).
+// The view draws them the usual way up: row 0 at the top, x to the right. Scene coordinates
+// are image pixels: pixel (x, y) covers the square [x, x+1) x [y, y+1).
+//
+// Pixel types: CV_8U, CV_16U, CV_16S, CV_32S, CV_32F, CV_64F; 1 plane (grey) or 3 / 4 planes
+// (colour, the fourth ignored). Display levels map values to grey through a lookup table for
+// 8- and 16-bit data (fast enough to drag the levels of a 4096 x 4096 image) and linearly for
+// the rest. A stack of frames (a 3-D array frames x X x Y) gets a frame slider and playback.
+//
+// The picture can be zoomed (wheel), panned (drag) and fitted (double click); overlay items
+// follow it, except texts, which keep their screen size. Two views can be linked so that
+// panning and zooming one moves the other alike.
+
+#include <QColor>
+#include <QPen>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QWidget>
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+#include "widgets/view_items.h"
+#include "widgets/view_math.h"
+
+class QGraphicsScene;
+class QGraphicsItem;
+class QPushButton;
+class QSlider;
+class QToolButton;
+class QLabel;
+class QTimer;
+class QMenu;
+
+namespace pel {
+
+class ImageCanvas;
+class ImageItem;
+class LevelsHistogram;
+
+class ImageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageView(QWidget* parent = nullptr);
+    ~ImageView() override;
+
+    // ---- image
+    // Shows one image (view orientation). autoRange fits it in the view, otherwise zoom and pan
+    // stay; autoLevels sets the levels to the image's minimum and maximum, otherwise they stay.
+    // The first picture of an empty view is always fitted and levelled. The view shares the
+    // array's data (no copy). An empty array clears the view. Throws std::invalid_argument for
+    // unsupported arrays.
+    void setImage(const cv::Mat& viewArray, bool autoRange = true, bool autoLevels = true);
+    // Shows a stack of frames: a 3-D single-plane array of sizes {frames, X, Y} (each frame in
+    // view orientation). Frame 0 becomes current; the slider runs over all frames.
+    void setImageStack(const cv::Mat& volume, bool autoRange = true, bool autoLevels = true);
+    void clear();
+    bool hasImage() const;
+    // The array shown (view orientation; for a stack, the current frame).
+    const cv::Mat& image() const { return viewArray_; }
+    // The stack given to setImageStack (empty otherwise).
+    const cv::Mat& frameVolume() const { return volume_; }
+    // The picture as an image again (image orientation): the transpose of image().
+    cv::Mat imageInImageOrientation() const;
+    // Scene rectangle covered by the picture: (0, 0, X, Y).
+    QRectF imageRect() const;
+    // Scene position to image coordinates (x = column, y = row, fractional).
+    QPointF mapSceneToImage(QPointF scenePos) const;
+
+    // ---- frames
+    int frameCount() const;
+    int currentIndex() const { return frame_; }
+    // Brings the index into range; emits frameChanged when the frame changes.
+    void setCurrentIndex(int index);
+    // Plays from the current frame at `fps` frames per second, stopping at the last frame;
+    // 0 stops.
+    void play(double fps);
+    bool isPlaying() const;
+
+    // ---- levels
+    void setLevels(double lo, double hi);
+    view::Levels levels() const { return levels_; }
+    void autoLevels();
+
+    // ---- range
+    void autoRange();
+    // Shows the scene rectangle `r` (with `padding`, a fraction of its size, around it).
+    void setRange(const QRectF& r, double padding = 0.0);
+    void setXRange(double x0, double x1, double padding = 0.0);
+    void setYRange(double y0, double y1, double padding = 0.0);
+    QRectF viewRange() const;
+    void setAspectLocked(bool locked);
+    void setMouseEnabled(bool x, bool y);
+    void setMenuEnabled(bool enabled);
+    void setBackground(const QColor& c);
+    void setAntialiasing(bool on);
+
+    // ---- panel and buttons
+    void setHistogramVisible(bool visible);
+    bool isHistogramVisible() const;
+    QPushButton* roiButton() const { return roiBtn_; }
+    QPushButton* menuButton() const { return menuBtn_; }
+    LevelsHistogram* histogramPanel() const { return hist_; }
+    // Hides the ROI and menu buttons (and the histogram when `histogramToo`).
+    void hideButtons(bool histogramToo);
+
+    // ---- overlay (items are owned by the view until removeItem or clear of the overlay)
+    QGraphicsItem* addLine(const QLineF& line, const QPen& pen);
+    QGraphicsItem* addPolyline(const QPolygonF& points, const QPen& pen);
+    QGraphicsItem* addCircle(const QRectF& box, const QPen& pen);
+    QGraphicsItem* addRect(const QRectF& r, const QPen& pen);
+    FixedText* addText(const QString& text, QPointF pos, const QColor& color, const QFont& font,
+                       QPointF anchor = {0, 0});
+    InfiniteLine* addInfiniteLine(double value, double angle, const QPen& pen, bool movable);
+    RectRoi* addRectRoi(const QRectF& r, bool movable = true, bool resizable = true);
+    // Adds an item made elsewhere (the view takes it over).
+    void addItem(QGraphicsItem* item);
+    // Takes an item off the view and deletes it; nothing for null or an item not on the view.
+    void removeItem(QGraphicsItem* item);
+    // Takes an item off the view without deleting it (to put it back later with addItem).
+    void detachItem(QGraphicsItem* item);
+    bool holdsItem(const QGraphicsItem* item) const;
+    void clearOverlay();
+    QGraphicsScene* scene() const { return scene_; }
+
+    // ---- links
+    // Links this view's x (or y) range with `other`'s, both ways; nullptr unlinks.
+    void setXLink(ImageView* other);
+    void setYLink(ImageView* other);
+
+    // ---- export
+    // Writes the picture region with its overlay, rendered with the current levels, to an image
+    // file whose format follows the extension. heightPx > 0 sets the height (the width follows
+    // the aspect ratio), else the image's own size. Replaces the file through a temporary file.
+    // Returns false when there is nothing to export or the file cannot be written.
+    bool exportImage(const QString& path, int heightPx = 0);
+    // The same rendering as an image in memory.
+    QImage renderImage(int heightPx = 0);
+
+    // Repaints the picture now (used by benchmarks and after level changes).
+    void refreshPicture();
+
+signals:
+    void sceneMouseMoved(QPointF scenePos);
+    void sceneMouseClicked(QPointF scenePos, Qt::MouseButton button);
+    void frameChanged(int index);
+    void levelsChanged(double lo, double hi);
+    void rangeChanged(QRectF sceneRect);
+    // The ROI button's own region was shown (true) or removed (false).
+    void roiToggled(bool shown);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    friend class ImageCanvas;
+    void showFrame(int index);
+    void setDisplay(const cv::Mat& viewArray);
+    void updateHistogram();
+    void applyTransform();
+    void zoomAt(QPointF scenePos, double factor);
+    void panBy(QPointF sceneDelta);
+    void emitRange();
+    void followLink(ImageView* source, bool xLinked, bool yLinked);
+    void showMenu(QPoint globalPos);
+    void toggleRoi();
+
+    ImageCanvas* canvas_;
+    QGraphicsScene* scene_;
+    ImageItem* picture_;
+    LevelsHistogram* hist_;
+    QPushButton* roiBtn_;
+    QPushButton* menuBtn_;
+    QWidget* frameBar_;
+    QSlider* slider_;
+    QToolButton* playBtn_;
+    QLabel* frameLbl_;
+    QTimer* timer_;
+
+    cv::Mat viewArray_;
+    cv::Mat volume_;
+    cv::Mat display_;  // image orientation, current frame
+    int frame_ = 0;
+    view::Levels levels_{0, 1};
+    view::Levels dataRange_{0, 0};
+
+    // view state: centre of the view in scene units and screen pixels per scene unit
+    QPointF centre_{0, 0};
+    double sx_ = 1, sy_ = 1;
+    bool aspectLocked_ = true;
+    bool mouseX_ = true, mouseY_ = true;
+    bool menuEnabled_ = true;
+    QRectF wanted_;  // range kept fitted through resizes until the user zooms or pans
+    bool linking_ = false;
+    std::vector<ImageView*> xLinks_, yLinks_;
+    std::vector<QGraphicsItem*> overlay_;
+    RectRoi* ownRoi_ = nullptr;
+};
+
+}  // namespace pel

@@ -1,0 +1,65 @@
+// The shell's pieces that need no window: the version page field, its address, the ini text.
+#include <gtest/gtest.h>
+
+#include <QUrl>
+
+#include "app/ini_file.h"
+#include "app/version_check.h"
+#include "common/temp_dir.h"
+
+using namespace pel::app;
+
+TEST(VersionPage, FieldIsThreeCharactersTenAfterTheMarker) {
+    struct Case { const char* page; const char* want; };
+    const Case cases[] = {
+        {"Version = 0.5", "0.5"},
+        {"<h1>Pelorin</h1><p>Version = 0.4.2 released</p>", "0.4"},
+        {"Version =\t1.0", "1.0"},           // any one character after the marker
+        {"Version = 0.6 ... Version = 0.7", "0.6"},  // the first occurrence
+        {"Version=0.5", nullptr},             // no marker
+        {"Version = 0.", nullptr},            // field cut short
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto v = announcedVersion(QByteArray(c.page));
+        if (c.want) {
+            ASSERT_TRUE(v) << c.page;
+            EXPECT_EQ(v->toStdString(), c.want) << c.page;
+        } else {
+            EXPECT_FALSE(v) << c.page;
+        }
+    }
+}
+
+TEST(VersionPage, OnlyHttpsOrThisMachine) {
+    struct Case { const char* url; bool allowed; };
+    const Case cases[] = {
+        {kDefaultVersionUrl, true},
+        {"https://example.org/orva/pelorin_version.html", true},
+        {"http://example.org/orva/pelorin_version.html", false},
+        {"http://127.0.0.1:8080/orva/pelorin_version.html", true},
+        {"http://localhost/orva/pelorin_version.html", true},
+        {"http://[::1]/orva/pelorin_version.html", true},
+        {"ftp://127.0.0.1/x", false},
+        {"file:///etc/passwd", false},
+        {"not a url", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(versionUrlAllowed(QUrl(c.url)), c.allowed) << c.url;
+}
+
+TEST(IniText, OrderKeptNewKeysLastAsciiOnly) {
+    pel::testing::TempDir dir;
+    const std::string path = dir.write("pelorin_ini.yaml", "zeta: 1\nlang: En\nworking_dir: 'C:\\Soleil'\n");
+    IniFile ini;
+    ASSERT_TRUE(ini.load(path));
+    EXPECT_EQ(ini.value("working_dir"), "C:\\Soleil");
+    ini.set("lang", "Fr");
+    ini.set("observer", "Hélène");
+    EXPECT_EQ(ini.text(), "zeta: 1\nlang: Fr\nworking_dir: C:\\Soleil\nobserver: \"H\\xe9l\\xe8ne\"\n");
+    ini.save(path);
+    IniFile back;
+    ASSERT_TRUE(back.load(path));
+    EXPECT_EQ(back.value("observer"), "Hélène");
+    EXPECT_FALSE(IniFile().load(dir.file("missing.yaml")));
+    EXPECT_EQ(IniFile().text(), "working_dir: \"\"\nlang: Fr\n");
+}

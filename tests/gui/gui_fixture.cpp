@@ -1,0 +1,93 @@
+#include "gui_fixture.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextEdit>
+#include <QTranslator>
+
+#include <clocale>
+#include <fstream>
+#include <sstream>
+
+namespace pel::testing {
+
+QApplication& guiApp() {
+    static TempDir config;
+    static int argc = 1;
+    static char name[] = "test_gui";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        // Before anything reads settings: a private configuration folder.
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
+        QStandardPaths::setTestModeEnabled(true);
+        auto* a = new QApplication(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        QApplication::setStyle("fusion");
+        return a;
+    }();
+    return *app;
+}
+
+void clearSettings() {
+    QSettings s(app::kSettingsOrganisation, app::kSettingsApplication);
+    s.clear();
+    s.sync();
+}
+
+void setSetting(const QString& key, const QVariant& value) {
+    QSettings s(app::kSettingsOrganisation, app::kSettingsApplication);
+    s.setValue(key, value);
+    s.sync();
+}
+
+QVariant setting(const QString& key) {
+    QSettings s(app::kSettingsOrganisation, app::kSettingsApplication);
+    return s.value(key);
+}
+
+void removeCatalogues() {
+    for (QTranslator* t : guiApp().findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+GuiTest::GuiTest() {
+    guiApp();
+    clearSettings();
+}
+
+GuiTest::~GuiTest() {
+    if (window) quit();
+    removeCatalogues();
+}
+
+main_wnd_UI& GuiTest::open(const QString& versionUrl) {
+    app::main_wnd_UI::Options o;
+    o.dataDir = QString::fromStdString(dir.path().string());
+    auto d = std::make_unique<app::ScriptedDialogs>();
+    dialogs = d.get();
+    o.dialogs = std::move(d);
+    o.versionUrl = versionUrl;
+    window = std::make_unique<main_wnd_UI>(std::move(o));
+    window->show();
+    QCoreApplication::processEvents();
+    return *window;
+}
+
+void GuiTest::quit() {
+    window->close();
+    window.reset();
+    dialogs = nullptr;
+}
+
+QString GuiTest::console() const { return window->findChild<QTextEdit*>("log_edit")->toPlainText(); }
+
+}  // namespace pel::testing

@@ -1,0 +1,337 @@
+// Start-up, quit, both settings stores, language, docks, console, update notice and guard.
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <fstream>
+
+#include "app/guard.h"
+#include "app/paths.h"
+#include "app/version_check.h"
+#include "core/file_names.h"
+#include "core/print.h"
+#include "gui_fixture.h"
+
+using namespace pel::testing;
+using pel::app::main_wnd_UI;
+
+namespace {
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+}  // namespace
+
+TEST_F(GuiTest, FirstStartFrenchTabZeroAndTwoLineIni) {
+    main_wnd_UI& win = open();
+    EXPECT_EQ(win.langue(), "Fr");
+    EXPECT_EQ(w<QPushButton>("lang_button")->text(), "Fr");
+    EXPECT_EQ(w<QTabWidget>("tab_main")->currentIndex(), 0);
+    EXPECT_EQ(w<QStackedWidget>("panelWidget")->currentIndex(), 0);
+    EXPECT_EQ(w<QLabel>("version_label")->text(), "Version : 0.4");
+    EXPECT_EQ(w<QTabWidget>("tab_main")->tabText(7), "Traitements");
+    EXPECT_TRUE(win.state().working_dir.empty());
+    EXPECT_TRUE(console().contains("Création du fichier pelorin_ini.yaml:  " + QString::fromStdString(iniPath())));
+    EXPECT_FALSE(pel::file_exist(iniPath()));  // not written before the first quit
+    quit();
+    EXPECT_EQ(readFile(iniPath()), "working_dir: \"\"\nlang: Fr\n");
+    EXPECT_EQ(setting("App/lang").toString(), "Fr");
+    EXPECT_EQ(setting("App/tab_index").toInt(), 0);
+}
+
+struct IniCase {
+    const char* name;
+    const char* before;       // ini file before start; nullptr: none
+    bool creationMessage;
+    const char* langue;
+    const char* workingDir;
+    const char* after;        // ini file after quit
+};
+
+class IniCases : public GuiTest, public ::testing::WithParamInterface<IniCase> {};
+
+TEST_P(IniCases, ReadAndWrittenBack) {
+    const IniCase& c = GetParam();
+    if (c.before) writeText(iniPath(), c.before);
+    main_wnd_UI& win = open();
+    EXPECT_EQ(console().contains("Création du fichier pelorin_ini.yaml"), c.creationMessage);
+    EXPECT_EQ(win.langue().toStdString(), c.langue);
+    EXPECT_EQ(win.state().working_dir, c.workingDir);
+    quit();
+    EXPECT_EQ(readFile(iniPath()), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, IniCases,
+    ::testing::Values(
+        IniCase{"extra_key_kept_in_place", "working_dir: /data/sun\nobservatory: Pic\nlang: En\n", false, "En",
+                "/data/sun", "working_dir: /data/sun\nobservatory: Pic\nlang: En\n"},
+        IniCase{"lang_only", "lang: En\n", false, "En", "", "lang: En\nworking_dir: \"\"\n"},
+        IniCase{"broken_yaml", "lang: [En\nworking_dir: {\n", true, "Fr", "", "working_dir: \"\"\nlang: Fr\n"},
+        IniCase{"not_a_mapping", "just a line\n", false, "Fr", "", "lang: Fr\nworking_dir: \"\"\n"},
+        IniCase{"empty_file", "", false, "Fr", "", "lang: Fr\nworking_dir: \"\"\n"},
+        IniCase{"non_ascii_escaped", "working_dir: /données/Soleil\nlang: Fr\n", false, "Fr", "/données/Soleil",
+                "working_dir: \"/donn\\xe9es/Soleil\"\nlang: Fr\n"},
+        IniCase{"list_value_ignored", "working_dir: [a, b]\nlang: Fr\n", false, "Fr", "",
+                "working_dir: \"\"\nlang: Fr\n"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(GuiTest, EscapedIniReadsBackTheSameDirectory) {
+    writeText(iniPath(), "working_dir: \"/donn\\xe9es/Soleil\"\nlang: Fr\n");
+    EXPECT_EQ(open().state().working_dir, "/données/Soleil");
+}
+
+TEST_F(GuiTest, IniThatCannotBeWrittenIsReportedAndSettingsStillSaved) {
+    main_wnd_UI::Options o;
+    o.dataDir = QString::fromStdString(dir.file("no/such/folder"));
+    o.versionUrl = QString();
+    o.dialogs = std::make_unique<pel::app::ScriptedDialogs>();
+    window = std::make_unique<main_wnd_UI>(std::move(o));
+    window->show();
+    w<QTabWidget>("tab_main")->setCurrentIndex(3);
+    window->close();
+    EXPECT_TRUE(console().contains("Erreur à la sauvegarde de pelorin_ini.yaml :  " + window->iniPath()));
+    EXPECT_EQ(setting("App/tab_index").toInt(), 3);
+}
+
+TEST_F(GuiTest, StoredEnglishWithFrenchIniGivesEnglishNowFrenchNextTime) {
+    setSetting("App/lang", "En");
+    pel::app::installCatalogue(pel::app::storedLanguage());
+    writeText(iniPath(), "working_dir: \"\"\nlang: Fr\n");
+    main_wnd_UI& win = open();
+    EXPECT_EQ(w<QPushButton>("lang_button")->text(), "En");
+    EXPECT_EQ(w<QTabWidget>("tab_main")->tabText(7), "Processings");
+    EXPECT_EQ(w<QTabWidget>("tab_main")->tabText(0), "Stack");
+    EXPECT_EQ(w<QPushButton>("Exit")->text(), "Exit");
+    EXPECT_EQ(w<QPushButton>("stack_img_list_open")->text(), "Open images");
+    EXPECT_EQ(win.langue(), "Fr");
+    quit();
+    EXPECT_EQ(setting("App/lang").toString(), "Fr");
+}
+
+TEST_F(GuiTest, LanguageButtonTwiceOneBoxEachTime) {
+    open();
+    auto* button = w<QPushButton>("lang_button");
+    button->click();
+    EXPECT_EQ(button->text(), "En");
+    EXPECT_EQ(window->langue(), "En");
+    button->click();
+    EXPECT_EQ(button->text(), "Fr");
+    ASSERT_EQ(dialogs->calls.size(), 2u);
+    EXPECT_EQ(dialogs->calls[0].title, "Message");
+    EXPECT_EQ(dialogs->calls[0].filters, "Restart application to change language");
+    EXPECT_EQ(dialogs->calls[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(dialogs->calls[1].filters, "Redémarrer l'application pour changer la langue");
+    button->click();  // once more: "En" is what quitting saves
+    quit();
+    EXPECT_EQ(setting("App/lang").toString(), "En");
+    EXPECT_NE(readFile(iniPath()).find("lang: En"), std::string::npos);
+}
+
+TEST_F(GuiTest, TabIndexRestoredOnBothWidgetsAndSaved) {
+    setSetting("App/tab_index", 4);
+    open();
+    EXPECT_EQ(w<QTabWidget>("tab_main")->currentIndex(), 4);
+    EXPECT_EQ(w<QStackedWidget>("panelWidget")->currentIndex(), 4);
+    w<QTabWidget>("tab_main")->setCurrentIndex(6);
+    EXPECT_EQ(w<QStackedWidget>("panelWidget")->currentIndex(), 6);
+    quit();
+    EXPECT_EQ(setting("App/tab_index").toInt(), 6);
+}
+
+TEST_F(GuiTest, FloatingAndClosedDocksComeBackDockedAndShown) {
+    open();
+    w<QDockWidget>("main_dock")->setFloating(true);
+    w<QDockWidget>("dock_console")->setFloating(true);
+    w<QDockWidget>("dock_console")->close();
+    quit();
+    open();
+    for (const char* name : {"main_dock", "dock_console"}) {
+        auto* dock = w<QDockWidget>(name);
+        EXPECT_FALSE(dock->isFloating()) << name;
+        EXPECT_EQ(window->dockWidgetArea(dock), Qt::RightDockWidgetArea) << name;
+        EXPECT_TRUE(dock->isVisible()) << name;
+    }
+}
+
+TEST_F(GuiTest, ConsoleInsertsAtTheEndAsItComes) {
+    open();
+    auto* log = w<QTextEdit>("log_edit");
+    pel::printText("abc");
+    pel::print("def", 1.5);
+    QTextCursor c = log->textCursor();
+    c.movePosition(QTextCursor::Start);
+    log->setTextCursor(c);  // the user clicked at the top
+    pel::print("end");
+    EXPECT_TRUE(log->toPlainText().endsWith("abcdef 1.5\nend\n"));
+    quit();
+    // The window gone, printing goes back to standard output only.
+    std::string captured;
+    auto previous = pel::setPrintSink([&](std::string_view t) { captured += t; });
+    pel::print("after");
+    pel::setPrintSink(std::move(previous));
+    EXPECT_EQ(captured, "after\n");
+}
+
+TEST_F(GuiTest, ConsolePaintsWhileAHandlerRuns) {
+    open();
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });  // stands for a repaint waiting in the queue
+    QTest::qSleep(60);
+    pel::print("étape 1 / 3");  // printed in the middle of a long handler
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(console().endsWith("étape 1 / 3\n"));
+}
+
+TEST_F(GuiTest, ExitSavesBothStores) {
+    open();
+    window->state().working_dir = "/data/2024-04-08";
+    w<QTabWidget>("tab_main")->setCurrentIndex(5);
+    w<QPushButton>("Exit")->click();
+    EXPECT_EQ(readFile(iniPath()), "working_dir: /data/2024-04-08\nlang: Fr\n");
+    EXPECT_EQ(setting("App/tab_index").toInt(), 5);
+    EXPECT_TRUE(setting("MainWindow/geometry").isValid());
+    EXPECT_TRUE(setting("MainWindow/windowState").isValid());
+}
+
+// ---------------------------------------------------------------- update notice
+
+namespace {
+// A one-page HTTP server on 127.0.0.1, served from the test's own event loop.
+class PageServer {
+public:
+    PageServer(int status, QByteArray body) : status_(status), body_(std::move(body)) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    if (!s->readAll().contains("\r\n\r\n")) return;
+                    requests++;
+                    const QByteArray reason = status_ == 200 ? "OK" : "Not Found";
+                    s->write("HTTP/1.1 " + QByteArray::number(status_) + " " + reason +
+                             "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                             QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url() const {
+        return QString("http://127.0.0.1:%1/orva/pelorin_version.html").arg(server_.serverPort());
+    }
+    int requests = 0;
+
+private:
+    QTcpServer server_;
+    int status_;
+    QByteArray body_;
+};
+
+struct VersionCase {
+    const char* name;
+    int status;
+    const char* page;
+    const char* consoleLine;  // nullptr: no version line
+    bool red;
+};
+}  // namespace
+
+class VersionCases : public GuiTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(VersionCases, LabelAndConsole) {
+    const VersionCase& c = GetParam();
+    PageServer server(c.status, c.page);
+    open(server.url());
+    EXPECT_EQ(server.requests, 1);
+    if (c.consoleLine)
+        EXPECT_TRUE(console().contains(c.consoleLine)) << console().toStdString();
+    else
+        EXPECT_FALSE(console().contains("version :"));
+    EXPECT_EQ(w<QLabel>("version_label")->styleSheet() == "color: red", c.red);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Version, VersionCases,
+    ::testing::Values(VersionCase{"newer", 200, "<html><body>Version = 0.5</body></html>", "version :  0.5\n", true},
+                      VersionCase{"same", 200, "<p>Version = 0.4 (stable)</p>", "version :  0.4\n", false},
+                      VersionCase{"older", 200, "Version = 0.3", "version :  0.3\n", true},
+                      VersionCase{"no_marker", 200, "<html>nothing here</html>", nullptr, false},
+                      VersionCase{"field_cut_short", 200, "Version = 1", nullptr, false},
+                      VersionCase{"not_found", 404, "Version = 0.5", nullptr, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(GuiTest, NoServerNoMessageAndPromptStart) {
+    quint16 port;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port = probe.serverPort();
+    }  // closed again: nothing listens there now
+    QElapsedTimer t;
+    t.start();
+    open(QString("http://127.0.0.1:%1/orva/pelorin_version.html").arg(port));
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_FALSE(console().contains("version :"));
+    EXPECT_TRUE(w<QLabel>("version_label")->styleSheet().isEmpty());
+}
+
+TEST_F(GuiTest, VersionAddressFromIniIsUsedAndKept) {
+    PageServer server(200, "Version = 0.5");
+    writeText(iniPath(), "working_dir: \"\"\nlang: Fr\nversion_url: " + server.url().toStdString() + "\n");
+    main_wnd_UI::Options o;
+    o.dataDir = QString::fromStdString(dir.path().string());
+    o.dialogs = std::make_unique<pel::app::ScriptedDialogs>();
+    window = std::make_unique<main_wnd_UI>(std::move(o));  // no override: the ini's address
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(w<QLabel>("version_label")->styleSheet(), "color: red");
+    quit();
+    EXPECT_NE(readFile(iniPath()).find("version_url"), std::string::npos);  // kept
+}
+
+// ---------------------------------------------------------------- guard, form
+
+TEST_F(GuiTest, GuardPrintsHidesProgressBarAndWindowStaysUsable) {
+    open();
+    auto* bar = w<QProgressBar>("stack_progress_bar");
+    ASSERT_TRUE(bar->isHidden());
+    auto* shownBefore = w<QProgressBar>("anim_progress_bar");
+    shownBefore->show();
+    const bool ok = window->guard().run("run_stack_clicked", [&] {
+        bar->show();
+        throw std::runtime_error("image 2 : taille différente");
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_FALSE(shownBefore->isHidden());  // not the handler's: left as it was
+    EXPECT_TRUE(console().contains("Erreur run_stack_clicked : image 2 : taille différente"));
+    w<QPushButton>("lang_button")->click();  // still answers
+    EXPECT_EQ(window->langue(), "En");
+}
+
+TEST_F(GuiTest, MissingFormPrintsAndFails) {
+    std::string out;
+    auto previous = pel::setPrintSink([&](std::string_view t) { out += t; });
+    main_wnd_UI::Options o;
+    o.dataDir = QString::fromStdString(dir.path().string());
+    o.formPath = QString::fromStdString(dir.file("pelorin.ui"));
+    EXPECT_THROW(main_wnd_UI{std::move(o)}, pel::app::FormError);
+    pel::setPrintSink(std::move(previous));
+    EXPECT_EQ(out, "Cannot open " + dir.file("pelorin.ui") + ": No such file or directory\n");
+}
+
+TEST_F(GuiTest, ResourcesFoundBesideTheBuild) {
+    EXPECT_TRUE(pel::file_exist(pel::app::resource_path("pelorin.ui").toStdString()));
+    EXPECT_TRUE(pel::file_exist(pel::app::resource_path("pelorin_icon.png").toStdString()));
+    EXPECT_TRUE(pel::file_exist(pel::app::resource_path("pelorin_EN.qm").toStdString()));
+    EXPECT_TRUE(QFileInfo(pel::app::data_path("x")).isAbsolute());
+}
