@@ -47,6 +47,7 @@ void installCatalogue(const QString& lang) {
 
 main_wnd_UI::main_wnd_UI(Options options)
     : iniPath_(iniFilePath(options.dataDir)), versionUrl_(std::move(options.versionUrl)),
+      versionTimeoutMs_(options.versionTimeoutMs),
       dialogs_(options.dialogs ? std::move(options.dialogs) : std::make_unique<QtDialogs>()), guard_(this) {
     // 1-3: the form.
     loadForm(options.formPath);
@@ -299,7 +300,7 @@ void main_wnd_UI::check_version() {
     if (address.trimmed().isEmpty()) return;
     const QUrl url(address.trimmed());
     if (!versionUrlAllowed(url)) return;
-    const PageReply reply = fetchPage(url);
+    const PageReply reply = fetchPage(url, versionTimeoutMs_);
     if (reply.status != 200) return;
     const std::optional<QString> announced = announcedVersion(reply.body);
     if (!announced) return;

@@ -285,6 +285,23 @@ TEST_F(GuiTest, NoServerNoMessageAndPromptStart) {
     EXPECT_TRUE(w<QLabel>("version_label")->styleSheet().isEmpty());
 }
 
+TEST_F(GuiTest, SilentServerDelaysStartByTheTimeOutOnly) {
+    QTcpServer silent;  // accepts the connection, never answers
+    silent.listen(QHostAddress::LocalHost, 0);
+    main_wnd_UI::Options o;
+    o.dataDir = QString::fromStdString(dir.path().string());
+    o.dialogs = std::make_unique<pel::app::ScriptedDialogs>();
+    o.versionUrl = QString("http://127.0.0.1:%1/orva/pelorin_version.html").arg(silent.serverPort());
+    o.versionTimeoutMs = 300;
+    QElapsedTimer t;
+    t.start();
+    window = std::make_unique<main_wnd_UI>(std::move(o));
+    EXPECT_GE(t.elapsed(), 250);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_FALSE(console().contains("version :"));
+    EXPECT_TRUE(w<QLabel>("version_label")->styleSheet().isEmpty());
+}
+
 TEST_F(GuiTest, VersionAddressFromIniIsUsedAndKept) {
     PageServer server(200, "Version = 0.5");
     writeText(iniPath(), "working_dir: \"\"\nlang: Fr\nversion_url: " + server.url().toStdString() + "\n");
