@@ -190,7 +190,8 @@ void main_wnd_UI::configureViews() {
 void main_wnd_UI::connectPointerReadout() {
     for (const char* name : {"stack_image_view", "mosa_image_view", "anim_image_view", "mag_img_view", "ser_view", "proc_view"})
         if (auto* v = findChild<ImageView*>(name))
-            connect(v, &ImageView::sceneMouseMoved, this, [this](QPointF p) { on_mouse_move(p); });
+            connect(v, &ImageView::sceneMouseMoved, this,
+                    [this](QPointF p) { guard_.run(QStringLiteral("on_mouse_move"), [this, p] { on_mouse_move(p); }); });
 }
 
 void main_wnd_UI::on_mouse_move(QPointF pos) {
