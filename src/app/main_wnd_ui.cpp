@@ -161,6 +161,13 @@ void main_wnd_UI::configureViews() {
         {"ser_view", true, true},            {"ser_raw_view", false, false},
         {"proc_view", true, true},           {"grid_view", true, true},
     };
+    // "Export image" of a view's menu asks through the window's dialogs, from the working directory.
+    for (ImageView* v : findChildren<ImageView*>())
+        v->setExportNameAsker([this] {
+            return dialogs_->saveFile(this, QCoreApplication::translate("main_wnd_UI", "Exporter l'image"),
+                                      QString::fromStdString(state_.working_dir),
+                                      QCoreApplication::translate("main_wnd_UI", "Fichiers png (*.png);;Tous les fichiers (*)"));
+        });
     for (const ViewSetup& s : setups) {
         auto* v = findChild<ImageView*>(s.name);
         if (!v) continue;
