@@ -49,34 +49,34 @@ main_wnd_UI::main_wnd_UI(Options options)
     : iniPath_(iniFilePath(options.dataDir)), versionUrl_(std::move(options.versionUrl)),
       versionTimeoutMs_(options.versionTimeoutMs),
       dialogs_(options.dialogs ? std::move(options.dialogs) : std::make_unique<QtDialogs>()), guard_(this) {
-    // 1-3: the form.
+    // The form first: everything else finds its widgets in it.
     loadForm(options.formPath);
     context_ = std::make_unique<TabContext>(this, state_, *dialogs_, guard_);
-    // 4: geometry, dock layout, language and last tab of the previous run.
+    // Geometry, dock layout, language and last tab of the previous run.
     read_settings();
-    // 5: icon (none when the file is missing).
+    // Icon (none when the file is missing).
     setWindowIcon(QIcon(resource_path(QStringLiteral("pelorin_icon.png"))));
-    // 6: quitting the application closes the window, which saves.
+    // Quitting the application closes the window, which saves.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QWidget::close);
-    // 7: printed text goes to the console from here on.
+    // Printed text goes to the console from here on; earlier lines only to standard output.
     console_ = std::make_unique<ConsoleSink>(log_edit_);
-    // 8-9
+    // Language button, Exit, version.
     lang_button_->setText(langue_ == QLatin1String("En") ? QStringLiteral("En") : QStringLiteral("Fr"));
     state_.pattern.clear();
     guard_.connect(findChild<QPushButton*>("Exit"), &QPushButton::clicked, "exit_clicked", [this] { exit_clicked(); });
     guard_.connect(lang_button_, &QPushButton::clicked, "lang_switch_clicked", [this] { lang_switch_clicked(); });
     version_label_->setText(QStringLiteral("Version : ") + version_);
-    // 10: the tools, in their fixed order.
+    // The tools, in their fixed order.
     configureViews();
     connectPointerReadout();
     createTabControllers();
-    // 11-12
+    // The ini file (working directory, language), then the update notice, before showing.
     read_ini();
     check_version();
-    // 13: both the tab and its side panel page.
+    // Both the tab and its side panel page.
     tab_main_->setCurrentIndex(current_tab_);
     panelWidget_->setCurrentIndex(tab_main_->currentIndex());
-    // 14
+    // Smooth lines in every view and plot.
     for (ImageView* v : findChildren<ImageView*>()) v->setAntialiasing(true);
     for (PlotWidget* p : findChildren<PlotWidget*>()) p->setAntialiasing(true);
 }
