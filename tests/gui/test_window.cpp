@@ -22,6 +22,7 @@
 #include "core/file_names.h"
 #include "core/print.h"
 #include "gui_fixture.h"
+#include "widgets/image_view.h"
 
 using namespace pel::testing;
 using pel::app::main_wnd_UI;
@@ -333,6 +334,16 @@ TEST_F(GuiTest, GuardPrintsHidesProgressBarAndWindowStaysUsable) {
     EXPECT_TRUE(console().contains("Erreur run_stack_clicked : image 2 : taille différente"));
     w<QPushButton>("lang_button")->click();  // still answers
     EXPECT_EQ(window->langue(), "En");
+}
+
+TEST_F(GuiTest, SharedRegionForgetsAnItemItsViewDeleted) {
+    open();
+    auto* view = w<pel::ImageView>("proc_view");
+    view->setImage(cv::Mat(10, 10, CV_8U, cv::Scalar(0)));
+    window->state().myROI = view->addRectRoi(QRectF(1, 1, 4, 4), false, false);
+    ASSERT_TRUE(window->state().myROI);
+    view->clearOverlay();
+    EXPECT_FALSE(window->state().myROI);
 }
 
 TEST_F(GuiTest, MissingFormPrintsAndFails) {
