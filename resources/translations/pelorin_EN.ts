@@ -188,32 +188,48 @@
         <translation>Film</translation>
     </message>
     <message>
-        <source>Hauteur x largeur</source>
-        <translation>Height x width</translation>
+        <source>Taille (h x l)</source>
+        <translation>Size (h x w)</translation>
     </message>
     <message>
-        <source>Nombre d'images</source>
-        <translation>Number of images</translation>
+        <source>Nb images</source>
+        <translation>Images</translation>
     </message>
     <message>
-        <source>Nb final d'images</source>
-        <translation>Final number of frames</translation>
+        <source>Nb final</source>
+        <translation>Frames</translation>
     </message>
     <message>
-        <source>Images par seconde</source>
-        <translation>Frames per second</translation>
+        <source>Nombre final d'images du film</source>
+        <translation>Number of frames of the film</translation>
     </message>
     <message>
-        <source>Durée du film (s)</source>
-        <translation>Film length (s)</translation>
+        <source>Images/s</source>
+        <translation>Frames/s</translation>
     </message>
     <message>
-        <source>Facteur d'échelle</source>
-        <translation>Scale factor</translation>
+        <source>Images par seconde, 30 au plus</source>
+        <translation>Frames per second, 30 at most</translation>
     </message>
     <message>
-        <source>Nom des fichiers</source>
-        <translation>File name</translation>
+        <source>Échelle</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>Facteur d'échelle de la vidéo</source>
+        <translation>Scale factor of the video</translation>
+    </message>
+    <message>
+        <source>Durée (s)</source>
+        <translation>Length (s)</translation>
+    </message>
+    <message>
+        <source>Nom</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Nom des fichiers du film</source>
+        <translation>Name of the film files</translation>
     </message>
     <message>
         <source>Dater les images par leur log</source>
@@ -474,6 +490,34 @@
     <message>
         <source>Quitter</source>
         <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Hauteur x largeur</source>
+        <translation>Height x width</translation>
+    </message>
+    <message>
+        <source>Nombre d'images</source>
+        <translation>Number of images</translation>
+    </message>
+    <message>
+        <source>Nb final d'images</source>
+        <translation>Final number of frames</translation>
+    </message>
+    <message>
+        <source>Images par seconde</source>
+        <translation>Frames per second</translation>
+    </message>
+    <message>
+        <source>Durée du film (s)</source>
+        <translation>Film length (s)</translation>
+    </message>
+    <message>
+        <source>Facteur d'échelle</source>
+        <translation>Scale factor</translation>
+    </message>
+    <message>
+        <source>Nom des fichiers</source>
+        <translation>File name</translation>
     </message>
     <message>
         <source>Création du fichier pelorin_ini.yaml: </source>

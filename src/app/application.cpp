@@ -26,20 +26,18 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 int runPelorin(int argc, char** argv) {
-    // 1. The language decides the catalogue before anything is built.
+    // The stored language decides the catalogue before anything is built.
     const QString lang = storedLanguage();
-    // 2-3.
     QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     std::unique_ptr<Application> own;
     if (!app) {
         own = std::make_unique<Application>(argc, argv);
         app = own.get();
     }
+    // Numbers are read and written with a dot whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setStyle(QStringLiteral("fusion"));
-    // 4.
     installCatalogue(lang);
-    // 5.
     std::unique_ptr<main_wnd_UI> window;
     try {
         window = std::make_unique<main_wnd_UI>();

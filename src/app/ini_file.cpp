@@ -1,11 +1,17 @@
 #include "app/ini_file.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "core/errors.h"
 #include "core/file_names.h"
 
 namespace pel::app {
+
+namespace {
+// The ini file holds a few short values; anything this large is not one of ours.
+constexpr std::uintmax_t kMaxIniBytes = 1 << 20;
+}  // namespace
 
 IniFile::IniFile() : map_(YAML::NodeType::Map) {
     map_["working_dir"] = "";
@@ -15,6 +21,10 @@ IniFile::IniFile() : map_(YAML::NodeType::Map) {
 bool IniFile::load(const std::string& path) {
     YAML::Node node;
     try {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) return false;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (ec || size > kMaxIniBytes) return false;
         std::ifstream in(path, std::ios::binary);
         if (!in) return false;
         node = YAML::Load(in);

@@ -13,8 +13,8 @@ public:
     // The default mapping: working_dir "" then lang "Fr".
     IniFile();
 
-    // Reads a file. A missing, unreadable or invalid file returns false and leaves the
-    // default mapping; a file that is valid YAML but not a mapping gives an empty mapping.
+    // Reads a file. A missing, unreadable, oversized (over 1 MiB) or invalid file returns false
+    // and leaves the default mapping; valid YAML that is not a mapping gives an empty mapping.
     bool load(const std::string& path);
 
     // Text value of a key, or `fallback` when missing or not a plain value.

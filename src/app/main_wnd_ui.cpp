@@ -47,35 +47,36 @@ void installCatalogue(const QString& lang) {
 
 main_wnd_UI::main_wnd_UI(Options options)
     : iniPath_(iniFilePath(options.dataDir)), versionUrl_(std::move(options.versionUrl)),
+      versionTimeoutMs_(options.versionTimeoutMs),
       dialogs_(options.dialogs ? std::move(options.dialogs) : std::make_unique<QtDialogs>()), guard_(this) {
-    // 1-3: the form.
+    // The form first: everything else finds its widgets in it.
     loadForm(options.formPath);
     context_ = std::make_unique<TabContext>(this, state_, *dialogs_, guard_);
-    // 4: geometry, dock layout, language and last tab of the previous run.
+    // Geometry, dock layout, language and last tab of the previous run.
     read_settings();
-    // 5: icon (none when the file is missing).
+    // Icon (none when the file is missing).
     setWindowIcon(QIcon(resource_path(QStringLiteral("pelorin_icon.png"))));
-    // 6: quitting the application closes the window, which saves.
+    // Quitting the application closes the window, which saves.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QWidget::close);
-    // 7: printed text goes to the console from here on.
+    // Printed text goes to the console from here on; earlier lines only to standard output.
     console_ = std::make_unique<ConsoleSink>(log_edit_);
-    // 8-9
+    // Language button, Exit, version.
     lang_button_->setText(langue_ == QLatin1String("En") ? QStringLiteral("En") : QStringLiteral("Fr"));
     state_.pattern.clear();
     guard_.connect(findChild<QPushButton*>("Exit"), &QPushButton::clicked, "exit_clicked", [this] { exit_clicked(); });
     guard_.connect(lang_button_, &QPushButton::clicked, "lang_switch_clicked", [this] { lang_switch_clicked(); });
     version_label_->setText(QStringLiteral("Version : ") + version_);
-    // 10: the tools, in their fixed order.
+    // The tools, in their fixed order.
     configureViews();
     connectPointerReadout();
     createTabControllers();
-    // 11-12
+    // The ini file (working directory, language), then the update notice, before showing.
     read_ini();
     check_version();
-    // 13: both the tab and its side panel page.
+    // Both the tab and its side panel page.
     tab_main_->setCurrentIndex(current_tab_);
     panelWidget_->setCurrentIndex(tab_main_->currentIndex());
-    // 14
+    // Smooth lines in every view and plot.
     for (ImageView* v : findChildren<ImageView*>()) v->setAntialiasing(true);
     for (PlotWidget* p : findChildren<PlotWidget*>()) p->setAntialiasing(true);
 }
@@ -160,6 +161,13 @@ void main_wnd_UI::configureViews() {
         {"ser_view", true, true},            {"ser_raw_view", false, false},
         {"proc_view", true, true},           {"grid_view", true, true},
     };
+    // "Export image" of a view's menu asks through the window's dialogs, from the working directory.
+    for (ImageView* v : findChildren<ImageView*>())
+        v->setExportNameAsker([this] {
+            return dialogs_->saveFile(this, QCoreApplication::translate("main_wnd_UI", "Exporter l'image"),
+                                      QString::fromStdString(state_.working_dir),
+                                      QCoreApplication::translate("main_wnd_UI", "Fichiers png (*.png);;Tous les fichiers (*)"));
+        });
     for (const ViewSetup& s : setups) {
         auto* v = findChild<ImageView*>(s.name);
         if (!v) continue;
@@ -189,7 +197,8 @@ void main_wnd_UI::configureViews() {
 void main_wnd_UI::connectPointerReadout() {
     for (const char* name : {"stack_image_view", "mosa_image_view", "anim_image_view", "mag_img_view", "ser_view", "proc_view"})
         if (auto* v = findChild<ImageView*>(name))
-            connect(v, &ImageView::sceneMouseMoved, this, [this](QPointF p) { on_mouse_move(p); });
+            connect(v, &ImageView::sceneMouseMoved, this,
+                    [this](QPointF p) { guard_.run(QStringLiteral("on_mouse_move"), [this, p] { on_mouse_move(p); }); });
 }
 
 void main_wnd_UI::on_mouse_move(QPointF pos) {
@@ -299,7 +308,7 @@ void main_wnd_UI::check_version() {
     if (address.trimmed().isEmpty()) return;
     const QUrl url(address.trimmed());
     if (!versionUrlAllowed(url)) return;
-    const PageReply reply = fetchPage(url);
+    const PageReply reply = fetchPage(url, versionTimeoutMs_);
     if (reply.status != 200) return;
     const std::optional<QString> announced = announcedVersion(reply.body);
     if (!announced) return;

@@ -14,6 +14,7 @@
 #include "app/guard.h"
 #include "app/ini_file.h"
 #include "app/tab_context.h"
+#include "app/version_check.h"
 
 class QDockWidget;
 class QLabel;
@@ -45,15 +46,19 @@ QString storedLanguage();
 // Installs the English catalogue when `lang` is exactly "En"; a missing catalogue is no error.
 void installCatalogue(const QString& lang);
 
+// What a test or benchmark may change in how the window starts.
+struct MainWindowOptions {
+    QString dataDir;                       // folder of the ini file (tests); empty: the usual place
+    std::unique_ptr<Dialogs> dialogs;      // null: the platform's dialogs
+    std::optional<QString> versionUrl;     // replaces the ini's address of the version page
+    QString formPath;                      // replaces resources/pelorin.ui (tests)
+    int versionTimeoutMs = kVersionTimeoutMs;  // wait for connecting and for each piece of the page
+};
+
 class main_wnd_UI : public QMainWindow {
     Q_OBJECT
 public:
-    struct Options {
-        QString dataDir;                       // folder of the ini file (tests); empty: the usual place
-        std::unique_ptr<Dialogs> dialogs;      // null: the platform's dialogs
-        std::optional<QString> versionUrl;     // replaces the ini's address of the version page
-        QString formPath;                      // replaces resources/pelorin.ui (tests)
-    };
+    using Options = MainWindowOptions;
 
     explicit main_wnd_UI(Options options = {});
     ~main_wnd_UI() override;
@@ -101,6 +106,7 @@ private:
     IniFile my_dictini;
     QString iniPath_;
     std::optional<QString> versionUrl_;
+    int versionTimeoutMs_;
     std::unique_ptr<Dialogs> dialogs_;
     Guard guard_;
     std::unique_ptr<TabContext> context_;

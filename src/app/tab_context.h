@@ -18,6 +18,7 @@
 
 #include <QMainWindow>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <stdexcept>
@@ -26,12 +27,12 @@
 
 #include "app/dialogs.h"
 #include "app/guard.h"
+#include "widgets/view_items.h"
 
 class QStatusBar;
 
 namespace pel {
 class ImageView;
-class RectRoi;
 }  // namespace pel
 
 namespace pel::app {
@@ -41,7 +42,8 @@ struct SharedState {
     std::vector<std::string> file_list;  // the current input paths of stacking, mosaic, animation
     QString pattern;                     // filter last chosen in an image-open dialog
     int sharp_level = 3;                 // sharpening level last used (1..3)
-    RectRoi* myROI = nullptr;            // the one region rectangle (animation ROI, crop preview)
+    QPointer<RectRoi> myROI;             // the one region rectangle (animation ROI, crop preview);
+                                         // null again once its view deletes it
 };
 
 class TabContext {

@@ -589,11 +589,7 @@ void ImageView::showMenu(QPoint globalPos) {
     menu.addAction(trv("Niveaux automatiques"), this, &ImageView::autoLevels);
     QAction* exportAct = menu.addAction(trv("Exporter l'image..."));
     exportAct->setEnabled(hasImage());
-    connect(exportAct, &QAction::triggered, this, [this] {
-        const QString name = QFileDialog::getSaveFileName(this, trv("Exporter l'image"), QString(),
-                                                          trv("Fichiers png (*.png);;Tous les fichiers (*)"));
-        if (!name.isEmpty()) exportImage(name);
-    });
+    connect(exportAct, &QAction::triggered, this, &ImageView::exportAsked);
     menu.exec(globalPos);
 }
 
@@ -710,6 +706,14 @@ QImage ImageView::renderImage(int heightPx) {
     scene_->render(&p, QRectF(0, 0, w, h), src, Qt::IgnoreAspectRatio);
     p.end();
     return out;
+}
+
+bool ImageView::exportAsked() {
+    if (!hasImage()) return false;
+    const QString name = exportNameAsker_ ? exportNameAsker_()
+                                          : QFileDialog::getSaveFileName(this, trv("Exporter l'image"), QString(),
+                                                                         trv("Fichiers png (*.png);;Tous les fichiers (*)"));
+    return !name.isEmpty() && exportImage(name);
 }
 
 bool ImageView::exportImage(const QString& path, int heightPx) {

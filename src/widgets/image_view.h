@@ -23,6 +23,7 @@
 #include <QWidget>
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <vector>
 
 #include "widgets/view_items.h"
@@ -139,6 +140,12 @@ public:
     // the aspect ratio), else the image's own size. Replaces the file through a temporary file.
     // Returns false when there is nothing to export or the file cannot be written.
     bool exportImage(const QString& path, int heightPx = 0);
+    // Asks the name of the file "Export image" of the view's menu writes (empty: cancelled).
+    // Without one, the platform's save dialog asks.
+    void setExportNameAsker(std::function<QString()> asker) { exportNameAsker_ = std::move(asker); }
+    // The menu's "Export image": asks the name, then exports at the picture's own size.
+    // Returns false when cancelled or not written.
+    bool exportAsked();
     // The same rendering as an image in memory.
     QImage renderImage(int heightPx = 0);
 
@@ -201,6 +208,7 @@ private:
     std::vector<ImageView*> xLinks_, yLinks_;
     std::vector<QGraphicsItem*> overlay_;
     RectRoi* ownRoi_ = nullptr;
+    std::function<QString()> exportNameAsker_;
 };
 
 }  // namespace pel

@@ -61,5 +61,7 @@ TEST(IniText, OrderKeptNewKeysLastAsciiOnly) {
     ASSERT_TRUE(back.load(path));
     EXPECT_EQ(back.value("observer"), "Hélène");
     EXPECT_FALSE(IniFile().load(dir.file("missing.yaml")));
+    EXPECT_FALSE(IniFile().load(dir.path().string()));  // a folder of that name
+    EXPECT_FALSE(IniFile().load(dir.write("huge.yaml", "lang: Fr\nnote: " + std::string(2 << 20, 'x') + "\n")));
     EXPECT_EQ(IniFile().text(), "working_dir: \"\"\nlang: Fr\n");
 }

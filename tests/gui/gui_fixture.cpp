@@ -1,7 +1,6 @@
 #include "gui_fixture.h"
 
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTextEdit>
 #include <QTranslator>
 
@@ -17,9 +16,9 @@ QApplication& guiApp() {
     static char name[] = "test_gui";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        // Before anything reads settings: a private configuration folder.
+        // Before anything reads settings: a private configuration folder for this process
+        // (Qt's test mode would share ~/.qttest between test processes running in parallel).
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
-        QStandardPaths::setTestModeEnabled(true);
         auto* a = new QApplication(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
         QApplication::setStyle("fusion");

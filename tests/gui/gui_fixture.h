@@ -1,5 +1,6 @@
 #pragma once
-// The real window, built offscreen from the real form. Settings go to a private configuration
+// The real window, built offscreen from the real form (tools link pelorin_gui_testing and
+// derive their fixtures from GuiTest). Settings go to a private configuration
 // folder made for the test process; each test has its own folder for the ini file.
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include <opencv2/core.hpp>
 
 #include "app/pointer_readout.h"
+#include "core/file_names.h"
 #include "core/image_io.h"
 #include "gui_fixture.h"
 #include "widgets/image_view.h"
@@ -98,4 +99,17 @@ TEST_F(Readout, PointerMovesOverTheViewReachTheHandler) {
     w<QTabWidget>("tab_main")->setCurrentIndex(0);
     emit v->sceneMouseMoved(QPointF(10.5, 20.5));
     EXPECT_EQ(window->statusBar()->currentMessage(), "x : 11 , y : 21 , I : 3");
+}
+
+TEST_F(Readout, ViewExportAsksThroughTheWindowDialogs) {
+    auto* v = show("grid_view", cv::Mat(30, 40, CV_16U, cv::Scalar(1000)));
+    window->state().working_dir = dir.path().string();
+    const std::string out = dir.file("grille.png");
+    dialogs->answerFiles({QString::fromStdString(out)});
+    EXPECT_TRUE(v->exportAsked());
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].kind, "saveFile");
+    EXPECT_EQ(dialogs->calls[0].dir.toStdString(), dir.path().string());
+    EXPECT_TRUE(pel::file_exist(out));
+    EXPECT_FALSE(v->exportAsked());  // no answer left: cancelled
 }

@@ -22,6 +22,7 @@
 #include "core/file_names.h"
 #include "core/print.h"
 #include "gui_fixture.h"
+#include "widgets/image_view.h"
 
 using namespace pel::testing;
 using pel::app::main_wnd_UI;
@@ -285,6 +286,23 @@ TEST_F(GuiTest, NoServerNoMessageAndPromptStart) {
     EXPECT_TRUE(w<QLabel>("version_label")->styleSheet().isEmpty());
 }
 
+TEST_F(GuiTest, SilentServerDelaysStartByTheTimeOutOnly) {
+    QTcpServer silent;  // accepts the connection, never answers
+    silent.listen(QHostAddress::LocalHost, 0);
+    main_wnd_UI::Options o;
+    o.dataDir = QString::fromStdString(dir.path().string());
+    o.dialogs = std::make_unique<pel::app::ScriptedDialogs>();
+    o.versionUrl = QString("http://127.0.0.1:%1/orva/pelorin_version.html").arg(silent.serverPort());
+    o.versionTimeoutMs = 300;
+    QElapsedTimer t;
+    t.start();
+    window = std::make_unique<main_wnd_UI>(std::move(o));
+    EXPECT_GE(t.elapsed(), 250);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_FALSE(console().contains("version :"));
+    EXPECT_TRUE(w<QLabel>("version_label")->styleSheet().isEmpty());
+}
+
 TEST_F(GuiTest, VersionAddressFromIniIsUsedAndKept) {
     PageServer server(200, "Version = 0.5");
     writeText(iniPath(), "working_dir: \"\"\nlang: Fr\nversion_url: " + server.url().toStdString() + "\n");
@@ -316,6 +334,16 @@ TEST_F(GuiTest, GuardPrintsHidesProgressBarAndWindowStaysUsable) {
     EXPECT_TRUE(console().contains("Erreur run_stack_clicked : image 2 : taille différente"));
     w<QPushButton>("lang_button")->click();  // still answers
     EXPECT_EQ(window->langue(), "En");
+}
+
+TEST_F(GuiTest, SharedRegionForgetsAnItemItsViewDeleted) {
+    open();
+    auto* view = w<pel::ImageView>("proc_view");
+    view->setImage(cv::Mat(10, 10, CV_8U, cv::Scalar(0)));
+    window->state().myROI = view->addRectRoi(QRectF(1, 1, 4, 4), false, false);
+    ASSERT_TRUE(window->state().myROI);
+    view->clearOverlay();
+    EXPECT_FALSE(window->state().myROI);
 }
 
 TEST_F(GuiTest, MissingFormPrintsAndFails) {
