@@ -1,0 +1,198 @@
+#include "stack/dedistord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <opencv2/imgcodecs.hpp>
+
+#include "core/errors.h"
+#include "core/image_io.h"
+#include "stack/clough_tocher.h"
+#include "stack/delaunay.h"
+
+namespace pel {
+
+namespace {
+
+// Patches transformed per FFTW call: big enough to amortise the call, small enough for the
+// buffers of one thread (4 x 32 patches x 8 KiB) to stay in cache.
+constexpr int kBatch = 32;
+
+cv::Mat asPlaneU16(const cv::Mat& image, const char* what) {
+    if (image.empty() || image.channels() != 1)
+        throw std::invalid_argument(std::string(what) + ": a single-plane image is needed");
+    if (image.depth() == CV_16U) return image;
+    cv::Mat out;
+    image.convertTo(out, CV_16U);  // 8-bit values keep their values
+    return out;
+}
+
+bool brightEnough(const cv::Mat& ref, int x, int y, int n, double threshold) {
+    for (int r = 0; r < n; ++r) {
+        const auto* p = ref.ptr<std::uint16_t>(y + r) + x;
+        for (int c = 0; c < n; ++c)
+            if (p[c] < threshold) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+cv::Mat read_plane_u16(const std::string& file_name) {
+    cv::Mat img = read_image(file_name);
+    if (img.channels() != 1)
+        throw IoError(file_name + ": " + std::to_string(img.channels()) + " planes, a grey image is needed");
+    return asPlaneU16(img, "read_plane_u16");
+}
+
+PatchShift cross_correlation_shift_fft(const cv::Mat& patch_ref, const cv::Mat& patch_def) {
+    const int n = patch_ref.rows;
+    if (patch_ref.cols != n || patch_def.rows != n || patch_def.cols != n || patch_ref.channels() != 1 ||
+        patch_def.channels() != 1)
+        throw std::invalid_argument("cross_correlation_shift_fft: two single-plane N x N patches are needed");
+    PatchCorrelator corr(n, 1);
+    PatchCorrelator::Workspace ws(corr);
+    cv::Mat r(n, n, CV_64F, ws.reference(0)), d(n, n, CV_64F, ws.deformed(0));
+    patch_ref.convertTo(r, CV_64F);
+    patch_def.convertTo(d, CV_64F);
+    PatchShift s;
+    corr.measure(ws, 1, &s);
+    return s;
+}
+
+DistortionMeasurement measure_distortion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
+                                         int step_size, double intensity_threshold) {
+    if (patch_size < 2 || step_size < 1) throw std::invalid_argument("measure_distortion: bad patch or step size");
+    const cv::Mat ref = asPlaneU16(reference, "measure_distortion");
+    const cv::Mat def = asPlaneU16(deformed, "measure_distortion");
+    const int rows = ref.rows, cols = ref.cols, n = patch_size;
+    const int ny = (rows + step_size - 1) / step_size, nx = (cols + step_size - 1) / step_size;
+
+    // Which corners are measured, in grid order.
+    std::vector<char> keep(static_cast<std::size_t>(nx) * ny, 0);
+    cv::parallel_for_(cv::Range(0, ny), [&](const cv::Range& r) {
+        for (int j = r.start; j < r.end; ++j) {
+            const int y = j * step_size;
+            for (int i = 0; i < nx; ++i) {
+                const int x = i * step_size;
+                if (y + n > rows || x + n > cols) continue;       // passes the reference's border
+                if (y + n > def.rows || x + n > def.cols) continue;  // deformed image too small
+                if (intensity_threshold > 0 && !brightEnough(ref, x, y, n, intensity_threshold)) continue;
+                keep[static_cast<std::size_t>(j) * nx + i] = 1;
+            }
+        }
+    });
+    std::vector<cv::Point> corners;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            if (keep[static_cast<std::size_t>(j) * nx + i]) corners.emplace_back(i * step_size, j * step_size);
+
+    DistortionMeasurement m;
+    m.corners = nx * ny;
+    std::vector<PatchShift> shifts(corners.size());
+    if (!corners.empty()) {
+        const int batch = std::min<int>(kBatch, static_cast<int>(corners.size()));
+        PatchCorrelator corr(n, batch);
+        const int batches = static_cast<int>((corners.size() + batch - 1) / batch);
+        cv::parallel_for_(cv::Range(0, batches), [&](const cv::Range& r) {
+            PatchCorrelator::Workspace ws(corr);
+            for (int b = r.start; b < r.end; ++b) {
+                const int first = b * batch;
+                const int count = std::min<int>(batch, static_cast<int>(corners.size()) - first);
+                for (int i = 0; i < count; ++i) corr.load(ws, i, ref, def, corners[first + i]);
+                corr.measure(ws, count, shifts.data() + first);
+            }
+        });
+    }
+    m.samples.reserve(corners.size());
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        m.samples.push_back({corners[i].x + n / 2, corners[i].y + n / 2, shifts[i].dx, shifts[i].dy});
+    return m;
+}
+
+namespace {
+
+Triangulation triangulate(const std::vector<double>& x, const std::vector<double>& y) {
+    try {
+        return delaunay(x, y);
+    } catch (const TriangulationError& e) {
+        throw DistortionError("too few measured patches to interpolate a field (" + std::to_string(x.size()) +
+                              " measured; " + e.what() + ")");
+    }
+}
+
+}  // namespace
+
+DisplacementField interpolate_field(const DistortionMeasurement& m, cv::Size size) {
+    std::vector<double> x, y, dx, dy;
+    for (const auto& s : m.samples) {
+        x.push_back(s.x);
+        y.push_back(s.y);
+        dx.push_back(s.dx);
+        dy.push_back(s.dy);
+    }
+    CloughTocher ct(triangulate(x, y), {dx, dy});
+    auto maps = ct.evaluate(size, 0.0);
+    return {maps[0], maps[1]};
+}
+
+cv::Mat interpolate_displacement(const std::vector<double>& x_values, const std::vector<double>& y_values,
+                                 const std::vector<double>& displacement_values, cv::Size image_shape) {
+    if (x_values.size() != y_values.size() || x_values.size() != displacement_values.size())
+        throw std::invalid_argument("interpolate_displacement: x, y and values differ in length");
+    CloughTocher ct(triangulate(x_values, y_values), {displacement_values});
+    return ct.evaluate(image_shape, 0.0)[0];
+}
+
+DisplacementField find_distorsion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size, int step_size,
+                                  double intensity_threshold) {
+    return interpolate_field(measure_distortion(reference, deformed, patch_size, step_size, intensity_threshold),
+                             reference.size());
+}
+
+DisplacementField find_distorsion(const std::string& reference_name, const std::string& deformed_name,
+                                  int patch_size, int step_size, double intensity_threshold) {
+    const cv::Mat ref = read_plane_u16(reference_name);
+    const cv::Mat def = read_plane_u16(deformed_name);
+    return find_distorsion(ref, def, patch_size, step_size, intensity_threshold);
+}
+
+cv::Mat correct_image(const cv::Mat& image, const cv::Mat& dx_map, const cv::Mat& dy_map) {
+    const cv::Mat in = asPlaneU16(image, "correct_image");
+    if (dx_map.type() != CV_64F || dy_map.type() != CV_64F || dx_map.size() != in.size() || dy_map.size() != in.size())
+        throw std::invalid_argument("correct_image: the maps must be CV_64F of the image's size");
+    const int rows = in.rows, cols = in.cols;
+    cv::Mat out(in.size(), CV_16U);
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y) {
+            const double* dxr = dx_map.ptr<double>(y);
+            const double* dyr = dy_map.ptr<double>(y);
+            auto* o = out.ptr<std::uint16_t>(y);
+            for (int x = 0; x < cols; ++x) {
+                // Beyond one pixel outside, the replicated border gives the same value: clamping
+                // there keeps the index arithmetic in range whatever the field holds.
+                const double ddx = std::isfinite(dxr[x]) ? dxr[x] : 0.0;
+                const double ddy = std::isfinite(dyr[x]) ? dyr[x] : 0.0;
+                const double sx = std::clamp(x - ddx, -1.0, static_cast<double>(cols));
+                const double sy = std::clamp(y - ddy, -1.0, static_cast<double>(rows));
+                const double fx0 = std::floor(sx), fy0 = std::floor(sy);
+                const double fx = sx - fx0, fy = sy - fy0;
+                const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
+                const int xa = std::clamp(x0, 0, cols - 1), xb = std::clamp(x0 + 1, 0, cols - 1);
+                const int ya = std::clamp(y0, 0, rows - 1), yb = std::clamp(y0 + 1, 0, rows - 1);
+                const auto* ra = in.ptr<std::uint16_t>(ya);
+                const auto* rb = in.ptr<std::uint16_t>(yb);
+                const double top = (1 - fx) * ra[xa] + fx * ra[xb];
+                const double bottom = (1 - fx) * rb[xa] + fx * rb[xb];
+                const double v = std::floor((1 - fy) * top + fy * bottom + 0.5);
+                o[x] = static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
+            }
+        }
+    });
+    return out;
+}
+
+cv::Mat correct_image_png(const std::string& input_name, const cv::Mat& dx_map, const cv::Mat& dy_map) {
+    return correct_image(read_plane_u16(input_name), dx_map, dy_map);
+}
+
+}  // namespace pel

@@ -1,0 +1,315 @@
+#include "stack/stack_run.h"
+
+#include <QtGlobal>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+
+#include "core/errors.h"
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "core/orva.h"
+#include "core/print.h"
+#include "stack/dedistord.h"
+
+namespace pel {
+
+namespace {
+
+// A run stopped: names the file concerned and the reason.
+struct RunError {
+    std::string file;
+    std::string reason;
+};
+
+std::string upToFirstDot(const std::string& name) { return name.substr(0, name.find('.')); }
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// '*' matches any run of characters, everything else itself.
+bool wildcardMatch(const std::string& pattern, const std::string& name) {
+    std::size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (p < pattern.size() && pattern[p] == name[n]) {
+            ++p;
+            ++n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+// Sum of a series: 32-bit unsigned, room for 65537 full-scale 16-bit images.
+class Sum {
+public:
+    explicit Sum(const cv::Mat& first) : size_(first.size()), data_(first.total(), 0) { add(first); }
+    void add(const cv::Mat& image) {
+        cv::Mat img;
+        image.convertTo(img, CV_16U);  // 8-bit values keep their values
+        std::uint32_t* d = data_.data();
+        for (int y = 0; y < img.rows; ++y) {
+            const auto* p = img.ptr<std::uint16_t>(y);
+            for (int x = 0; x < img.cols; ++x) *d++ += p[x];
+        }
+    }
+    // The mean as double values (the sum divided by n).
+    cv::Mat mean(int n) const {
+        cv::Mat m(size_, CV_64F);
+        const std::uint32_t* d = data_.data();
+        for (int y = 0; y < m.rows; ++y) {
+            auto* o = m.ptr<double>(y);
+            for (int x = 0; x < m.cols; ++x) o[x] = static_cast<double>(*d++) / n;
+        }
+        return m;
+    }
+
+private:
+    cv::Size size_;
+    std::vector<std::uint32_t> data_;
+};
+
+cv::Mat readInput(const std::string& path, cv::Size expected) {
+    cv::Mat img;
+    try {
+        img = read_image(path);
+    } catch (const IoError& e) {
+        throw RunError{path, e.what()};
+    }
+    if (img.channels() != 1) throw RunError{path, std::to_string(img.channels()) + " planes, a grey image is needed"};
+    if (img.depth() != CV_8U && img.depth() != CV_16U) throw RunError{path, "8- or 16-bit image needed"};
+    if (expected != cv::Size() && img.size() != expected)
+        throw RunError{path, "size " + std::to_string(img.cols) + " x " + std::to_string(img.rows) +
+                                 " differs from the first image's " + std::to_string(expected.width) + " x " +
+                                 std::to_string(expected.height)};
+    return img;
+}
+
+void writePair(const std::string& base, const cv::Mat& image16) {
+    save_fits_image(base + ".fits", image16, {}, 16);
+    save_png_image(base + ".png", image16);
+}
+
+class Run {
+public:
+    Run(const std::vector<std::string>& files, const StackOptions& o, const StackProgress& p)
+        : files_(files), opt_(o), progress_(p) {}
+
+    StackResult go() {
+        try {
+            body();
+        } catch (const RunError& e) {
+            fail(e.file, e.reason);
+        } catch (const std::exception& e) {
+            fail(files_.front(), e.what());
+        }
+        return result_;
+    }
+
+private:
+    void fail(const std::string& file, const std::string& reason) {
+        finishProgress();
+        result_.ok = false;
+        print(tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur empilement :")), file, ":", reason);
+        printFlush();
+    }
+
+    void finishProgress() {
+        if (progressShown_ && progress_.finish) progress_.finish();
+        progressShown_ = false;
+    }
+
+    void step(int i) {
+        if (progress_.step) progress_.step(i);
+    }
+
+    void addResult(const std::string& path) {
+        result_.files.push_back(path);
+        result_.names.push_back(short_name(path));
+    }
+
+    std::string out(const std::string& name) const { return join_path(opt_.workingDir, name); }
+
+    void body() {
+        const int n = static_cast<int>(files_.size());
+        addResult(files_.front());
+        if (progress_.start) progress_.start(n - 1);
+        progressShown_ = true;
+
+        const cv::Mat first = readInput(files_.front(), {});
+        Sum sum(first);
+        std::optional<Sum> secondSum;
+        std::vector<std::string> companions;
+        if (opt_.plain) {
+            for (int i = 1; i < n; ++i) {
+                step(i);
+                sum.add(readInput(files_[i], first.size()));
+            }
+        } else {
+            print("start dedistord...");
+            printFlush();
+            companions = findCompanions();
+            const int threshold = stack_threshold(files_.front(), first.depth() == CV_8U ? 8 : 16);
+            if (threshold == 0) print("Halvik images");
+            for (int i = 0; i < n; ++i) {
+                step(i);
+                const cv::Mat input = i == 0 ? first : readInput(files_[i], first.size());
+                DisplacementField field;
+                try {
+                    field = find_distorsion(first, input, kPatchSize, kStepSize, threshold);
+                } catch (const DistortionError& e) {
+                    throw RunError{files_[i], e.what()};
+                }
+                const cv::Mat corrected = correct_image(input, field.dx_map, field.dy_map);
+                write_image(out("st" + short_name(files_[i])), corrected);
+                if (!companions.empty()) {
+                    const cv::Mat comp = readInput(companions[i], first.size());
+                    const cv::Mat compCorrected = correct_image(comp, field.dx_map, field.dy_map);
+                    write_image(out("st" + short_name(companions[i])), compCorrected);
+                    if (i == 0)
+                        secondSum.emplace(comp);
+                    else
+                        secondSum->add(compCorrected);
+                }
+                if (i >= 1) sum.add(corrected);
+                print(short_name(files_[i]) + " deformed");
+                printFlush();
+            }
+        }
+        finishProgress();
+
+        const std::string root = stack_root_name(files_);
+        cv::Mat mean = sum.mean(n);
+        const cv::Mat mean16 = to_u16(mean);
+        writePair(out(root + "_stack"), mean16);
+        addResult(out(root + "_stack.png"));
+
+        eclipse(mean, root);
+        mean.release();
+
+        const cv::Mat sharp = sharpenImage(mean16, opt_.sharpLevel);
+        writePair(out(root + "_stack_sharp"), sharp);
+        addResult(out(root + "_stack_sharp.png"));
+        result_.display = out(root + "_stack_sharp.fits");
+
+        if (secondSum) {
+            addResult(companions.front());
+            const cv::Mat secondMean = to_u16(secondSum->mean(n));
+            writePair(out(root + "_stack_second"), secondMean);
+            addResult(out(root + "_stack_second.png"));
+            writePair(out(root + "_stack_second_sharp"), sharpenImage(secondMean, opt_.sharpLevel));
+            addResult(out(root + "_stack_second_sharp.png"));
+            result_.display = out(root + "_stack_second_sharp.fits");
+        }
+    }
+
+    // One companion per input, or none at all (with a line for each one missing).
+    std::vector<std::string> findCompanions() {
+        if (opt_.second == "None") return {};
+        std::vector<std::string> found;
+        bool all = true;
+        for (const auto& input : files_) {
+            const std::string pattern = companion_pattern(input, opt_.second);
+            auto match = find_companion(opt_.workingDir, pattern);
+            if (!match) {
+                print(tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier ")) + pattern +
+                      tr(QT_TRANSLATE_NOOP("main_wnd_UI", " non trouvé")));
+                all = false;
+                continue;
+            }
+            found.push_back(*match);
+            print(*match);
+        }
+        if (!all) found.clear();
+        return found;
+    }
+
+    // The eclipse image: twice the mean with the disk of ORVA's log blacked out, so that the faint
+    // prominences stand out; saturated at 65535.
+    void eclipse(const cv::Mat& mean, const std::string& root) {
+        const std::string logName = log_name_for_image(files_.front(), opt_.workingDir);
+        const LogGeometry geo = decode_log(logName);
+        if (!geo.diskRead()) {
+            print(tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Pas de fichier _log.txt pour image des protubérances")));
+            return;
+        }
+        long r = 0, cx = 0, cy = 0;
+        try {
+            r = LogGeometry::asInt(geo.sr);
+            cx = LogGeometry::asInt(geo.cx);
+            cy = LogGeometry::asInt(geo.cy);
+        } catch (const IoError& e) {
+            throw RunError{logName, e.what()};
+        }
+        // The disk drawn 1.1 % larger than ORVA's radius hides the bright limb as well.
+        const long diameter = 2 * static_cast<long>(std::floor(static_cast<double>(r) * 1.011));
+        cv::Mat doubled = mean * 2.0;
+        cv::Mat black;
+        try {
+            black = make_eclipse_effect(doubled, static_cast<int>(std::clamp(diameter, -1L, 1L << 30)),
+                                        static_cast<int>(cx), static_cast<int>(cy));
+        } catch (const EclipseError& e) {
+            throw RunError{logName, e.what()};
+        }
+        writePair(out(root + "_stack_protus"), to_u16(black));
+        addResult(out(root + "_stack_protus.png"));
+    }
+
+    const std::vector<std::string>& files_;
+    const StackOptions& opt_;
+    const StackProgress& progress_;
+    StackResult result_;
+    bool progressShown_ = false;
+};
+
+}  // namespace
+
+std::string stack_root_name(const std::vector<std::string>& file_list) {
+    if (file_list.empty()) return "";
+    const std::string a = upToFirstDot(short_name(file_list.front()));
+    const std::string b = upToFirstDot(short_name(file_list.back()));
+    return a + "-" + (b.empty() ? b : b.substr(1));
+}
+
+std::string companion_pattern(const std::string& input, const std::string& second) {
+    const std::string key = input.find("_disk.") != std::string::npos ? "_disk." : "_clahe.";
+    const std::string name = short_name(input);
+    const std::string root = name.substr(0, name.find(key));
+    return root + "*_" + lower(second) + ".png";
+}
+
+std::optional<std::string> find_companion(const std::string& dir, const std::string& pattern) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (wildcardMatch(pattern, name)) names.push_back(name);
+    }
+    if (names.empty()) return std::nullopt;
+    return join_path(dir, *std::min_element(names.begin(), names.end()));
+}
+
+int stack_threshold(const std::string& first_input, int depth) {
+    if (first_input.find("halvik") != std::string::npos) return 0;
+    return depth == 8 ? kIntensityThreshold / 256 : kIntensityThreshold;
+}
+
+StackResult run_stack(const std::vector<std::string>& file_list, const StackOptions& options,
+                      const StackProgress& progress) {
+    if (file_list.empty()) return {};
+    return Run(file_list, options, progress).go();
+}
+
+}  // namespace pel
