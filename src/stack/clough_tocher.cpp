@@ -39,18 +39,19 @@ constexpr int kMicro[3][10] = {
 
 }  // namespace
 
-CloughTocher::CloughTocher(Triangulation tri, const std::vector<std::vector<double>>& valueSets, int maxIterations,
-                           double tolerance)
+CloughTocher::CloughTocher(std::shared_ptr<const Triangulation> tri, const std::vector<std::vector<double>>& valueSets,
+                           int maxIterations, double tolerance)
     : tri_(std::move(tri)), sets_(static_cast<int>(valueSets.size())) {
+    if (!tri_) throw std::invalid_argument("CloughTocher: no triangulation");
     for (const auto& v : valueSets)
-        if (v.size() != tri_.x.size()) throw std::invalid_argument("CloughTocher: one value per point is needed");
+        if (v.size() != tri_->x.size()) throw std::invalid_argument("CloughTocher: one value per point is needed");
     buildCells();
     gradients_.resize(sets_);
     cv::parallel_for_(cv::Range(0, sets_), [&](const cv::Range& r) {
         for (int s = r.start; s < r.end; ++s) estimateGradients(valueSets[s], gradients_[s], maxIterations, tolerance);
     });
-    coef_.assign(tri_.triangles.size() * sets_ * kCoefficients, 0.0);
-    const int ntri = static_cast<int>(tri_.triangles.size());
+    coef_.assign(tri_->triangles.size() * sets_ * kCoefficients, 0.0);
+    const int ntri = static_cast<int>(tri_->triangles.size());
     cv::parallel_for_(cv::Range(0, ntri), [&](const cv::Range& r) {
         for (int t = r.start; t < r.end; ++t)
             for (int s = 0; s < sets_; ++s) buildCoefficients(t, s, valueSets[s]);
@@ -58,11 +59,11 @@ CloughTocher::CloughTocher(Triangulation tri, const std::vector<std::vector<doub
 }
 
 void CloughTocher::buildCells() {
-    cells_.resize(tri_.triangles.size());
-    for (std::size_t t = 0; t < tri_.triangles.size(); ++t) {
-        const auto& v = tri_.triangles[t];
-        const double x1 = tri_.x[v[0]], y1 = tri_.y[v[0]], x2 = tri_.x[v[1]], y2 = tri_.y[v[1]];
-        const double x3 = tri_.x[v[2]], y3 = tri_.y[v[2]];
+    cells_.resize(tri_->triangles.size());
+    for (std::size_t t = 0; t < tri_->triangles.size(); ++t) {
+        const auto& v = tri_->triangles[t];
+        const double x1 = tri_->x[v[0]], y1 = tri_->y[v[0]], x2 = tri_->x[v[1]], y2 = tri_->y[v[1]];
+        const double x3 = tri_->x[v[2]], y3 = tri_->y[v[2]];
         const double a = x1 - x3, b = x2 - x3, c = y1 - y3, d = y2 - y3;
         const double det = a * d - b * c;  // never 0: flat triangles were dropped
         cells_[t] = {x3, y3, d / det, -b / det, -c / det, a / det};
@@ -85,17 +86,17 @@ void CloughTocher::estimateGradients(const std::vector<double>& f, std::vector<d
     // Setting the derivative of the sum over i's edges with respect to gi to zero, the others fixed:
     //     [sum 4 e e^T / L^3] gi = sum (6 (fj - fi) - 2 gj.e) e / L^3.
     // The 2x2 matrix on the left depends only on the geometry.
-    const std::size_t n = tri_.x.size();
-    const auto& start = tri_.vertexNeighbourStart;
-    const auto& nb = tri_.vertexNeighbours;
+    const std::size_t n = tri_->x.size();
+    const auto& start = tri_->vertexNeighbourStart;
+    const auto& nb = tri_->vertexNeighbours;
     std::vector<double> ex(nb.size()), ey(nb.size()), wx(nb.size()), wy(nb.size());
     std::vector<double> q(3 * n, 0.0);  // Q00, Q01, Q11
     std::vector<double> s0(2 * n, 0.0);  // the part of the right side that does not change
     for (std::size_t i = 0; i < n; ++i) {
         for (int k = start[i]; k < start[i + 1]; ++k) {
             const int j = nb[k];
-            ex[k] = tri_.x[j] - tri_.x[i];
-            ey[k] = tri_.y[j] - tri_.y[i];
+            ex[k] = tri_->x[j] - tri_->x[i];
+            ey[k] = tri_->y[j] - tri_->y[i];
             const double len = std::sqrt(ex[k] * ex[k] + ey[k] * ey[k]);
             const double l3 = len * len * len;
             wx[k] = ex[k] / l3;
@@ -134,10 +135,10 @@ void CloughTocher::estimateGradients(const std::vector<double>& f, std::vector<d
 }
 
 void CloughTocher::buildCoefficients(int t, int s, const std::vector<double>& f) {
-    const auto& v = tri_.triangles[t];
+    const auto& v = tri_->triangles[t];
     const auto& g = gradients_[s];
-    const double x1 = tri_.x[v[0]], y1 = tri_.y[v[0]], x2 = tri_.x[v[1]], y2 = tri_.y[v[1]];
-    const double x3 = tri_.x[v[2]], y3 = tri_.y[v[2]];
+    const double x1 = tri_->x[v[0]], y1 = tri_->y[v[0]], x2 = tri_->x[v[1]], y2 = tri_->y[v[1]];
+    const double x3 = tri_->x[v[2]], y3 = tri_->y[v[2]];
     const double e12x = x2 - x1, e12y = y2 - y1, e23x = x3 - x2, e23y = y3 - y2, e31x = x1 - x3, e31y = y1 - y3;
     const double g1x = g[2 * v[0]], g1y = g[2 * v[0] + 1], g2x = g[2 * v[1]], g2y = g[2 * v[1] + 1];
     const double g3x = g[2 * v[2]], g3y = g[2 * v[2] + 1];
@@ -167,14 +168,14 @@ void CloughTocher::buildCoefficients(int t, int s, const std::vector<double>& f)
     // from the edge's middle (a = -1/2).
     double dir[3];
     for (int k = 0; k < 3; ++k) {
-        const int other = tri_.neighbours[t][k];
+        const int other = tri_->neighbours[t][k];
         if (other < 0) {
             dir[k] = -0.5;
             continue;
         }
-        const auto& w = tri_.triangles[other];
-        const double qx = (tri_.x[w[0]] + tri_.x[w[1]] + tri_.x[w[2]]) / 3;
-        const double qy = (tri_.y[w[0]] + tri_.y[w[1]] + tri_.y[w[2]]) / 3;
+        const auto& w = tri_->triangles[other];
+        const double qx = (tri_->x[w[0]] + tri_->x[w[1]] + tri_->x[w[2]]) / 3;
+        const double qy = (tri_->y[w[0]] + tri_->y[w[1]] + tri_->y[w[2]]) / 3;
         double b[3];
         barycentric(t, qx, qy, b);
         // Edge opposite vertex k runs from vertex k+1 to vertex k+2; with P3 of the own triangle
@@ -197,7 +198,7 @@ void CloughTocher::buildCoefficients(int t, int s, const std::vector<double>& f)
     c[c0003] = (c[c1002] + c[c0102] + c[c0012]) / 3;
 }
 
-double CloughTocher::value(int t, const double b[3], int s) const {
+int CloughTocher::basis(const double b[3], double out[10]) {
     // Micro-triangle: the one whose outer edge is opposite the smallest coordinate.
     int m = 0;
     if (b[1] < b[m]) m = 1;
@@ -205,11 +206,24 @@ double CloughTocher::value(int t, const double b[3], int s) const {
     const double bm = b[m];
     const double u = b[(m + 1) % 3] - bm, v = b[(m + 2) % 3] - bm, w = 3 * bm;
     const double uu = u * u, vv = v * v, ww = w * w;
-    const double basis[10] = {uu * u, 3 * uu * v, 3 * u * vv, vv * v, 3 * uu * w,
-                              6 * u * v * w, 3 * vv * w, 3 * u * ww, 3 * v * ww, ww * w};
+    out[0] = uu * u;
+    out[1] = 3 * uu * v;
+    out[2] = 3 * u * vv;
+    out[3] = vv * v;
+    out[4] = 3 * uu * w;
+    out[5] = 6 * u * v * w;
+    out[6] = 3 * vv * w;
+    out[7] = 3 * u * ww;
+    out[8] = 3 * v * ww;
+    out[9] = ww * w;
+    return m;
+}
+
+double CloughTocher::value(int t, int micro, const double basis[10], int s) const {
     const double* c = &coef_[(static_cast<std::size_t>(t) * sets_ + s) * kCoefficients];
+    const int* idx = kMicro[micro];
     double sum = 0;
-    for (int i = 0; i < 10; ++i) sum += basis[i] * c[kMicro[m][i]];
+    for (int i = 0; i < 10; ++i) sum += basis[i] * c[idx[i]];
     return sum;
 }
 
@@ -232,7 +246,7 @@ int CloughTocher::locate(double x, double y, int start, double b[3]) const {
         if (b[1] < b[k]) k = 1;
         if (b[2] < b[k]) k = 2;
         if (b[k] >= -kEps) return t;
-        const int next = tri_.neighbours[t][k];
+        const int next = tri_->neighbours[t][k];
         if (next < 0) break;  // beyond a hull edge, or beside a dropped sliver
         t = next;
     }
@@ -242,11 +256,11 @@ int CloughTocher::locate(double x, double y, int start, double b[3]) const {
 void CloughTocher::hullSpan(double y, double& left, double& right) const {
     left = INFINITY;
     right = -INFINITY;
-    const auto& h = tri_.hull;
+    const auto& h = tri_->hull;
     const std::size_t n = h.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const double xa = tri_.x[h[i]], ya = tri_.y[h[i]];
-        const double xb = tri_.x[h[(i + 1) % n]], yb = tri_.y[h[(i + 1) % n]];
+        const double xa = tri_->x[h[i]], ya = tri_->y[h[i]];
+        const double xb = tri_->x[h[(i + 1) % n]], yb = tri_->y[h[(i + 1) % n]];
         if (y < std::min(ya, yb) || y > std::max(ya, yb)) continue;
         if (ya == yb) {
             left = std::min({left, xa, xb});
@@ -262,15 +276,20 @@ void CloughTocher::hullSpan(double y, double& left, double& right) const {
 double CloughTocher::at(double x, double y, int s, double fill) const {
     double b[3];
     const int t = search(x, y, b);
-    return t < 0 ? fill : value(t, b, s);
+    if (t < 0) return fill;
+    double bs[10];
+    const int micro = basis(b, bs);
+    return value(t, micro, bs, s);
 }
 
 std::vector<cv::Mat> CloughTocher::evaluate(cv::Size size, double fill) const {
     std::vector<cv::Mat> maps(sets_);
     for (auto& m : maps) m.create(size, CV_64F);
+    // Stripes of rows: each starts its walk anew, so not too many of them.
+    const double stripes = std::max(1, cv::getNumThreads()) * 4.0;
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
         int t = 0;
-        double b[3];
+        double b[3], bs[10];
         std::vector<double*> out(sets_);
         for (int y = rows.start; y < rows.end; ++y) {
             for (int s = 0; s < sets_; ++s) out[s] = maps[s].ptr<double>(y);
@@ -292,10 +311,11 @@ std::vector<cv::Mat> CloughTocher::evaluate(cv::Size size, double fill) const {
                     continue;
                 }
                 t = found;
-                for (int s = 0; s < sets_; ++s) out[s][x] = value(t, b, s);
+                const int micro = basis(b, bs);
+                for (int s = 0; s < sets_; ++s) out[s][x] = value(t, micro, bs, s);
             }
         }
-    });
+    }, stripes);
     return maps;
 }
 

@@ -9,6 +9,7 @@
 // over all edges of the integral of the squared second derivative of the cubic along the edge
 // (the minimum-norm network of Nielson and of Renka and Cline).
 
+#include <memory>
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -20,11 +21,11 @@ class CloughTocher {
 public:
     // One interpolant per value set; every set holds one value per point of `tri`.
     // `maxIterations` and `tolerance` bound the gradient estimation (relative change per sweep).
-    CloughTocher(Triangulation tri, const std::vector<std::vector<double>>& valueSets, int maxIterations = 400,
-                 double tolerance = 1e-6);
+    CloughTocher(std::shared_ptr<const Triangulation> tri, const std::vector<std::vector<double>>& valueSets,
+                 int maxIterations = 400, double tolerance = 1e-6);
 
     int sets() const { return sets_; }
-    const Triangulation& triangulation() const { return tri_; }
+    const Triangulation& triangulation() const { return *tri_; }
 
     // Value of set `s` at (x, y); `fill` outside the convex hull. Searches all triangles: for
     // checks and single points, not for images.
@@ -47,7 +48,9 @@ private:
     };
 
     void barycentric(int t, double x, double y, double b[3]) const;
-    double value(int t, const double b[3], int s) const;
+    // Bernstein basis of the micro-triangle holding barycentric point b; returns that micro-triangle.
+    static int basis(const double b[3], double out[10]);
+    double value(int t, int micro, const double basis[10], int s) const;
     // Triangle holding (x, y), walking from `start`; -1 when outside the hull.
     int locate(double x, double y, int start, double b[3]) const;
     int search(double x, double y, double b[3]) const;
@@ -58,7 +61,7 @@ private:
     // Columns [left, right] of row y that lie inside the convex hull; empty when left > right.
     void hullSpan(double y, double& left, double& right) const;
 
-    Triangulation tri_;
+    std::shared_ptr<const Triangulation> tri_;
     int sets_;
     std::vector<Cell> cells_;
     std::vector<std::vector<double>> gradients_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <opencv2/imgcodecs.hpp>
 
 #include "core/errors.h"
@@ -26,6 +28,9 @@ cv::Mat asPlaneU16(const cv::Mat& image, const char* what) {
     return out;
 }
 
+// A few stripes per core: even load without setting up a workspace for every small piece.
+double stripes() { return std::max(1, cv::getNumThreads()) * 4.0; }
+
 bool brightEnough(const cv::Mat& ref, int x, int y, int n, double threshold) {
     for (int r = 0; r < n; ++r) {
         const auto* p = ref.ptr<std::uint16_t>(y + r) + x;
@@ -37,10 +42,11 @@ bool brightEnough(const cv::Mat& ref, int x, int y, int n, double threshold) {
 
 }  // namespace
 
-cv::Mat read_plane_u16(const std::string& file_name) {
+cv::Mat read_plane_u16(const std::string& file_name, int* bits) {
     cv::Mat img = read_image(file_name);
     if (img.channels() != 1)
         throw IoError(file_name + ": " + std::to_string(img.channels()) + " planes, a grey image is needed");
+    if (bits) *bits = img.depth() == CV_8U ? 8 : 16;
     return asPlaneU16(img, "read_plane_u16");
 }
 
@@ -93,15 +99,18 @@ DistortionMeasurement measure_distortion(const cv::Mat& reference, const cv::Mat
         const int batch = std::min<int>(kBatch, static_cast<int>(corners.size()));
         PatchCorrelator corr(n, batch);
         const int batches = static_cast<int>((corners.size() + batch - 1) / batch);
-        cv::parallel_for_(cv::Range(0, batches), [&](const cv::Range& r) {
-            PatchCorrelator::Workspace ws(corr);
-            for (int b = r.start; b < r.end; ++b) {
-                const int first = b * batch;
-                const int count = std::min<int>(batch, static_cast<int>(corners.size()) - first);
-                for (int i = 0; i < count; ++i) corr.load(ws, i, ref, def, corners[first + i]);
-                corr.measure(ws, count, shifts.data() + first);
-            }
-        });
+        cv::parallel_for_(
+            cv::Range(0, batches),
+            [&](const cv::Range& r) {
+                PatchCorrelator::Workspace ws(corr);
+                for (int b = r.start; b < r.end; ++b) {
+                    const int first = b * batch;
+                    const int count = std::min<int>(batch, static_cast<int>(corners.size()) - first);
+                    for (int i = 0; i < count; ++i) corr.load(ws, i, ref, def, corners[first + i]);
+                    corr.measure(ws, count, shifts.data() + first);
+                }
+            },
+            stripes());
     }
     m.samples.reserve(corners.size());
     for (std::size_t i = 0; i < corners.size(); ++i)
@@ -111,13 +120,33 @@ DistortionMeasurement measure_distortion(const cv::Mat& reference, const cv::Mat
 
 namespace {
 
-Triangulation triangulate(const std::vector<double>& x, const std::vector<double>& y) {
+// The triangulation of the last point set. In a stacking run every image is measured on the
+// patches that are bright in the reference, so all fields of a series share one triangulation,
+// and triangulating tens of thousands of centres takes longer than everything else of a pair.
+struct TriangulationCache {
+    std::mutex mutex;
+    std::vector<double> x, y;
+    std::shared_ptr<const Triangulation> tri;
+};
+
+std::shared_ptr<const Triangulation> triangulate(const std::vector<double>& x, const std::vector<double>& y) {
+    static TriangulationCache cache;
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.tri && cache.x == x && cache.y == y) return cache.tri;
+    }
+    std::shared_ptr<const Triangulation> tri;
     try {
-        return delaunay(x, y);
+        tri = std::make_shared<const Triangulation>(delaunay(x, y));
     } catch (const TriangulationError& e) {
         throw DistortionError("too few measured patches to interpolate a field (" + std::to_string(x.size()) +
                               " measured; " + e.what() + ")");
     }
+    std::lock_guard lock(cache.mutex);
+    cache.x = x;
+    cache.y = y;
+    cache.tri = tri;
+    return tri;
 }
 
 }  // namespace
@@ -187,7 +216,7 @@ cv::Mat correct_image(const cv::Mat& image, const cv::Mat& dx_map, const cv::Mat
                 o[x] = static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
             }
         }
-    });
+    }, stripes());
     return out;
 }
 

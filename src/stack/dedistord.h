@@ -33,8 +33,9 @@ public:
 };
 
 // Reads a PNG or JPEG image as one plane of unsigned 16-bit values (8-bit values are kept as
-// they are). Throws IoError when the file cannot be read or has more than one plane.
-cv::Mat read_plane_u16(const std::string& file_name);
+// they are). Throws IoError when the file cannot be read or has more than one plane. The stored
+// sample size (8 or 16) goes to `bits` when given.
+cv::Mat read_plane_u16(const std::string& file_name, int* bits = nullptr);
 
 // Displacement of one N x N patch pair (any single-plane numeric type, taken as double; no window,
 // no mean removal): peak of the circular FFT cross-correlation, centred lags, first maximum in

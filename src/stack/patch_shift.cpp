@@ -121,20 +121,26 @@ void PatchCorrelator::measure(Workspace& ws, int count, PatchShift* out) const {
 
 PatchShift correlation_peak(const double* corr, int n) {
     const int h = n / 2;
-    // FFT index of the cell that holds the centred index i.
-    auto fftIndex = [n, h](int i) { return (i - h + n) % n; };
+    // FFT index of the cell that holds the centred index i: centred 0 .. h-1 are FFT n-h .. n-1,
+    // centred h .. n-1 are FFT 0 .. n-h-1. Rows and columns are scanned in centred order.
+    auto fftIndex = [n, h](int i) { return i < h ? i - h + n : i - h; };
     int bestR = 0, bestC = 0;
     double best = corr[fftIndex(0) * n + fftIndex(0)];
     for (int r = 0; r < n; ++r) {
         const double* row = corr + fftIndex(r) * n;
-        for (int c = 0; c < n; ++c) {
-            const double v = row[fftIndex(c)];
-            if (v > best) {
-                best = v;
+        const double* lowHalf = row + (n - h);  // centred columns 0 .. h-1
+        for (int c = 0; c < h; ++c)
+            if (lowHalf[c] > best) {
+                best = lowHalf[c];
                 bestR = r;
                 bestC = c;
             }
-        }
+        for (int c = h; c < n; ++c)
+            if (row[c - h] > best) {
+                best = row[c - h];
+                bestR = r;
+                bestC = c;
+            }
     }
     auto at = [&](int r, int c) { return corr[fftIndex(r) * n + fftIndex(c)]; };
     auto vertex = [](double left, double middle, double right) {
