@@ -4,34 +4,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "stack/dedistord.h"
+#include "textures.h"
 
 namespace {
-
-// A textured 16-bit image, values well above the measuring threshold. With a period of 32 (the
-// patch size), every patch of a shifted copy is an exact circular shift of the reference patch.
-cv::Mat texture(cv::Size size, int period, int seed, int sx = 0, int sy = 0) {
-    cv::Mat noise(period > 0 ? cv::Size(period, period) : cv::Size(size.width + 64, size.height + 64), CV_32F);
-    cv::RNG(seed).fill(noise, cv::RNG::UNIFORM, 0.0, 1.0);
-    if (period > 0) {  // blurred as a tile of the periodic plane
-        cv::Mat plane;
-        cv::repeat(noise, 3, 3, plane);
-        cv::GaussianBlur(plane, plane, cv::Size(), 1.2);
-        noise = plane(cv::Rect(period, period, period, period)).clone();
-    } else {
-        cv::GaussianBlur(noise, noise, cv::Size(), 1.2);
-    }
-    cv::normalize(noise, noise, 3000, 60000, cv::NORM_MINMAX);
-    cv::Mat out(size, CV_16U);
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x) {
-            // content at (x, y) of the reference lies at (x + sx, y + sy) here
-            const int u = x - sx + (period > 0 ? 0 : 32), v = y - sy + (period > 0 ? 0 : 32);
-            out.at<std::uint16_t>(y, x) = cv::saturate_cast<std::uint16_t>(
-                period > 0 ? noise.at<float>(((v % period) + period) % period, ((u % period) + period) % period)
-                           : noise.at<float>(v, u));
-        }
-    return out;
-}
 
 struct ShiftCase {
     int sx, sy;
@@ -42,8 +17,8 @@ class KnownShift : public ::testing::TestWithParam<ShiftCase> {};
 TEST_P(KnownShift, EveryPatchGivesTheShiftAndTheCorrectionUndoesIt) {
     const auto [sx, sy] = GetParam();
     const cv::Size size(142, 122);
-    const cv::Mat ref = texture(size, 32, 5);
-    const cv::Mat def = texture(size, 32, 5, sx, sy);
+    const cv::Mat ref = pel::testing::texture(size, 32, 5);
+    const cv::Mat def = pel::testing::texture(size, 32, 5, sx, sy);
     const auto m = pel::measure_distortion(ref, def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
     ASSERT_EQ(m.samples.size(), 12u * 10u);  // corners 0..110 by 0..90
     for (const auto& s : m.samples) {
@@ -70,7 +45,7 @@ TEST(Distortion, ShiftOfAnOrdinaryTextureHasItsPeakAtTheShift) {
     // Not periodic: patches are no exact circular shifts, but the correlation peaks at the true
     // lag; the parabola moves the result by at most half a pixel from it.
     const cv::Size size(150, 130);
-    const cv::Mat ref = texture(size, 0, 9), def = texture(size, 0, 9, 3, 2);
+    const cv::Mat ref = pel::testing::texture(size, 0, 9), def = pel::testing::texture(size, 0, 9, 3, 2);
     const auto m = pel::measure_distortion(ref, def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
     ASSERT_EQ(m.samples.size(), 12u * 10u);
     for (const auto& s : m.samples) {
@@ -147,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Distortion, EightBitImagesNeverReachTheSixteenBitThreshold) {
     cv::Mat ref8;
-    texture(cv::Size(80, 80), 32, 3).convertTo(ref8, CV_8U, 1.0 / 256);
+    pel::testing::texture(cv::Size(80, 80), 32, 3).convertTo(ref8, CV_8U, 1.0 / 256);
     EXPECT_THROW(pel::find_distorsion(ref8, ref8, 32, 10, 1000), pel::DistortionError);
     const auto f = pel::find_distorsion(ref8, ref8, 32, 10, 1000 / 256);
     EXPECT_EQ(f.dx_map.size(), ref8.size());
