@@ -70,7 +70,7 @@ void CloughTocher::buildCells() {
     }
 }
 
-void CloughTocher::barycentric(int t, double x, double y, double b[3]) const {
+inline void CloughTocher::barycentric(int t, double x, double y, double b[3]) const {
     const Cell& c = cells_[t];
     const double dx = x - c.x3, dy = y - c.y3;
     b[0] = c.t00 * dx + c.t01 * dy;
@@ -198,7 +198,7 @@ void CloughTocher::buildCoefficients(int t, int s, const std::vector<double>& f)
     c[c0003] = (c[c1002] + c[c0102] + c[c0012]) / 3;
 }
 
-int CloughTocher::basis(const double b[3], double out[10]) {
+inline int CloughTocher::basis(const double b[3], double out[10]) {
     // Micro-triangle: the one whose outer edge is opposite the smallest coordinate.
     int m = 0;
     if (b[1] < b[m]) m = 1;
@@ -283,8 +283,14 @@ double CloughTocher::at(double x, double y, int s, double fill) const {
 }
 
 std::vector<cv::Mat> CloughTocher::evaluate(cv::Size size, double fill) const {
-    std::vector<cv::Mat> maps(sets_);
-    for (auto& m : maps) m.create(size, CV_64F);
+    std::vector<cv::Mat> maps;
+    evaluate(size, maps, fill);
+    return maps;
+}
+
+void CloughTocher::evaluate(cv::Size size, std::vector<cv::Mat>& maps, double fill) const {
+    maps.resize(sets_);
+    for (auto& m : maps) m.create(size, CV_64F);  // keeps the buffer of a map of that size
     // Stripes of rows: each starts its walk anew, so not too many of them.
     const double stripes = std::max(1, cv::getNumThreads()) * 4.0;
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
@@ -295,28 +301,42 @@ std::vector<cv::Mat> CloughTocher::evaluate(cv::Size size, double fill) const {
             for (int s = 0; s < sets_; ++s) out[s] = maps[s].ptr<double>(y);
             double left, right;
             hullSpan(y, left, right);
-            int x0 = 1, x1 = 0;  // no pixel of this row inside the hull
+            int x0 = 0, x1 = -1;  // no pixel of this row inside the hull
             if (left <= right) {
-                x0 = static_cast<int>(std::ceil(std::clamp(left - kSpanSlack, -1.0, double(size.width))));
-                x1 = static_cast<int>(std::floor(std::clamp(right + kSpanSlack, -1.0, double(size.width))));
+                x0 = std::max(0, static_cast<int>(std::ceil(std::clamp(left - kSpanSlack, -1.0, double(size.width)))));
+                x1 = std::min(size.width - 1,
+                              static_cast<int>(std::floor(std::clamp(right + kSpanSlack, -1.0, double(size.width)))));
             }
-            for (int x = 0; x < size.width; ++x) {
-                if (x < x0 || x > x1) {
-                    for (int s = 0; s < sets_; ++s) out[s][x] = fill;
-                    continue;
+            for (int s = 0; s < sets_; ++s) {
+                std::fill(out[s], out[s] + std::min(x0, size.width), fill);
+                if (x1 + 1 < size.width) std::fill(out[s] + std::max(x1 + 1, 0), out[s] + size.width, fill);
+            }
+            const Cell* cells = cells_.data();
+            for (int x = x0; x <= x1; ++x) {
+                // Most pixels lie in the triangle of the previous one.
+                const Cell& c = cells[t];
+                b[0] = c.t00 * (x - c.x3) + c.t01 * (y - c.y3);
+                b[1] = c.t10 * (x - c.x3) + c.t11 * (y - c.y3);
+                b[2] = 1.0 - b[0] - b[1];
+                if (!(b[0] >= -kEps && b[1] >= -kEps && b[2] >= -kEps)) {
+                    const int found = locate(x, y, t, b);
+                    if (found < 0) {
+                        for (int s = 0; s < sets_; ++s) out[s][x] = fill;
+                        continue;
+                    }
+                    t = found;
                 }
-                const int found = locate(x, y, t, b);
-                if (found < 0) {
-                    for (int s = 0; s < sets_; ++s) out[s][x] = fill;
-                    continue;
-                }
-                t = found;
                 const int micro = basis(b, bs);
-                for (int s = 0; s < sets_; ++s) out[s][x] = value(t, micro, bs, s);
+                const int* idx = kMicro[micro];
+                const double* coef = &coef_[static_cast<std::size_t>(t) * sets_ * kCoefficients];
+                for (int s = 0; s < sets_; ++s, coef += kCoefficients) {
+                    double sum = 0;
+                    for (int i = 0; i < 10; ++i) sum += bs[i] * coef[idx[i]];
+                    out[s][x] = sum;
+                }
             }
         }
     }, stripes);
-    return maps;
 }
 
 }  // namespace pel

@@ -35,6 +35,8 @@ public:
     // the convex hull of the points get `fill`. Each pixel's triangle is found by walking from the
     // previous pixel's triangle. Rows are shared between the cores.
     std::vector<cv::Mat> evaluate(cv::Size size, double fill = 0.0) const;
+    // The same into `maps`, reusing their buffers when they already have the size.
+    void evaluate(cv::Size size, std::vector<cv::Mat>& maps, double fill = 0.0) const;
 
     // Estimated gradients (d/dx, d/dy) at every point for set `s`.
     const std::vector<double>& gradients(int s) const { return gradients_[s]; }

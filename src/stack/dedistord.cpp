@@ -152,6 +152,12 @@ std::shared_ptr<const Triangulation> triangulate(const std::vector<double>& x, c
 }  // namespace
 
 DisplacementField interpolate_field(const DistortionMeasurement& m, cv::Size size) {
+    DisplacementField field;
+    interpolate_field(m, size, field);
+    return field;
+}
+
+void interpolate_field(const DistortionMeasurement& m, cv::Size size, DisplacementField& field) {
     std::vector<double> x, y, dx, dy;
     for (const auto& s : m.samples) {
         x.push_back(s.x);
@@ -160,8 +166,10 @@ DisplacementField interpolate_field(const DistortionMeasurement& m, cv::Size siz
         dy.push_back(s.dy);
     }
     CloughTocher ct(triangulate(x, y), {dx, dy});
-    auto maps = ct.evaluate(size, 0.0);
-    return {maps[0], maps[1]};
+    std::vector<cv::Mat> maps{field.dx_map, field.dy_map};
+    ct.evaluate(size, maps, 0.0);
+    field.dx_map = maps[0];
+    field.dy_map = maps[1];
 }
 
 cv::Mat interpolate_displacement(const std::vector<double>& x_values, const std::vector<double>& y_values,
@@ -186,11 +194,18 @@ DisplacementField find_distorsion(const std::string& reference_name, const std::
 }
 
 cv::Mat correct_image(const cv::Mat& image, const cv::Mat& dx_map, const cv::Mat& dy_map) {
+    cv::Mat out;
+    correct_image(image, dx_map, dy_map, out);
+    return out;
+}
+
+void correct_image(const cv::Mat& image, const cv::Mat& dx_map, const cv::Mat& dy_map, cv::Mat& out) {
     const cv::Mat in = asPlaneU16(image, "correct_image");
     if (dx_map.type() != CV_64F || dy_map.type() != CV_64F || dx_map.size() != in.size() || dy_map.size() != in.size())
         throw std::invalid_argument("correct_image: the maps must be CV_64F of the image's size");
+    if (out.data == in.data) throw std::invalid_argument("correct_image: the output cannot be the input");
     const int rows = in.rows, cols = in.cols;
-    cv::Mat out(in.size(), CV_16U);
+    out.create(in.size(), CV_16U);
     cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
             const double* dxr = dx_map.ptr<double>(y);
@@ -217,7 +232,6 @@ cv::Mat correct_image(const cv::Mat& image, const cv::Mat& dx_map, const cv::Mat
             }
         }
     }, stripes());
-    return out;
 }
 
 cv::Mat correct_image_png(const std::string& input_name, const cv::Mat& dx_map, const cv::Mat& dy_map) {

@@ -72,6 +72,8 @@ struct DisplacementField {
 // Interpolates the measured dx and dy over an image of `size` (one triangulation for both).
 // Throws DistortionError when no triangulation exists.
 DisplacementField interpolate_field(const DistortionMeasurement& m, cv::Size size);
+// The same into `field`, reusing its maps' memory when they have the size already (a series).
+void interpolate_field(const DistortionMeasurement& m, cv::Size size, DisplacementField& field);
 
 // Clough–Tocher interpolation of scattered values over every pixel (column x, row y) of an image
 // of `image_shape`; 0 outside the convex hull of the points. Returns CV_64F. Throws
@@ -92,6 +94,8 @@ DisplacementField find_distorsion(const std::string& reference_name, const std::
 // rounded to the nearest integer (halves upward). Returns CV_16U of the input's size. Throws
 // std::invalid_argument when the maps are not CV_64F of the image's size.
 cv::Mat correct_image(const cv::Mat& image, const cv::Mat& dx_map, const cv::Mat& dy_map);
+// The same into `out` (reused when it has the size and type already; must not be `image`).
+void correct_image(const cv::Mat& image, const cv::Mat& dx_map, const cv::Mat& dy_map, cv::Mat& out);
 
 // The same, reading the file with read_plane_u16.
 cv::Mat correct_image_png(const std::string& input_name, const cv::Mat& dx_map, const cv::Mat& dy_map);

@@ -21,6 +21,11 @@ namespace {
 // the process, so that a series of images is planned once.
 std::mutex plannerMutex;
 
+#ifndef PLANFLAGS
+#define PLANFLAGS FFTW_MEASURE
+#endif
+constexpr unsigned kPlanFlags = PLANFLAGS;
+
 std::size_t spectrumSize(int n) { return static_cast<std::size_t>(n) * (n / 2 + 1); }
 
 template <class T>
@@ -49,9 +54,9 @@ PatchCorrelator::PatchCorrelator(int n, int batch) : n_(n), batch_(batch) {
         // algorithm once (a fraction of a second) pays off at once.
         Plans p{};
         p.forward = fftw_plan_many_dft_r2c(2, dims, batch, in, nullptr, 1, realDist, out, nullptr, 1, specDist,
-                                           FFTW_MEASURE);
+                                           kPlanFlags);
         p.inverse = fftw_plan_many_dft_c2r(2, dims, batch, out, nullptr, 1, specDist, in, nullptr, 1, realDist,
-                                           FFTW_MEASURE);
+                                           kPlanFlags);
         fftw_free(in);
         fftw_free(out);
         if (!p.forward || !p.inverse) throw std::runtime_error("FFTW could not plan the patch transforms");

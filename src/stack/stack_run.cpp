@@ -56,21 +56,28 @@ class Sum {
 public:
     explicit Sum(const cv::Mat& first) : size_(first.size()), data_(first.total(), 0) { add(first); }
     void add(const cv::Mat& image) {
-        cv::Mat img;
-        image.convertTo(img, CV_16U);  // 8-bit values keep their values
         std::uint32_t* d = data_.data();
-        for (int y = 0; y < img.rows; ++y) {
-            const auto* p = img.ptr<std::uint16_t>(y);
-            for (int x = 0; x < img.cols; ++x) *d++ += p[x];
+        for (int y = 0; y < image.rows; ++y) {
+            if (image.depth() == CV_8U) {
+                const auto* p = image.ptr<std::uint8_t>(y);
+                for (int x = 0; x < image.cols; ++x) *d++ += p[x];
+            } else {
+                const auto* p = image.ptr<std::uint16_t>(y);
+                for (int x = 0; x < image.cols; ++x) *d++ += p[x];
+            }
         }
     }
-    // The mean as double values (the sum divided by n).
-    cv::Mat mean(int n) const {
-        cv::Mat m(size_, CV_64F);
+    // factor x the mean of n images, truncated and saturated to 16 bits. In integers this is
+    // exactly the truncation of the floating-point mean (times 2 for the eclipse image): a
+    // quotient s / n that is not whole lies at least 1 / n from the next whole number, far beyond
+    // the rounding of a double.
+    cv::Mat mean16(int n, std::uint64_t factor = 1) const {
+        cv::Mat m(size_, CV_16U);
         const std::uint32_t* d = data_.data();
         for (int y = 0; y < m.rows; ++y) {
-            auto* o = m.ptr<double>(y);
-            for (int x = 0; x < m.cols; ++x) o[x] = static_cast<double>(*d++) / n;
+            auto* o = m.ptr<std::uint16_t>(y);
+            for (int x = 0; x < m.cols; ++x)
+                o[x] = static_cast<std::uint16_t>(std::min<std::uint64_t>(65535, factor * *d++ / n));
         }
         return m;
     }
@@ -162,20 +169,23 @@ private:
             companions = findCompanions();
             const int threshold = stack_threshold(files_.front(), first.depth() == CV_8U ? 8 : 16);
             if (threshold == 0) print("Halvik images");
+            // Buffers kept from one image to the next.
+            DisplacementField field;
+            cv::Mat corrected, compCorrected;
             for (int i = 0; i < n; ++i) {
                 step(i);
                 const cv::Mat input = i == 0 ? first : readInput(files_[i], first.size());
-                DisplacementField field;
                 try {
-                    field = find_distorsion(first, input, kPatchSize, kStepSize, threshold);
+                    interpolate_field(measure_distortion(first, input, kPatchSize, kStepSize, threshold), first.size(),
+                                      field);
                 } catch (const DistortionError& e) {
                     throw RunError{files_[i], e.what()};
                 }
-                const cv::Mat corrected = correct_image(input, field.dx_map, field.dy_map);
+                correct_image(input, field.dx_map, field.dy_map, corrected);
                 write_image(out("st" + short_name(files_[i])), corrected);
                 if (!companions.empty()) {
                     const cv::Mat comp = readInput(companions[i], first.size());
-                    const cv::Mat compCorrected = correct_image(comp, field.dx_map, field.dy_map);
+                    correct_image(comp, field.dx_map, field.dy_map, compCorrected);
                     write_image(out("st" + short_name(companions[i])), compCorrected);
                     if (i == 0)
                         secondSum.emplace(comp);
@@ -190,13 +200,11 @@ private:
         finishProgress();
 
         const std::string root = stack_root_name(files_);
-        cv::Mat mean = sum.mean(n);
-        const cv::Mat mean16 = to_u16(mean);
+        const cv::Mat mean16 = sum.mean16(n);
         writePair(out(root + "_stack"), mean16);
         addResult(out(root + "_stack.png"));
 
-        eclipse(mean, root);
-        mean.release();
+        eclipse(sum, n, root);
 
         const cv::Mat sharp = sharpenImage(mean16, opt_.sharpLevel);
         writePair(out(root + "_stack_sharp"), sharp);
@@ -205,7 +213,7 @@ private:
 
         if (secondSum) {
             addResult(companions.front());
-            const cv::Mat secondMean = to_u16(secondSum->mean(n));
+            const cv::Mat secondMean = secondSum->mean16(n);
             writePair(out(root + "_stack_second"), secondMean);
             addResult(out(root + "_stack_second.png"));
             writePair(out(root + "_stack_second_sharp"), sharpenImage(secondMean, opt_.sharpLevel));
@@ -237,7 +245,7 @@ private:
 
     // The eclipse image: twice the mean with the disk of ORVA's log blacked out, so that the faint
     // prominences stand out; saturated at 65535.
-    void eclipse(const cv::Mat& mean, const std::string& root) {
+    void eclipse(const Sum& sum, int n, const std::string& root) {
         const std::string logName = log_name_for_image(files_.front(), opt_.workingDir);
         const LogGeometry geo = decode_log(logName);
         if (!geo.diskRead()) {
@@ -254,15 +262,14 @@ private:
         }
         // The disk drawn 1.1 % larger than ORVA's radius hides the bright limb as well.
         const long diameter = 2 * static_cast<long>(std::floor(static_cast<double>(r) * 1.011));
-        cv::Mat doubled = mean * 2.0;
         cv::Mat black;
         try {
-            black = make_eclipse_effect(doubled, static_cast<int>(std::clamp(diameter, -1L, 1L << 30)),
+            black = make_eclipse_effect(sum.mean16(n, 2), static_cast<int>(std::clamp(diameter, -1L, 1L << 30)),
                                         static_cast<int>(cx), static_cast<int>(cy));
         } catch (const EclipseError& e) {
             throw RunError{logName, e.what()};
         }
-        writePair(out(root + "_stack_protus"), to_u16(black));
+        writePair(out(root + "_stack_protus"), black);
         addResult(out(root + "_stack_protus.png"));
     }
 
