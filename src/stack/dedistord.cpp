@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <future>
 #include <mutex>
 #include <opencv2/imgcodecs.hpp>
 
@@ -65,15 +66,14 @@ PatchShift cross_correlation_shift_fft(const cv::Mat& patch_ref, const cv::Mat& 
     return s;
 }
 
-DistortionMeasurement measure_distortion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
-                                         int step_size, double intensity_threshold) {
-    if (patch_size < 2 || step_size < 1) throw std::invalid_argument("measure_distortion: bad patch or step size");
-    const cv::Mat ref = asPlaneU16(reference, "measure_distortion");
-    const cv::Mat def = asPlaneU16(deformed, "measure_distortion");
-    const int rows = ref.rows, cols = ref.cols, n = patch_size;
-    const int ny = (rows + step_size - 1) / step_size, nx = (cols + step_size - 1) / step_size;
+namespace {
 
-    // Which corners are measured, in grid order.
+// Corners of the grid whose patches are measured, in grid order; `total` gets the number of corners.
+std::vector<cv::Point> qualifyingCorners(const cv::Mat& ref, const cv::Mat& def, int n, int step_size,
+                                         double intensity_threshold, int& total) {
+    if (n < 2 || step_size < 1) throw std::invalid_argument("measure_distortion: bad patch or step size");
+    const int rows = ref.rows, cols = ref.cols;
+    const int ny = (rows + step_size - 1) / step_size, nx = (cols + step_size - 1) / step_size;
     std::vector<char> keep(static_cast<std::size_t>(nx) * ny, 0);
     cv::parallel_for_(cv::Range(0, ny), [&](const cv::Range& r) {
         for (int j = r.start; j < r.end; ++j) {
@@ -91,30 +91,45 @@ DistortionMeasurement measure_distortion(const cv::Mat& reference, const cv::Mat
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i)
             if (keep[static_cast<std::size_t>(j) * nx + i]) corners.emplace_back(i * step_size, j * step_size);
+    total = nx * ny;
+    return corners;
+}
 
-    DistortionMeasurement m;
-    m.corners = nx * ny;
+std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, int n,
+                                       const std::vector<cv::Point>& corners) {
     std::vector<PatchShift> shifts(corners.size());
-    if (!corners.empty()) {
-        const int batch = std::min<int>(kBatch, static_cast<int>(corners.size()));
-        PatchCorrelator corr(n, batch);
-        const int batches = static_cast<int>((corners.size() + batch - 1) / batch);
-        cv::parallel_for_(
-            cv::Range(0, batches),
-            [&](const cv::Range& r) {
-                PatchCorrelator::Workspace ws(corr);
-                for (int b = r.start; b < r.end; ++b) {
-                    const int first = b * batch;
-                    const int count = std::min<int>(batch, static_cast<int>(corners.size()) - first);
-                    for (int i = 0; i < count; ++i) corr.load(ws, i, ref, def, corners[first + i]);
-                    corr.measure(ws, count, shifts.data() + first);
-                }
-            },
-            stripes());
-    }
+    if (corners.empty()) return shifts;
+    const int batch = std::min<int>(kBatch, static_cast<int>(corners.size()));
+    PatchCorrelator corr(n, batch);
+    const int batches = static_cast<int>((corners.size() + batch - 1) / batch);
+    cv::parallel_for_(
+        cv::Range(0, batches),
+        [&](const cv::Range& r) {
+            PatchCorrelator::Workspace ws(corr);
+            for (int b = r.start; b < r.end; ++b) {
+                const int first = b * batch;
+                const int count = std::min<int>(batch, static_cast<int>(corners.size()) - first);
+                for (int i = 0; i < count; ++i) corr.load(ws, i, ref, def, corners[first + i]);
+                corr.measure(ws, count, shifts.data() + first);
+            }
+        },
+        stripes());
+    return shifts;
+}
+
+}  // namespace
+
+DistortionMeasurement measure_distortion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
+                                         int step_size, double intensity_threshold) {
+    const cv::Mat ref = asPlaneU16(reference, "measure_distortion");
+    const cv::Mat def = asPlaneU16(deformed, "measure_distortion");
+    DistortionMeasurement m;
+    const auto corners = qualifyingCorners(ref, def, patch_size, step_size, intensity_threshold, m.corners);
+    const auto shifts = measureCorners(ref, def, patch_size, corners);
     m.samples.reserve(corners.size());
     for (std::size_t i = 0; i < corners.size(); ++i)
-        m.samples.push_back({corners[i].x + n / 2, corners[i].y + n / 2, shifts[i].dx, shifts[i].dy});
+        m.samples.push_back(
+            {corners[i].x + patch_size / 2, corners[i].y + patch_size / 2, shifts[i].dx, shifts[i].dy});
     return m;
 }
 
@@ -123,30 +138,41 @@ namespace {
 // The triangulation of the last point set. In a stacking run every image is measured on the
 // patches that are bright in the reference, so all fields of a series share one triangulation,
 // and triangulating tens of thousands of centres takes longer than everything else of a pair.
+// The entry holds a future: a caller asking for the set being triangulated waits for it.
+using TriangulationFuture = std::shared_future<std::shared_ptr<const Triangulation>>;
+
 struct TriangulationCache {
     std::mutex mutex;
     std::vector<double> x, y;
-    std::shared_ptr<const Triangulation> tri;
+    TriangulationFuture tri;
 };
 
-std::shared_ptr<const Triangulation> triangulate(const std::vector<double>& x, const std::vector<double>& y) {
+TriangulationFuture triangulationOf(const std::vector<double>& x, const std::vector<double>& y) {
     static TriangulationCache cache;
+    std::promise<std::shared_ptr<const Triangulation>> promise;
+    const TriangulationFuture mine = promise.get_future().share();
     {
         std::lock_guard lock(cache.mutex);
-        if (cache.tri && cache.x == x && cache.y == y) return cache.tri;
+        if (cache.tri.valid() && cache.x == x && cache.y == y) return cache.tri;
+        cache.x = x;
+        cache.y = y;
+        cache.tri = mine;
     }
-    std::shared_ptr<const Triangulation> tri;
     try {
-        tri = std::make_shared<const Triangulation>(delaunay(x, y));
+        promise.set_value(std::make_shared<const Triangulation>(delaunay(x, y)));
+    } catch (...) {
+        promise.set_exception(std::current_exception());
+    }
+    return mine;
+}
+
+std::shared_ptr<const Triangulation> triangulate(const std::vector<double>& x, const std::vector<double>& y) {
+    try {
+        return triangulationOf(x, y).get();
     } catch (const TriangulationError& e) {
         throw DistortionError("too few measured patches to interpolate a field (" + std::to_string(x.size()) +
                               " measured; " + e.what() + ")");
     }
-    std::lock_guard lock(cache.mutex);
-    cache.x = x;
-    cache.y = y;
-    cache.tri = tri;
-    return tri;
 }
 
 }  // namespace
@@ -180,10 +206,34 @@ cv::Mat interpolate_displacement(const std::vector<double>& x_values, const std:
     return ct.evaluate(image_shape, 0.0)[0];
 }
 
+DistortionMeasurement find_distorsion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
+                                      int step_size, double intensity_threshold, DisplacementField& field) {
+    const cv::Mat ref = asPlaneU16(reference, "find_distorsion");
+    const cv::Mat def = asPlaneU16(deformed, "find_distorsion");
+    DistortionMeasurement m;
+    const auto corners = qualifyingCorners(ref, def, patch_size, step_size, intensity_threshold, m.corners);
+    std::vector<double> x, y;
+    for (const auto& c : corners) {
+        x.push_back(c.x + patch_size / 2);
+        y.push_back(c.y + patch_size / 2);
+    }
+    // Which patches are measured is known before they are: the triangulation (one core, qhull)
+    // runs beside the correlation of the patches.
+    auto pending = std::async(std::launch::async, [&x, &y] { triangulationOf(x, y).wait(); });
+    const auto shifts = measureCorners(ref, def, patch_size, corners);
+    pending.wait();
+    m.samples.reserve(corners.size());
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        m.samples.push_back({static_cast<int>(x[i]), static_cast<int>(y[i]), shifts[i].dx, shifts[i].dy});
+    interpolate_field(m, ref.size(), field);
+    return m;
+}
+
 DisplacementField find_distorsion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size, int step_size,
                                   double intensity_threshold) {
-    return interpolate_field(measure_distortion(reference, deformed, patch_size, step_size, intensity_threshold),
-                             reference.size());
+    DisplacementField field;
+    find_distorsion(reference, deformed, patch_size, step_size, intensity_threshold, field);
+    return field;
 }
 
 DisplacementField find_distorsion(const std::string& reference_name, const std::string& deformed_name,
@@ -218,17 +268,17 @@ void correct_image(const cv::Mat& image, const cv::Mat& dx_map, const cv::Mat& d
                 const double ddy = std::isfinite(dyr[x]) ? dyr[x] : 0.0;
                 const double sx = std::clamp(x - ddx, -1.0, static_cast<double>(cols));
                 const double sy = std::clamp(y - ddy, -1.0, static_cast<double>(rows));
-                const double fx0 = std::floor(sx), fy0 = std::floor(sy);
-                const double fx = sx - fx0, fy = sy - fy0;
-                const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
-                const int xa = std::clamp(x0, 0, cols - 1), xb = std::clamp(x0 + 1, 0, cols - 1);
-                const int ya = std::clamp(y0, 0, rows - 1), yb = std::clamp(y0 + 1, 0, rows - 1);
+                // floor by truncation of a positive number (sx + 1 >= 0)
+                const int x0 = static_cast<int>(sx + 1.0) - 1, y0 = static_cast<int>(sy + 1.0) - 1;
+                const double fx = sx - x0, fy = sy - y0;
+                const int xa = std::clamp(x0, 0, cols - 1), xb = std::min(x0 + 1, cols - 1);
+                const int ya = std::clamp(y0, 0, rows - 1), yb = std::min(y0 + 1, rows - 1);
                 const auto* ra = in.ptr<std::uint16_t>(ya);
                 const auto* rb = in.ptr<std::uint16_t>(yb);
                 const double top = (1 - fx) * ra[xa] + fx * ra[xb];
                 const double bottom = (1 - fx) * rb[xa] + fx * rb[xb];
-                const double v = std::floor((1 - fy) * top + fy * bottom + 0.5);
-                o[x] = static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
+                // to the nearest integer, halves upward; the value lies within 0..65535
+                o[x] = static_cast<std::uint16_t>((1 - fy) * top + fy * bottom + 0.5);
             }
         }
     }, stripes());

@@ -84,6 +84,10 @@ cv::Mat interpolate_displacement(const std::vector<double>& x_values, const std:
 // Measures the field of `deformed` against `reference` (both CV_16U, one plane).
 DisplacementField find_distorsion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size, int step_size,
                                   double intensity_threshold);
+// The same into `field` (its maps reused in a series), returning the measured patches. The
+// measured centres are triangulated on another core while the patches are correlated.
+DistortionMeasurement find_distorsion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
+                                      int step_size, double intensity_threshold, DisplacementField& field);
 
 // The same, reading both files with read_plane_u16. Throws IoError or DistortionError.
 DisplacementField find_distorsion(const std::string& reference_name, const std::string& deformed_name,

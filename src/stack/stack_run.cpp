@@ -176,8 +176,7 @@ private:
                 step(i);
                 const cv::Mat input = i == 0 ? first : readInput(files_[i], first.size());
                 try {
-                    interpolate_field(measure_distortion(first, input, kPatchSize, kStepSize, threshold), first.size(),
-                                      field);
+                    find_distorsion(first, input, kPatchSize, kStepSize, threshold, field);
                 } catch (const DistortionError& e) {
                     throw RunError{files_[i], e.what()};
                 }
