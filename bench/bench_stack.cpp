@@ -12,6 +12,7 @@
 #include "demo/demo_data.h"
 #include "demo/sun_model.h"
 #include "stack/dedistord.h"
+#include "stack/delaunay.h"
 #include "stack/stack_run.h"
 
 namespace {
@@ -50,28 +51,54 @@ const Pair& pair() {
     return p;
 }
 
+// Every iteration triangulates anew, as the first pair of a series does (the others reuse it).
 void BM_MeasureCorrectPair(benchmark::State& state) {
     const Pair& p = pair();
     int patches = 0;
     for (auto _ : state) {
-        const auto m = pel::measure_distortion(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
-        const auto f = pel::interpolate_field(m, p.ref.size());
+        pel::forget_triangulation();
+        pel::DisplacementField f;
+        const auto m = pel::find_distorsion(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold, f);
         benchmark::DoNotOptimize(pel::correct_image(p.def, f.dx_map, f.dy_map));
         patches = static_cast<int>(m.samples.size());
     }
     state.counters["patches"] = patches;
 }
-BENCHMARK(BM_MeasureCorrectPair)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeasureCorrectPair)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// A later pair of a series: the triangulation of the reference's patches is kept.
+void BM_MeasureCorrectPairInSeries(benchmark::State& state) {
+    const Pair& p = pair();
+    pel::DisplacementField f;
+    for (auto _ : state) {
+        pel::find_distorsion(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold, f);
+        benchmark::DoNotOptimize(pel::correct_image(p.def, f.dx_map, f.dy_map));
+    }
+}
+BENCHMARK(BM_MeasureCorrectPairInSeries)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_MeasureCorrectPairFromFiles(benchmark::State& state) {
     const Pair& p = pair();
     for (auto _ : state) {
+        pel::forget_triangulation();
         const auto f = pel::find_distorsion(p.refFile, p.defFile, pel::kPatchSize, pel::kStepSize,
                                             pel::kIntensityThreshold);
         benchmark::DoNotOptimize(pel::correct_image_png(p.defFile, f.dx_map, f.dy_map));
     }
 }
-BENCHMARK(BM_MeasureCorrectPairFromFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeasureCorrectPairFromFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void BM_Triangulate(benchmark::State& state) {
+    const Pair& p = pair();
+    const auto m = pel::measure_distortion(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
+    std::vector<double> x, y;
+    for (const auto& s : m.samples) {
+        x.push_back(s.x);
+        y.push_back(s.y);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(pel::delaunay(x, y));
+}
+BENCHMARK(BM_Triangulate)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_MeasurePatches(benchmark::State& state) {
     const Pair& p = pair();
@@ -79,27 +106,28 @@ void BM_MeasurePatches(benchmark::State& state) {
         benchmark::DoNotOptimize(
             pel::measure_distortion(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold));
 }
-BENCHMARK(BM_MeasurePatches)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeasurePatches)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_InterpolateField(benchmark::State& state) {
     const Pair& p = pair();
     const auto m = pel::measure_distortion(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
+    pel::interpolate_field(m, p.ref.size());  // the triangulation is kept from here on
     for (auto _ : state) benchmark::DoNotOptimize(pel::interpolate_field(m, p.ref.size()));
 }
-BENCHMARK(BM_InterpolateField)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InterpolateField)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_Correct(benchmark::State& state) {
     const Pair& p = pair();
     const auto f = pel::find_distorsion(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
     for (auto _ : state) benchmark::DoNotOptimize(pel::correct_image(p.def, f.dx_map, f.dy_map));
 }
-BENCHMARK(BM_Correct)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Correct)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_ReadPng(benchmark::State& state) {
     const Pair& p = pair();
     for (auto _ : state) benchmark::DoNotOptimize(pel::read_plane_u16(p.refFile));
 }
-BENCHMARK(BM_ReadPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Five disk images with ORVA logs in a folder, stacked by pelorin-cli (all outputs written).
 void BM_CliStackFive(benchmark::State& state) {
@@ -119,7 +147,7 @@ void BM_CliStackFive(benchmark::State& state) {
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("pelorin-cli stack failed");
 }
-BENCHMARK(BM_CliStackFive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CliStackFive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -39,18 +39,28 @@ constexpr int kMicro[3][10] = {
 
 }  // namespace
 
+CloughTocher::CloughTocher(std::shared_ptr<const Triangulation> tri) : tri_(std::move(tri)) {
+    if (!tri_) throw std::invalid_argument("CloughTocher: no triangulation");
+    buildCells();
+    buildDirections();
+    buildEdges();
+}
+
 CloughTocher::CloughTocher(std::shared_ptr<const Triangulation> tri, const std::vector<std::vector<double>>& valueSets,
                            int maxIterations, double tolerance)
-    : tri_(std::move(tri)), sets_(static_cast<int>(valueSets.size())) {
-    if (!tri_) throw std::invalid_argument("CloughTocher: no triangulation");
+    : CloughTocher(std::move(tri)) {
+    setValues(valueSets, maxIterations, tolerance);
+}
+
+void CloughTocher::setValues(const std::vector<std::vector<double>>& valueSets, int maxIterations, double tolerance) {
     for (const auto& v : valueSets)
         if (v.size() != tri_->x.size()) throw std::invalid_argument("CloughTocher: one value per point is needed");
-    buildCells();
+    sets_ = static_cast<int>(valueSets.size());
     gradients_.resize(sets_);
     cv::parallel_for_(cv::Range(0, sets_), [&](const cv::Range& r) {
         for (int s = r.start; s < r.end; ++s) estimateGradients(valueSets[s], gradients_[s], maxIterations, tolerance);
     });
-    coef_.assign(tri_->triangles.size() * sets_ * kCoefficients, 0.0);
+    coef_.resize(tri_->triangles.size() * sets_ * kCoefficients);  // kept from the last values when the size is
     const int ntri = static_cast<int>(tri_->triangles.size());
     cv::parallel_for_(cv::Range(0, ntri), [&](const cv::Range& r) {
         for (int t = r.start; t < r.end; ++t)
@@ -78,6 +88,59 @@ inline void CloughTocher::barycentric(int t, double x, double y, double b[3]) co
     b[2] = 1.0 - b[0] - b[1];
 }
 
+void CloughTocher::buildDirections() {
+    // Cross-edge direction of each edge, as the weight a on the edge's second vertex of the
+    // direction a1 Pfirst + a Psecond + P0 (a1 = -1 - a). Towards the neighbour's centroid Q when
+    // there is a neighbour (both triangles then use the same line), else towards the own centroid
+    // from the edge's middle (a = -1/2).
+    const auto& tri = *tri_;
+    dirs_.resize(tri.triangles.size());
+    for (std::size_t t = 0; t < tri.triangles.size(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const int other = tri.neighbours[t][k];
+            if (other < 0) {
+                dirs_[t][k] = -0.5;
+                continue;
+            }
+            const auto& w = tri.triangles[other];
+            const double qx = (tri.x[w[0]] + tri.x[w[1]] + tri.x[w[2]]) / 3;
+            const double qy = (tri.y[w[0]] + tri.y[w[1]] + tri.y[w[2]]) / 3;
+            double b[3];
+            barycentric(static_cast<int>(t), qx, qy, b);
+            // Edge opposite vertex k runs from vertex k+1 to vertex k+2; with P3 of the own triangle
+            // written 3 P0 - P1 - P2, Q - P0 has weight (b[second] - b[k]) on the second vertex and
+            // (3 b[k] - 1) on P0.
+            const double bk = b[k], bsecond = b[(k + 2) % 3];
+            dirs_[t][k] = (bsecond - bk) / (3 * bk - 1);
+        }
+}
+
+void CloughTocher::buildEdges() {
+    // Geometry of the curvature sums of estimateGradients(): for the edge from point i to a
+    // neighbour j, the vector e and e / L^3; for each point the 2x2 matrix sum 4 e e^T / L^3.
+    const std::size_t n = tri_->x.size();
+    const auto& start = tri_->vertexNeighbourStart;
+    const auto& nb = tri_->vertexNeighbours;
+    ex_.resize(nb.size());
+    ey_.resize(nb.size());
+    wx_.resize(nb.size());
+    wy_.resize(nb.size());
+    q_.assign(3 * n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int k = start[i]; k < start[i + 1]; ++k) {
+            const int j = nb[k];
+            ex_[k] = tri_->x[j] - tri_->x[i];
+            ey_[k] = tri_->y[j] - tri_->y[i];
+            const double len = std::sqrt(ex_[k] * ex_[k] + ey_[k] * ey_[k]);
+            const double l3 = len * len * len;
+            wx_[k] = ex_[k] / l3;
+            wy_[k] = ey_[k] / l3;
+            q_[3 * i] += 4 * ex_[k] * wx_[k];
+            q_[3 * i + 1] += 4 * ex_[k] * wy_[k];
+            q_[3 * i + 2] += 4 * ey_[k] * wy_[k];
+        }
+}
+
 void CloughTocher::estimateGradients(const std::vector<double>& f, std::vector<double>& grad, int maxIterations,
                                      double tolerance) const {
     // Along the edge from point i to point j (vector e, length L) the cubic with end values fi, fj
@@ -89,25 +152,14 @@ void CloughTocher::estimateGradients(const std::vector<double>& f, std::vector<d
     const std::size_t n = tri_->x.size();
     const auto& start = tri_->vertexNeighbourStart;
     const auto& nb = tri_->vertexNeighbours;
-    std::vector<double> ex(nb.size()), ey(nb.size()), wx(nb.size()), wy(nb.size());
-    std::vector<double> q(3 * n, 0.0);  // Q00, Q01, Q11
+    const auto &ex = ex_, &ey = ey_, &wx = wx_, &wy = wy_, &q = q_;
     std::vector<double> s0(2 * n, 0.0);  // the part of the right side that does not change
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i)
         for (int k = start[i]; k < start[i + 1]; ++k) {
             const int j = nb[k];
-            ex[k] = tri_->x[j] - tri_->x[i];
-            ey[k] = tri_->y[j] - tri_->y[i];
-            const double len = std::sqrt(ex[k] * ex[k] + ey[k] * ey[k]);
-            const double l3 = len * len * len;
-            wx[k] = ex[k] / l3;
-            wy[k] = ey[k] / l3;
-            q[3 * i] += 4 * ex[k] * wx[k];
-            q[3 * i + 1] += 4 * ex[k] * wy[k];
-            q[3 * i + 2] += 4 * ey[k] * wy[k];
             s0[2 * i] += 6 * (f[j] - f[i]) * wx[k];
             s0[2 * i + 1] += 6 * (f[j] - f[i]) * wy[k];
         }
-    }
     grad.assign(2 * n, 0.0);
     for (int iter = 0; iter < maxIterations; ++iter) {
         double err = 0;
@@ -162,28 +214,7 @@ void CloughTocher::buildCoefficients(int t, int s, const std::vector<double>& f)
     c[c0201] = (c[c1200] + c[c0300] + c[c0210]) / 3;
     c[c0021] = (c[c1020] + c[c0120] + c[c0030]) / 3;
 
-    // Cross-edge direction of each edge, as the weight a on the edge's second vertex of the
-    // direction a1 Pfirst + a Psecond + P0 (a1 = -1 - a). Towards the neighbour's centroid Q when
-    // there is a neighbour (both triangles then use the same line), else towards the own centroid
-    // from the edge's middle (a = -1/2).
-    double dir[3];
-    for (int k = 0; k < 3; ++k) {
-        const int other = tri_->neighbours[t][k];
-        if (other < 0) {
-            dir[k] = -0.5;
-            continue;
-        }
-        const auto& w = tri_->triangles[other];
-        const double qx = (tri_->x[w[0]] + tri_->x[w[1]] + tri_->x[w[2]]) / 3;
-        const double qy = (tri_->y[w[0]] + tri_->y[w[1]] + tri_->y[w[2]]) / 3;
-        double b[3];
-        barycentric(t, qx, qy, b);
-        // Edge opposite vertex k runs from vertex k+1 to vertex k+2; with P3 of the own triangle
-        // written 3 P0 - P1 - P2, Q - P0 has weight (b[second] - b[k]) on the second vertex and
-        // (3 b[k] - 1) on P0.
-        const double bk = b[k], bsecond = b[(k + 2) % 3];
-        dir[k] = (bsecond - bk) / (3 * bk - 1);
-    }
+    const auto& dir = dirs_[t];
     // The derivative across each edge in its direction is linear along the edge.
     c[c1101] = (dir[2] * (-c[c3000] + 3 * c[c2100] - 3 * c[c1200] + c[c0300]) +
                 (-c[c3000] + 2 * c[c2100] - c[c1200] + c[c2001] + c[c0201])) / 2;

@@ -23,6 +23,12 @@ public:
     // `maxIterations` and `tolerance` bound the gradient estimation (relative change per sweep).
     CloughTocher(std::shared_ptr<const Triangulation> tri, const std::vector<std::vector<double>>& valueSets,
                  int maxIterations = 400, double tolerance = 1e-6);
+    // The geometry only; setValues() before evaluating.
+    explicit CloughTocher(std::shared_ptr<const Triangulation> tri);
+
+    // New values on the same points (the geometry is kept: a series of fields on one triangulation).
+    void setValues(const std::vector<std::vector<double>>& valueSets, int maxIterations = 400,
+                   double tolerance = 1e-6);
 
     int sets() const { return sets_; }
     const Triangulation& triangulation() const { return *tri_; }
@@ -60,12 +66,17 @@ private:
                            double tolerance) const;
     void buildCoefficients(int t, int s, const std::vector<double>& values);
     void buildCells();
+    void buildDirections();
+    void buildEdges();
     // Columns [left, right] of row y that lie inside the convex hull; empty when left > right.
     void hullSpan(double y, double& left, double& right) const;
 
     std::shared_ptr<const Triangulation> tri_;
-    int sets_;
+    int sets_ = 0;
     std::vector<Cell> cells_;
+    std::vector<std::array<double, 3>> dirs_;  // cross-edge direction parameter of each edge
+    std::vector<double> ex_, ey_, wx_, wy_;    // per vertex-neighbour edge: e and e / L^3
+    std::vector<double> q_;                    // per point: sum 4 e e^T / L^3 (xx, xy, yy)
     std::vector<std::vector<double>> gradients_;
     std::vector<double> coef_;  // [triangle][set][kCoefficients]
 };

@@ -147,8 +147,13 @@ struct TriangulationCache {
     TriangulationFuture tri;
 };
 
+TriangulationCache& cache() {
+    static TriangulationCache c;
+    return c;
+}
+
 TriangulationFuture triangulationOf(const std::vector<double>& x, const std::vector<double>& y) {
-    static TriangulationCache cache;
+    TriangulationCache& cache = pel::cache();
     std::promise<std::shared_ptr<const Triangulation>> promise;
     const TriangulationFuture mine = promise.get_future().share();
     {
@@ -166,6 +171,31 @@ TriangulationFuture triangulationOf(const std::vector<double>& x, const std::vec
     return mine;
 }
 
+// The interpolant of the last triangulation: its geometry serves every field of a series.
+// Taken out while in use, so that two callers never share one.
+struct InterpolantSlot {
+    std::mutex mutex;
+    std::unique_ptr<CloughTocher> ct;
+};
+
+InterpolantSlot& slot() {
+    static InterpolantSlot s;
+    return s;
+}
+
+std::unique_ptr<CloughTocher> takeInterpolant(const std::shared_ptr<const Triangulation>& tri) {
+    {
+        std::lock_guard lock(slot().mutex);
+        if (slot().ct && &slot().ct->triangulation() == tri.get()) return std::move(slot().ct);
+    }
+    return std::make_unique<CloughTocher>(tri);
+}
+
+void giveBack(std::unique_ptr<CloughTocher> ct) {
+    std::lock_guard lock(slot().mutex);
+    slot().ct = std::move(ct);
+}
+
 std::shared_ptr<const Triangulation> triangulate(const std::vector<double>& x, const std::vector<double>& y) {
     try {
         return triangulationOf(x, y).get();
@@ -176,6 +206,15 @@ std::shared_ptr<const Triangulation> triangulate(const std::vector<double>& x, c
 }
 
 }  // namespace
+
+void forget_triangulation() {
+    std::lock_guard lock(cache().mutex);
+    cache().x.clear();
+    cache().y.clear();
+    cache().tri = {};
+    std::lock_guard slotLock(slot().mutex);
+    slot().ct.reset();
+}
 
 DisplacementField interpolate_field(const DistortionMeasurement& m, cv::Size size) {
     DisplacementField field;
@@ -191,9 +230,11 @@ void interpolate_field(const DistortionMeasurement& m, cv::Size size, Displaceme
         dx.push_back(s.dx);
         dy.push_back(s.dy);
     }
-    CloughTocher ct(triangulate(x, y), {dx, dy});
+    auto ct = takeInterpolant(triangulate(x, y));
+    ct->setValues({dx, dy});
     std::vector<cv::Mat> maps{field.dx_map, field.dy_map};
-    ct.evaluate(size, maps, 0.0);
+    ct->evaluate(size, maps, 0.0);
+    giveBack(std::move(ct));
     field.dx_map = maps[0];
     field.dy_map = maps[1];
 }
@@ -202,8 +243,11 @@ cv::Mat interpolate_displacement(const std::vector<double>& x_values, const std:
                                  const std::vector<double>& displacement_values, cv::Size image_shape) {
     if (x_values.size() != y_values.size() || x_values.size() != displacement_values.size())
         throw std::invalid_argument("interpolate_displacement: x, y and values differ in length");
-    CloughTocher ct(triangulate(x_values, y_values), {displacement_values});
-    return ct.evaluate(image_shape, 0.0)[0];
+    auto ct = takeInterpolant(triangulate(x_values, y_values));
+    ct->setValues({displacement_values});
+    cv::Mat map = ct->evaluate(image_shape, 0.0)[0];
+    giveBack(std::move(ct));
+    return map;
 }
 
 DistortionMeasurement find_distorsion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,

@@ -93,6 +93,9 @@ DistortionMeasurement find_distorsion(const cv::Mat& reference, const cv::Mat& d
 DisplacementField find_distorsion(const std::string& reference_name, const std::string& deformed_name,
                                   int patch_size, int step_size, double intensity_threshold);
 
+// Frees the triangulation kept from the last measurement (the next one triangulates anew).
+void forget_triangulation();
+
 // Resamples a CV_16U or CV_8U single-plane image through the field: output pixel (x, y) is the
 // bilinear value of the input at (x - dx, y - dy), the input extended by repeating its border,
 // rounded to the nearest integer (halves upward). Returns CV_16U of the input's size. Throws

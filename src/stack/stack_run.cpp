@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <future>
 
 #include "core/errors.h"
 #include "core/file_names.h"
@@ -103,9 +104,11 @@ cv::Mat readInput(const std::string& path, cv::Size expected) {
     return img;
 }
 
+// The FITS and PNG twins of a result, written side by side.
 void writePair(const std::string& base, const cv::Mat& image16) {
+    auto png = std::async(std::launch::async, [&] { save_png_image(base + ".png", image16); });
     save_fits_image(base + ".fits", image16, {}, 16);
-    save_png_image(base + ".png", image16);
+    png.get();
 }
 
 class Run {
@@ -169,25 +172,44 @@ private:
             companions = findCompanions();
             const int threshold = stack_threshold(files_.front(), first.depth() == CV_8U ? 8 : 16);
             if (threshold == 0) print("Halvik images");
-            // Buffers kept from one image to the next.
-            DisplacementField field;
-            cv::Mat corrected, compCorrected;
+            // Files are read one image ahead and written behind, beside the measuring and
+            // correcting, which use both cores; an error surfaces when its image is reached.
+            struct Inputs {
+                cv::Mat input, companion;
+            };
+            auto readAhead = [&](int k) {
+                return std::async(std::launch::async, [this, k, &companions, &first] {
+                    Inputs in;
+                    in.input = k == 0 ? first : readInput(files_[k], first.size());
+                    if (!companions.empty()) in.companion = readInput(companions[k], first.size());
+                    return in;
+                });
+            };
+            std::future<Inputs> next = readAhead(0);
+            std::future<void> writing;
+            DisplacementField field;  // maps kept from one image to the next
+            cv::Mat correctedBuffers[2], companionBuffers[2];  // one being written, one being filled
             for (int i = 0; i < n; ++i) {
                 step(i);
-                const cv::Mat input = i == 0 ? first : readInput(files_[i], first.size());
+                const Inputs in = next.get();
+                if (i + 1 < n) next = readAhead(i + 1);
                 try {
-                    find_distorsion(first, input, kPatchSize, kStepSize, threshold, field);
+                    find_distorsion(first, in.input, kPatchSize, kStepSize, threshold, field);
                 } catch (const DistortionError& e) {
                     throw RunError{files_[i], e.what()};
                 }
-                correct_image(input, field.dx_map, field.dy_map, corrected);
-                write_image(out("st" + short_name(files_[i])), corrected);
+                cv::Mat& corrected = correctedBuffers[i % 2];
+                cv::Mat& compCorrected = companionBuffers[i % 2];
+                correct_image(in.input, field.dx_map, field.dy_map, corrected);
+                if (!companions.empty()) correct_image(in.companion, field.dx_map, field.dy_map, compCorrected);
+                if (writing.valid()) writing.get();
+                writing = std::async(std::launch::async, [this, i, corrected, compCorrected, &companions] {
+                    write_image(out("st" + short_name(files_[i])), corrected);
+                    if (!companions.empty()) write_image(out("st" + short_name(companions[i])), compCorrected);
+                });
                 if (!companions.empty()) {
-                    const cv::Mat comp = readInput(companions[i], first.size());
-                    correct_image(comp, field.dx_map, field.dy_map, compCorrected);
-                    write_image(out("st" + short_name(companions[i])), compCorrected);
                     if (i == 0)
-                        secondSum.emplace(comp);
+                        secondSum.emplace(in.companion);
                     else
                         secondSum->add(compCorrected);
                 }
@@ -195,6 +217,7 @@ private:
                 print(short_name(files_[i]) + " deformed");
                 printFlush();
             }
+            if (writing.valid()) writing.get();
         }
         finishProgress();
 
