@@ -60,7 +60,7 @@ void CloughTocher::setValues(const std::vector<std::vector<double>>& valueSets, 
     cv::parallel_for_(cv::Range(0, sets_), [&](const cv::Range& r) {
         for (int s = r.start; s < r.end; ++s) estimateGradients(valueSets[s], gradients_[s], maxIterations, tolerance);
     });
-    coef_.resize(tri_->triangles.size() * sets_ * kCoefficients);  // kept from the last values when the size is
+    micro_.resize(tri_->triangles.size() * 3 * sets_ * 10);  // kept from the last values when the size is
     const int ntri = static_cast<int>(tri_->triangles.size());
     cv::parallel_for_(cv::Range(0, ntri), [&](const cv::Range& r) {
         for (int t = r.start; t < r.end; ++t)
@@ -199,7 +199,7 @@ void CloughTocher::buildCoefficients(int t, int s, const std::vector<double>& f)
     const double d23 = g2x * e23x + g2y * e23y, d32 = -(g3x * e23x + g3y * e23y);
     const double d31 = g3x * e31x + g3y * e31y, d13 = -(g1x * e31x + g1y * e31y);
 
-    double* c = &coef_[(static_cast<std::size_t>(t) * sets_ + s) * kCoefficients];
+    double c[kCoefficients];
     c[c3000] = f[v[0]];
     c[c0300] = f[v[1]];
     c[c0030] = f[v[2]];
@@ -227,6 +227,11 @@ void CloughTocher::buildCoefficients(int t, int s, const std::vector<double>& f)
     c[c0102] = (c[c1101] + c[c0111] + c[c0201]) / 3;
     c[c0012] = (c[c1011] + c[c0111] + c[c0021]) / 3;
     c[c0003] = (c[c1002] + c[c0102] + c[c0012]) / 3;
+    // Laid out per micro-triangle in basis order, so that a pixel reads ten neighbouring values.
+    for (int m = 0; m < 3; ++m) {
+        double* out = &micro_[((static_cast<std::size_t>(t) * 3 + m) * sets_ + s) * 10];
+        for (int i = 0; i < 10; ++i) out[i] = c[kMicro[m][i]];
+    }
 }
 
 inline int CloughTocher::basis(const double b[3], double out[10]) {
@@ -251,10 +256,9 @@ inline int CloughTocher::basis(const double b[3], double out[10]) {
 }
 
 double CloughTocher::value(int t, int micro, const double basis[10], int s) const {
-    const double* c = &coef_[(static_cast<std::size_t>(t) * sets_ + s) * kCoefficients];
-    const int* idx = kMicro[micro];
+    const double* c = &micro_[((static_cast<std::size_t>(t) * 3 + micro) * sets_ + s) * 10];
     double sum = 0;
-    for (int i = 0; i < 10; ++i) sum += basis[i] * c[idx[i]];
+    for (int i = 0; i < 10; ++i) sum += basis[i] * c[i];
     return sum;
 }
 
@@ -358,11 +362,10 @@ void CloughTocher::evaluate(cv::Size size, std::vector<cv::Mat>& maps, double fi
                     t = found;
                 }
                 const int micro = basis(b, bs);
-                const int* idx = kMicro[micro];
-                const double* coef = &coef_[static_cast<std::size_t>(t) * sets_ * kCoefficients];
-                for (int s = 0; s < sets_; ++s, coef += kCoefficients) {
+                const double* coef = &micro_[(static_cast<std::size_t>(t) * 3 + micro) * sets_ * 10];
+                for (int s = 0; s < sets_; ++s, coef += 10) {
                     double sum = 0;
-                    for (int i = 0; i < 10; ++i) sum += bs[i] * coef[idx[i]];
+                    for (int i = 0; i < 10; ++i) sum += bs[i] * coef[i];
                     out[s][x] = sum;
                 }
             }

@@ -78,7 +78,7 @@ private:
     std::vector<double> ex_, ey_, wx_, wy_;    // per vertex-neighbour edge: e and e / L^3
     std::vector<double> q_;                    // per point: sum 4 e e^T / L^3 (xx, xy, yy)
     std::vector<std::vector<double>> gradients_;
-    std::vector<double> coef_;  // [triangle][set][kCoefficients]
+    std::vector<double> micro_;  // [triangle][micro-triangle][set][10]: ordinates in basis order
 };
 
 }  // namespace pel
