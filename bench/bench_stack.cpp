@@ -51,15 +51,16 @@ const Pair& pair() {
     return p;
 }
 
-// Every iteration triangulates anew, as the first pair of a series does (the others reuse it).
+// Measure and correct as the stacking run does. Every iteration triangulates anew, as the first
+// pair of a series does (the others reuse the triangulation).
 void BM_MeasureCorrectPair(benchmark::State& state) {
     const Pair& p = pair();
     int patches = 0;
     for (auto _ : state) {
         pel::forget_triangulation();
-        pel::DisplacementField f;
-        const auto m = pel::find_distorsion(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold, f);
-        benchmark::DoNotOptimize(pel::correct_image(p.def, f.dx_map, f.dy_map));
+        std::vector<cv::Mat> out;
+        const auto m = pel::measure_and_correct(p.ref, p.def, pel::kPatchSize, pel::kStepSize,
+                                                pel::kIntensityThreshold, {p.def}, out);
         patches = static_cast<int>(m.samples.size());
     }
     state.counters["patches"] = patches;
@@ -69,14 +70,14 @@ BENCHMARK(BM_MeasureCorrectPair)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // A later pair of a series: the triangulation of the reference's patches is kept.
 void BM_MeasureCorrectPairInSeries(benchmark::State& state) {
     const Pair& p = pair();
-    pel::DisplacementField f;
-    for (auto _ : state) {
-        pel::find_distorsion(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold, f);
-        benchmark::DoNotOptimize(pel::correct_image(p.def, f.dx_map, f.dy_map));
-    }
+    std::vector<cv::Mat> out;
+    for (auto _ : state)
+        pel::measure_and_correct(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold, {p.def},
+                                 out);
 }
 BENCHMARK(BM_MeasureCorrectPairInSeries)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// The same through the file interfaces and the full-size field maps.
 void BM_MeasureCorrectPairFromFiles(benchmark::State& state) {
     const Pair& p = pair();
     for (auto _ : state) {

@@ -330,47 +330,51 @@ void CloughTocher::evaluate(cv::Size size, std::vector<cv::Mat>& maps, double fi
     const double stripes = std::max(1, cv::getNumThreads()) * 4.0;
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
         int t = 0;
-        double b[3], bs[10];
         std::vector<double*> out(sets_);
         for (int y = rows.start; y < rows.end; ++y) {
             for (int s = 0; s < sets_; ++s) out[s] = maps[s].ptr<double>(y);
-            double left, right;
-            hullSpan(y, left, right);
-            int x0 = 0, x1 = -1;  // no pixel of this row inside the hull
-            if (left <= right) {
-                x0 = std::max(0, static_cast<int>(std::ceil(std::clamp(left - kSpanSlack, -1.0, double(size.width)))));
-                x1 = std::min(size.width - 1,
-                              static_cast<int>(std::floor(std::clamp(right + kSpanSlack, -1.0, double(size.width)))));
-            }
-            for (int s = 0; s < sets_; ++s) {
-                std::fill(out[s], out[s] + std::min(x0, size.width), fill);
-                if (x1 + 1 < size.width) std::fill(out[s] + std::max(x1 + 1, 0), out[s] + size.width, fill);
-            }
-            const Cell* cells = cells_.data();
-            for (int x = x0; x <= x1; ++x) {
-                // Most pixels lie in the triangle of the previous one.
-                const Cell& c = cells[t];
-                b[0] = c.t00 * (x - c.x3) + c.t01 * (y - c.y3);
-                b[1] = c.t10 * (x - c.x3) + c.t11 * (y - c.y3);
-                b[2] = 1.0 - b[0] - b[1];
-                if (!(b[0] >= -kEps && b[1] >= -kEps && b[2] >= -kEps)) {
-                    const int found = locate(x, y, t, b);
-                    if (found < 0) {
-                        for (int s = 0; s < sets_; ++s) out[s][x] = fill;
-                        continue;
-                    }
-                    t = found;
-                }
-                const int micro = basis(b, bs);
-                const double* coef = &micro_[(static_cast<std::size_t>(t) * 3 + micro) * sets_ * 10];
-                for (int s = 0; s < sets_; ++s, coef += 10) {
-                    double sum = 0;
-                    for (int i = 0; i < 10; ++i) sum += bs[i] * coef[i];
-                    out[s][x] = sum;
-                }
-            }
+            evaluateRow(y, size.width, out.data(), t, fill);
         }
     }, stripes);
+}
+
+void CloughTocher::evaluateRow(int y, int width, double* const* out, int& t, double fill) const {
+    double left, right;
+    hullSpan(y, left, right);
+    int x0 = 0, x1 = -1;  // no pixel of this row inside the hull
+    if (left <= right) {
+        x0 = std::max(0, static_cast<int>(std::ceil(std::clamp(left - kSpanSlack, -1.0, double(width)))));
+        x1 = std::min(width - 1, static_cast<int>(std::floor(std::clamp(right + kSpanSlack, -1.0, double(width)))));
+    }
+    for (int s = 0; s < sets_; ++s) {
+        std::fill(out[s], out[s] + std::min(x0, width), fill);
+        if (x1 + 1 < width) std::fill(out[s] + std::max(x1 + 1, 0), out[s] + width, fill);
+    }
+    if (t < 0 || t >= static_cast<int>(cells_.size())) t = 0;
+    const Cell* cells = cells_.data();
+    double b[3], bs[10];
+    for (int x = x0; x <= x1; ++x) {
+        // Most pixels lie in the triangle of the previous one.
+        const Cell& c = cells[t];
+        b[0] = c.t00 * (x - c.x3) + c.t01 * (y - c.y3);
+        b[1] = c.t10 * (x - c.x3) + c.t11 * (y - c.y3);
+        b[2] = 1.0 - b[0] - b[1];
+        if (!(b[0] >= -kEps && b[1] >= -kEps && b[2] >= -kEps)) {
+            const int found = locate(x, y, t, b);
+            if (found < 0) {
+                for (int s = 0; s < sets_; ++s) out[s][x] = fill;
+                continue;
+            }
+            t = found;
+        }
+        const int micro = basis(b, bs);
+        const double* coef = &micro_[(static_cast<std::size_t>(t) * 3 + micro) * sets_ * 10];
+        for (int s = 0; s < sets_; ++s, coef += 10) {
+            double sum = 0;
+            for (int i = 0; i < 10; ++i) sum += bs[i] * coef[i];
+            out[s][x] = sum;
+        }
+    }
 }
 
 }  // namespace pel

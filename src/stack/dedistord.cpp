@@ -41,6 +41,30 @@ bool brightEnough(const cv::Mat& ref, int x, int y, int n, double threshold) {
     return true;
 }
 
+// Row y of the corrected image: the bilinear value of `in` (CV_16U) at (x - dx, y - dy).
+void resampleRow(const cv::Mat& in, int y, const double* dxr, const double* dyr, std::uint16_t* o) {
+    const int rows = in.rows, cols = in.cols;
+    for (int x = 0; x < cols; ++x) {
+        // Beyond one pixel outside, the replicated border gives the same value: clamping
+        // there keeps the index arithmetic in range whatever the field holds.
+        const double ddx = std::isfinite(dxr[x]) ? dxr[x] : 0.0;
+        const double ddy = std::isfinite(dyr[x]) ? dyr[x] : 0.0;
+        const double sx = std::clamp(x - ddx, -1.0, static_cast<double>(cols));
+        const double sy = std::clamp(y - ddy, -1.0, static_cast<double>(rows));
+        // floor by truncation of a positive number (sx + 1 >= 0)
+        const int x0 = static_cast<int>(sx + 1.0) - 1, y0 = static_cast<int>(sy + 1.0) - 1;
+        const double fx = sx - x0, fy = sy - y0;
+        const int xa = std::clamp(x0, 0, cols - 1), xb = std::min(x0 + 1, cols - 1);
+        const int ya = std::clamp(y0, 0, rows - 1), yb = std::min(y0 + 1, rows - 1);
+        const auto* ra = in.ptr<std::uint16_t>(ya);
+        const auto* rb = in.ptr<std::uint16_t>(yb);
+        const double top = (1 - fx) * ra[xa] + fx * ra[xb];
+        const double bottom = (1 - fx) * rb[xa] + fx * rb[xb];
+        // to the nearest integer, halves upward; the value lies within 0..65535
+        o[x] = static_cast<std::uint16_t>((1 - fy) * top + fy * bottom + 0.5);
+    }
+}
+
 }  // namespace
 
 cv::Mat read_plane_u16(const std::string& file_name, int* bits) {
@@ -250,10 +274,12 @@ cv::Mat interpolate_displacement(const std::vector<double>& x_values, const std:
     return map;
 }
 
-DistortionMeasurement find_distorsion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
-                                      int step_size, double intensity_threshold, DisplacementField& field) {
-    const cv::Mat ref = asPlaneU16(reference, "find_distorsion");
-    const cv::Mat def = asPlaneU16(deformed, "find_distorsion");
+namespace {
+
+// Measures the patches while their centres are triangulated on the side: which patches are
+// measured is known before they are, so qhull (one core) runs beside the correlation.
+DistortionMeasurement measureTriangulating(const cv::Mat& ref, const cv::Mat& def, int patch_size, int step_size,
+                                           double intensity_threshold) {
     DistortionMeasurement m;
     const auto corners = qualifyingCorners(ref, def, patch_size, step_size, intensity_threshold, m.corners);
     std::vector<double> x, y;
@@ -261,15 +287,65 @@ DistortionMeasurement find_distorsion(const cv::Mat& reference, const cv::Mat& d
         x.push_back(c.x + patch_size / 2);
         y.push_back(c.y + patch_size / 2);
     }
-    // Which patches are measured is known before they are: the triangulation (one core, qhull)
-    // runs beside the correlation of the patches.
     auto pending = std::async(std::launch::async, [&x, &y] { triangulationOf(x, y).wait(); });
     const auto shifts = measureCorners(ref, def, patch_size, corners);
     pending.wait();
     m.samples.reserve(corners.size());
     for (std::size_t i = 0; i < corners.size(); ++i)
         m.samples.push_back({static_cast<int>(x[i]), static_cast<int>(y[i]), shifts[i].dx, shifts[i].dy});
+    return m;
+}
+
+}  // namespace
+
+DistortionMeasurement find_distorsion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
+                                      int step_size, double intensity_threshold, DisplacementField& field) {
+    const cv::Mat ref = asPlaneU16(reference, "find_distorsion");
+    const cv::Mat def = asPlaneU16(deformed, "find_distorsion");
+    DistortionMeasurement m = measureTriangulating(ref, def, patch_size, step_size, intensity_threshold);
     interpolate_field(m, ref.size(), field);
+    return m;
+}
+
+DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
+                                          int step_size, double intensity_threshold,
+                                          const std::vector<cv::Mat>& images, std::vector<cv::Mat>& corrected) {
+    const cv::Mat ref = asPlaneU16(reference, "measure_and_correct");
+    const cv::Mat def = asPlaneU16(deformed, "measure_and_correct");
+    std::vector<cv::Mat> in;
+    for (const auto& img : images) {
+        in.push_back(asPlaneU16(img, "measure_and_correct"));
+        if (in.back().size() != ref.size())
+            throw std::invalid_argument("measure_and_correct: the images must have the reference's size");
+    }
+    DistortionMeasurement m = measureTriangulating(ref, def, patch_size, step_size, intensity_threshold);
+    std::vector<double> x, y, dx, dy;
+    for (const auto& s : m.samples) {
+        x.push_back(s.x);
+        y.push_back(s.y);
+        dx.push_back(s.dx);
+        dy.push_back(s.dy);
+    }
+    auto ct = takeInterpolant(triangulate(x, y));
+    ct->setValues({dx, dy});
+    corrected.resize(in.size());
+    for (std::size_t k = 0; k < in.size(); ++k) {
+        if (corrected[k].data == in[k].data) corrected[k].release();
+        corrected[k].create(ref.size(), CV_16U);
+    }
+    // Row by row: the field of a row is used at once and never held for the whole image.
+    const int width = ref.cols;
+    cv::parallel_for_(cv::Range(0, ref.rows), [&](const cv::Range& r) {
+        std::vector<double> dxr(width), dyr(width);
+        double* rows[2] = {dxr.data(), dyr.data()};
+        int t = 0;
+        for (int yy = r.start; yy < r.end; ++yy) {
+            ct->evaluateRow(yy, width, rows, t, 0.0);
+            for (std::size_t k = 0; k < in.size(); ++k)
+                resampleRow(in[k], yy, dxr.data(), dyr.data(), corrected[k].ptr<std::uint16_t>(yy));
+        }
+    }, stripes());
+    giveBack(std::move(ct));
     return m;
 }
 
@@ -293,38 +369,16 @@ cv::Mat correct_image(const cv::Mat& image, const cv::Mat& dx_map, const cv::Mat
     return out;
 }
 
+
 void correct_image(const cv::Mat& image, const cv::Mat& dx_map, const cv::Mat& dy_map, cv::Mat& out) {
     const cv::Mat in = asPlaneU16(image, "correct_image");
     if (dx_map.type() != CV_64F || dy_map.type() != CV_64F || dx_map.size() != in.size() || dy_map.size() != in.size())
         throw std::invalid_argument("correct_image: the maps must be CV_64F of the image's size");
     if (out.data == in.data) throw std::invalid_argument("correct_image: the output cannot be the input");
-    const int rows = in.rows, cols = in.cols;
     out.create(in.size(), CV_16U);
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& r) {
-        for (int y = r.start; y < r.end; ++y) {
-            const double* dxr = dx_map.ptr<double>(y);
-            const double* dyr = dy_map.ptr<double>(y);
-            auto* o = out.ptr<std::uint16_t>(y);
-            for (int x = 0; x < cols; ++x) {
-                // Beyond one pixel outside, the replicated border gives the same value: clamping
-                // there keeps the index arithmetic in range whatever the field holds.
-                const double ddx = std::isfinite(dxr[x]) ? dxr[x] : 0.0;
-                const double ddy = std::isfinite(dyr[x]) ? dyr[x] : 0.0;
-                const double sx = std::clamp(x - ddx, -1.0, static_cast<double>(cols));
-                const double sy = std::clamp(y - ddy, -1.0, static_cast<double>(rows));
-                // floor by truncation of a positive number (sx + 1 >= 0)
-                const int x0 = static_cast<int>(sx + 1.0) - 1, y0 = static_cast<int>(sy + 1.0) - 1;
-                const double fx = sx - x0, fy = sy - y0;
-                const int xa = std::clamp(x0, 0, cols - 1), xb = std::min(x0 + 1, cols - 1);
-                const int ya = std::clamp(y0, 0, rows - 1), yb = std::min(y0 + 1, rows - 1);
-                const auto* ra = in.ptr<std::uint16_t>(ya);
-                const auto* rb = in.ptr<std::uint16_t>(yb);
-                const double top = (1 - fx) * ra[xa] + fx * ra[xb];
-                const double bottom = (1 - fx) * rb[xa] + fx * rb[xb];
-                // to the nearest integer, halves upward; the value lies within 0..65535
-                o[x] = static_cast<std::uint16_t>((1 - fy) * top + fy * bottom + 0.5);
-            }
-        }
+    cv::parallel_for_(cv::Range(0, in.rows), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y)
+            resampleRow(in, y, dx_map.ptr<double>(y), dy_map.ptr<double>(y), out.ptr<std::uint16_t>(y));
     }, stripes());
 }
 

@@ -93,6 +93,15 @@ DistortionMeasurement find_distorsion(const cv::Mat& reference, const cv::Mat& d
 DisplacementField find_distorsion(const std::string& reference_name, const std::string& deformed_name,
                                   int patch_size, int step_size, double intensity_threshold);
 
+// Measures `deformed` against `reference` like find_distorsion() and resamples each of `images`
+// (the deformed image and its companions, CV_16U or CV_8U of the reference's size) through the
+// field as correct_image() does, row by row without holding the field maps; `corrected` receives
+// one CV_16U image per entry (buffers reused). Returns the measured patches. Throws
+// DistortionError when no field can be interpolated.
+DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
+                                          int step_size, double intensity_threshold,
+                                          const std::vector<cv::Mat>& images, std::vector<cv::Mat>& corrected);
+
 // Frees the triangulation kept from the last measurement (the next one triangulates anew).
 void forget_triangulation();
 

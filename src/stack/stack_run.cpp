@@ -187,21 +187,21 @@ private:
             };
             std::future<Inputs> next = readAhead(0);
             std::future<void> writing;
-            DisplacementField field;  // maps kept from one image to the next
-            cv::Mat correctedBuffers[2], companionBuffers[2];  // one being written, one being filled
+            std::vector<cv::Mat> buffers[2];  // corrected input and companion: one being written, one filled
             for (int i = 0; i < n; ++i) {
                 step(i);
                 const Inputs in = next.get();
                 if (i + 1 < n) next = readAhead(i + 1);
+                std::vector<cv::Mat>& fixed = buffers[i % 2];
+                std::vector<cv::Mat> images{in.input};
+                if (!companions.empty()) images.push_back(in.companion);
                 try {
-                    find_distorsion(first, in.input, kPatchSize, kStepSize, threshold, field);
+                    measure_and_correct(first, in.input, kPatchSize, kStepSize, threshold, images, fixed);
                 } catch (const DistortionError& e) {
                     throw RunError{files_[i], e.what()};
                 }
-                cv::Mat& corrected = correctedBuffers[i % 2];
-                cv::Mat& compCorrected = companionBuffers[i % 2];
-                correct_image(in.input, field.dx_map, field.dy_map, corrected);
-                if (!companions.empty()) correct_image(in.companion, field.dx_map, field.dy_map, compCorrected);
+                const cv::Mat corrected = fixed[0];
+                const cv::Mat compCorrected = companions.empty() ? cv::Mat() : fixed[1];
                 if (writing.valid()) writing.get();
                 writing = std::async(std::launch::async, [this, i, corrected, compCorrected, &companions] {
                     write_image(out("st" + short_name(files_[i])), corrected);

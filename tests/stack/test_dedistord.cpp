@@ -61,6 +61,21 @@ TEST(Distortion, ShiftOfAnOrdinaryTextureHasItsPeakAtTheShift) {
     EXPECT_LT(cv::mean(after)[0], cv::mean(before)[0] / 4);
 }
 
+TEST(Distortion, CorrectingRowByRowEqualsCorrectingThroughTheMaps) {
+    const cv::Size size(150, 130);
+    const cv::Mat ref = pel::testing::texture(size, 0, 11), def = pel::testing::texture(size, 0, 12, 2, -1);
+    cv::Mat companion;
+    def.convertTo(companion, CV_8U, 1.0 / 256);
+    const auto f = pel::find_distorsion(ref, def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
+    std::vector<cv::Mat> out;
+    const auto m = pel::measure_and_correct(ref, def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold,
+                                            {def, companion}, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(m.samples.size(), 120u);
+    EXPECT_EQ(cv::norm(out[0], pel::correct_image(def, f.dx_map, f.dy_map), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(out[1], pel::correct_image(companion, f.dx_map, f.dy_map), cv::NORM_INF), 0);
+}
+
 TEST(Distortion, FlatPatchesGiveTheFirstLag) {
     for (const double v : {0.0, 1234.0}) {
         const cv::Mat flat(32, 32, CV_16U, cv::Scalar(v));
