@@ -21,10 +21,9 @@ namespace {
 // the process, so that a series of images is planned once.
 std::mutex plannerMutex;
 
-#ifndef PLANFLAGS
-#define PLANFLAGS FFTW_MEASURE
-#endif
-constexpr unsigned kPlanFlags = PLANFLAGS;
+// Patches are 32 x 32 and a series has tens of thousands of them: measuring the fastest
+// algorithm once per process (about 0.1 s) pays off within the first image.
+constexpr unsigned kPlanFlags = FFTW_MEASURE;
 
 std::size_t spectrumSize(int n) { return static_cast<std::size_t>(n) * (n / 2 + 1); }
 
@@ -50,8 +49,6 @@ PatchCorrelator::PatchCorrelator(int n, int batch) : n_(n), batch_(batch) {
         fftw_complex* out = allocate<fftw_complex>(spec);
         int dims[2] = {n, n};
         const int realDist = n * n, specDist = static_cast<int>(spectrumSize(n));
-        // Patches are 32 x 32 and a series has tens of thousands of them: measuring the best
-        // algorithm once (a fraction of a second) pays off at once.
         Plans p{};
         p.forward = fftw_plan_many_dft_r2c(2, dims, batch, in, nullptr, 1, realDist, out, nullptr, 1, specDist,
                                            kPlanFlags);

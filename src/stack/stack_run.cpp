@@ -338,7 +338,9 @@ int stack_threshold(const std::string& first_input, int depth) {
 StackResult run_stack(const std::vector<std::string>& file_list, const StackOptions& options,
                       const StackProgress& progress) {
     if (file_list.empty()) return {};
-    return Run(file_list, options, progress).go();
+    StackResult result = Run(file_list, options, progress).go();
+    forget_triangulation();  // the series' triangulation and interpolant are not needed any more
+    return result;
 }
 
 }  // namespace pel
