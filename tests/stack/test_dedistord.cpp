@@ -1,7 +1,10 @@
 // Measuring and correcting the distortion between two images.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <opencv2/imgproc.hpp>
+
+#include "core/image_io.h"
 
 #include "stack/dedistord.h"
 #include "textures.h"
@@ -59,6 +62,37 @@ TEST(Distortion, ShiftOfAnOrdinaryTextureHasItsPeakAtTheShift) {
     cv::absdiff(def(inner), ref(inner), before);
     cv::absdiff(corrected(inner), ref(inner), after);
     EXPECT_LT(cv::mean(after)[0], cv::mean(before)[0] / 4);
+}
+
+// A pair written by tests/data/stack/make_fixtures.py with what a plain numpy/scipy run of the
+// same steps gives: every patch and every corrected pixel must agree.
+TEST(Distortion, AgreesWithAPlainNumpyScipyRunToTheLastPixel) {
+    auto load = [](const char* name) {
+        cv::Mat m = pel::read_fits_image(std::string(PELORIN_TEST_DATA) + "/stack/" + name).image;
+        cv::flip(m, m, 0);  // the fixtures hold the first row first
+        return m;
+    };
+    const cv::Mat ref = load("pair_ref.fits"), def = load("pair_def.fits"), want = load("pair_corrected.fits");
+    ASSERT_EQ(ref.type(), CV_16U);
+    std::ifstream in(std::string(PELORIN_TEST_DATA) + "/stack/pair_patches.txt");
+    std::vector<pel::DistortionSample> expected;
+    pel::DistortionSample s;
+    while (in >> s.x >> s.y >> s.dx >> s.dy) expected.push_back(s);
+    ASSERT_GT(expected.size(), 50u);
+
+    const auto m = pel::measure_distortion(ref, def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
+    ASSERT_EQ(m.samples.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(m.samples[i].x, expected[i].x);
+        EXPECT_EQ(m.samples[i].y, expected[i].y);
+        EXPECT_NEAR(m.samples[i].dx, expected[i].dx, 1e-9);
+        EXPECT_NEAR(m.samples[i].dy, expected[i].dy, 1e-9);
+    }
+    const auto f = pel::find_distorsion(ref, def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
+    EXPECT_EQ(cv::norm(pel::correct_image(def, f.dx_map, f.dy_map), want, cv::NORM_INF), 0);
+    std::vector<cv::Mat> out;
+    pel::measure_and_correct(ref, def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold, {def}, out);
+    EXPECT_EQ(cv::norm(out[0], want, cv::NORM_INF), 0);
 }
 
 TEST(Distortion, CorrectingRowByRowEqualsCorrectingThroughTheMaps) {
