@@ -1,6 +1,7 @@
 #include "stack/dedistord.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <future>
@@ -169,6 +170,7 @@ struct TriangulationCache {
     std::mutex mutex;
     std::vector<double> x, y;
     TriangulationFuture tri;
+    std::future<void> worker;  // a triangulation started by prepare_triangulation(); waited for at exit
 };
 
 TriangulationCache& cache() {
@@ -307,22 +309,60 @@ DistortionMeasurement find_distorsion(const cv::Mat& reference, const cv::Mat& d
     return m;
 }
 
-DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
-                                          int step_size, double intensity_threshold,
-                                          const std::vector<cv::Mat>& images, std::vector<cv::Mat>& corrected) {
-    const cv::Mat ref = asPlaneU16(reference, "measure_and_correct");
-    const cv::Mat def = asPlaneU16(deformed, "measure_and_correct");
-    std::vector<cv::Mat> in;
-    for (const auto& img : images) {
-        in.push_back(asPlaneU16(img, "measure_and_correct"));
-        if (in.back().size() != ref.size())
-            throw std::invalid_argument("measure_and_correct: the images must have the reference's size");
-    }
-    DistortionMeasurement m = measureTriangulating(ref, def, patch_size, step_size, intensity_threshold);
-    std::vector<double> x, y, dx, dy;
+namespace {
+
+void centres(const DistortionMeasurement& m, std::vector<double>& x, std::vector<double>& y) {
+    x.clear();
+    y.clear();
     for (const auto& s : m.samples) {
         x.push_back(s.x);
         y.push_back(s.y);
+    }
+}
+
+}  // namespace
+
+void prepare_triangulation(const DistortionMeasurement& m) {
+    std::vector<double> x, y;
+    centres(m, x, y);
+    auto promise = std::make_shared<std::promise<std::shared_ptr<const Triangulation>>>();
+    std::future<void> previous;
+    {
+        std::lock_guard lock(cache().mutex);
+        if (cache().tri.valid() && cache().x == x && cache().y == y) return;
+        cache().x = x;
+        cache().y = y;
+        cache().tri = promise->get_future().share();
+        previous = std::move(cache().worker);
+        cache().worker = std::async(std::launch::async, [promise, x = std::move(x), y = std::move(y)] {
+            try {
+                promise->set_value(std::make_shared<const Triangulation>(delaunay(x, y)));
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        });
+    }
+    if (previous.valid()) previous.wait();
+}
+
+bool triangulation_ready(const DistortionMeasurement& m) {
+    std::vector<double> x, y;
+    centres(m, x, y);
+    std::lock_guard lock(cache().mutex);
+    return !(cache().tri.valid() && cache().x == x && cache().y == y) ||
+           cache().tri.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void correct_measured(const DistortionMeasurement& m, cv::Size size, const std::vector<cv::Mat>& images,
+                      std::vector<cv::Mat>& corrected) {
+    std::vector<cv::Mat> in;
+    for (const auto& img : images) {
+        in.push_back(asPlaneU16(img, "correct_measured"));
+        if (in.back().size() != size) throw std::invalid_argument("correct_measured: the images must have the field's size");
+    }
+    std::vector<double> x, y, dx, dy;
+    centres(m, x, y);
+    for (const auto& s : m.samples) {
         dx.push_back(s.dx);
         dy.push_back(s.dy);
     }
@@ -331,11 +371,11 @@ DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Ma
     corrected.resize(in.size());
     for (std::size_t k = 0; k < in.size(); ++k) {
         if (corrected[k].data == in[k].data) corrected[k].release();
-        corrected[k].create(ref.size(), CV_16U);
+        corrected[k].create(size, CV_16U);
     }
     // Row by row: the field of a row is used at once and never held for the whole image.
-    const int width = ref.cols;
-    cv::parallel_for_(cv::Range(0, ref.rows), [&](const cv::Range& r) {
+    const int width = size.width;
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& r) {
         std::vector<double> dxr(width), dyr(width);
         double* rows[2] = {dxr.data(), dyr.data()};
         int t = 0;
@@ -346,6 +386,18 @@ DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Ma
         }
     }, stripes());
     giveBack(std::move(ct));
+}
+
+DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
+                                          int step_size, double intensity_threshold,
+                                          const std::vector<cv::Mat>& images, std::vector<cv::Mat>& corrected) {
+    const cv::Mat ref = asPlaneU16(reference, "measure_and_correct");
+    const cv::Mat def = asPlaneU16(deformed, "measure_and_correct");
+    for (const auto& img : images)
+        if (img.size() != ref.size())
+            throw std::invalid_argument("measure_and_correct: the images must have the reference's size");
+    DistortionMeasurement m = measureTriangulating(ref, def, patch_size, step_size, intensity_threshold);
+    correct_measured(m, ref.size(), images, corrected);
     return m;
 }
 

@@ -102,6 +102,17 @@ DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Ma
                                           int step_size, double intensity_threshold,
                                           const std::vector<cv::Mat>& images, std::vector<cv::Mat>& corrected);
 
+// The two halves of measure_and_correct(), for a series: after measure_distortion(),
+// prepare_triangulation() starts triangulating the measured centres on another thread and
+// returns at once (nothing happens when those centres are triangulated or being triangulated
+// already); triangulation_ready() tells whether correcting would still wait for it; and
+// correct_measured() resamples `images` (of `size`) through the field of `m` as
+// measure_and_correct() does. Throws DistortionError when no field can be interpolated.
+void prepare_triangulation(const DistortionMeasurement& m);
+bool triangulation_ready(const DistortionMeasurement& m);
+void correct_measured(const DistortionMeasurement& m, cv::Size size, const std::vector<cv::Mat>& images,
+                      std::vector<cv::Mat>& corrected);
+
 // Frees the triangulation kept from the last measurement (the next one triangulates anew).
 void forget_triangulation();
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <future>
+#include <map>
 
 #include "core/errors.h"
 #include "core/file_names.h"
@@ -186,17 +187,52 @@ private:
                 });
             };
             std::future<Inputs> next = readAhead(0);
+            int nextIndex = 0;  // the image `next` reads
+            // Images measured but not yet corrected. The first field waits for the triangulation
+            // of the measured centres (one core, the longest single step of a series): meanwhile
+            // the following images are measured, up to kAhead of them.
+            constexpr std::size_t kAhead = 3;
+            // An image that fails while measured ahead stops the run only when its turn comes, so
+            // that the outputs of the images before it are written as they would be in order.
+            struct Measured {
+                Inputs in;
+                DistortionMeasurement m;
+                std::exception_ptr error;
+            };
+            std::map<int, Measured> measured;
+            bool failedAhead = false;
+            auto measureNext = [&] {
+                const int k = nextIndex;
+                Measured job;
+                try {
+                    job.in = next.get();
+                    if (++nextIndex < n) next = readAhead(nextIndex);
+                    job.m = measure_distortion(first, job.in.input, kPatchSize, kStepSize, threshold);
+                    prepare_triangulation(job.m);
+                } catch (...) {
+                    job.error = std::current_exception();
+                    failedAhead = true;
+                    nextIndex = n;  // nothing more is read ahead
+                }
+                measured.emplace(k, std::move(job));
+            };
             std::future<void> writing;
             std::vector<cv::Mat> buffers[2];  // corrected input and companion: one being written, one filled
             for (int i = 0; i < n; ++i) {
                 step(i);
-                const Inputs in = next.get();
-                if (i + 1 < n) next = readAhead(i + 1);
+                if (!measured.count(i)) measureNext();
+                while (!failedAhead && !measured.at(i).error && !triangulation_ready(measured.at(i).m) &&
+                       nextIndex < n && measured.size() < kAhead)
+                    measureNext();
+                const Measured job = std::move(measured.at(i));
+                measured.erase(i);
+                if (job.error) std::rethrow_exception(job.error);
+                const Inputs& in = job.in;
                 std::vector<cv::Mat>& fixed = buffers[i % 2];
                 std::vector<cv::Mat> images{in.input};
                 if (!companions.empty()) images.push_back(in.companion);
                 try {
-                    measure_and_correct(first, in.input, kPatchSize, kStepSize, threshold, images, fixed);
+                    correct_measured(job.m, first.size(), images, fixed);
                 } catch (const DistortionError& e) {
                     throw RunError{files_[i], e.what()};
                 }
