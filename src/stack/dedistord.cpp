@@ -127,6 +127,7 @@ std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, i
     const int batch = std::min<int>(kBatch, static_cast<int>(corners.size()));
     PatchCorrelator corr(n, batch);
     const int batches = static_cast<int>((corners.size() + batch - 1) / batch);
+    const bool same = ref.data == def.data && ref.size() == def.size() && ref.step == def.step;
     cv::parallel_for_(
         cv::Range(0, batches),
         [&](const cv::Range& r) {
@@ -135,7 +136,7 @@ std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, i
                 const int first = b * batch;
                 const int count = std::min<int>(batch, static_cast<int>(corners.size()) - first);
                 for (int i = 0; i < count; ++i) corr.load(ws, i, ref, def, corners[first + i]);
-                corr.measure(ws, count, shifts.data() + first);
+                corr.measure(ws, count, shifts.data() + first, same);
             }
         },
         stripes());

@@ -103,11 +103,14 @@ void PatchCorrelator::load(Workspace& ws, int i, const cv::Mat& ref16, const cv:
     }
 }
 
-void PatchCorrelator::measure(Workspace& ws, int count, PatchShift* out) const {
+void PatchCorrelator::measure(Workspace& ws, int count, PatchShift* out, bool same) const {
     auto* fr = static_cast<fftw_complex*>(ws.refSpectrum_);
     auto* fd = static_cast<fftw_complex*>(ws.defSpectrum_);
     fftw_execute_dft_r2c(plans_->forward, ws.ref_, fr);
-    fftw_execute_dft_r2c(plans_->forward, ws.def_, fd);
+    if (same)
+        std::memcpy(fd, fr, spectrumSize(n_) * static_cast<std::size_t>(count) * sizeof(fftw_complex));
+    else
+        fftw_execute_dft_r2c(plans_->forward, ws.def_, fd);
     // Fr x conj(Fd), into the deformed spectrum.
     const std::size_t total = spectrumSize(n_) * static_cast<std::size_t>(count);
     for (std::size_t k = 0; k < total; ++k) {

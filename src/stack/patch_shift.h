@@ -54,8 +54,9 @@ public:
     };
 
     // Displacements of the first `count` (<= batch) patch pairs loaded in `ws`. The loaded
-    // patches are overwritten.
-    void measure(Workspace& ws, int count, PatchShift* out) const;
+    // patches are overwritten. With `same`, the deformed patches are the reference patches (an
+    // image against itself): their spectrum, bit for bit the same, is not computed twice.
+    void measure(Workspace& ws, int count, PatchShift* out, bool same = false) const;
 
     // Loads patch i of `ws` from 16-bit images at the top-left corner `corner` (both patches
     // must lie inside their image).

@@ -110,6 +110,18 @@ TEST(Distortion, CorrectingRowByRowEqualsCorrectingThroughTheMaps) {
     EXPECT_EQ(cv::norm(out[1], pel::correct_image(companion, f.dx_map, f.dy_map), cv::NORM_INF), 0);
 }
 
+TEST(Distortion, AnImageAgainstItselfMeasuresAsAgainstACopy) {
+    // The first image of a run is measured against itself, its spectrum computed once.
+    const cv::Mat ref = pel::testing::texture({120, 100}, 0, 21);
+    const auto a = pel::measure_distortion(ref, ref, 32, 10, 1000);
+    const auto b = pel::measure_distortion(ref, ref.clone(), 32, 10, 1000);
+    ASSERT_EQ(a.samples.size(), b.samples.size());
+    for (std::size_t i = 0; i < a.samples.size(); ++i) {
+        EXPECT_EQ(a.samples[i].dx, b.samples[i].dx);
+        EXPECT_EQ(a.samples[i].dy, b.samples[i].dy);
+    }
+}
+
 TEST(Distortion, FlatPatchesGiveTheFirstLag) {
     for (const double v : {0.0, 1234.0}) {
         const cv::Mat flat(32, 32, CV_16U, cv::Scalar(v));
