@@ -44,9 +44,9 @@ PatchCorrelator::PatchCorrelator(int n, int batch) : n_(n), batch_(batch) {
     auto it = cache.find({n, batch});
     if (it == cache.end()) {
         const std::size_t real = static_cast<std::size_t>(n) * n * batch;
-        const std::size_t spec = spectrumSize(n) * batch;
+        const std::size_t spectra = spectrumSize(n) * batch;
         double* in = allocate<double>(real);
-        fftw_complex* out = allocate<fftw_complex>(spec);
+        fftw_complex* out = allocate<fftw_complex>(spectra);
         int dims[2] = {n, n};
         const int realDist = n * n, specDist = static_cast<int>(spectrumSize(n));
         Plans p{};
@@ -67,12 +67,12 @@ PatchCorrelator::~PatchCorrelator() = default;
 PatchCorrelator::Workspace::Workspace(const PatchCorrelator& owner)
     : owner_(owner), ref_(nullptr), def_(nullptr), refSpectrum_(nullptr), defSpectrum_(nullptr) {
     const std::size_t real = static_cast<std::size_t>(owner.n_) * owner.n_ * owner.batch_;
-    const std::size_t spec = spectrumSize(owner.n_) * owner.batch_;
+    const std::size_t spectra = spectrumSize(owner.n_) * owner.batch_;
     try {
         ref_ = allocate<double>(real);
         def_ = allocate<double>(real);
-        refSpectrum_ = allocate<fftw_complex>(spec);
-        defSpectrum_ = allocate<fftw_complex>(spec);
+        refSpectrum_ = allocate<fftw_complex>(spectra);
+        defSpectrum_ = allocate<fftw_complex>(spectra);
     } catch (...) {
         fftw_free(ref_);
         fftw_free(def_);
