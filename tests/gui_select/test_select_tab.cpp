@@ -3,10 +3,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -355,4 +358,32 @@ TEST_F(SelectTabTest, AnyButtonOrderKeepsWidgetsAndStateTogether) {
         }
     }
     EXPECT_FALSE(console().contains("Erreur"));
+}
+
+// While the indices are measured the window keeps serving its events (it paints, the status
+// bar counts), and stopping the measurement lists nothing.
+TEST_F(SelectTabTest, MeasuringServesTheWindowAndCanBeStopped) {
+    std::vector<std::pair<std::string, int>> many;
+    for (int i = 0; i < 8; ++i) many.emplace_back("s" + std::to_string(i) + "_disk.png", 1000 + 100 * i);
+    writeScans(many);
+    QString status;
+    bool dialogFound = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        status = window->statusBar()->currentMessage();
+        if (auto* progress = window->findChild<QProgressDialog*>()) {
+            dialogFound = true;
+            progress->cancel();
+        }
+    });
+    openDir(scans);
+    EXPECT_TRUE(QRegularExpression("^Indices de qualité [0-7] / 8$").match(status).hasMatch()) << status.toStdString();
+    EXPECT_TRUE(dialogFound);
+    EXPECT_EQ(files()->count(), 0);
+    EXPECT_TRUE(console().contains("Calcul des indices de qualité interrompu"));
+    EXPECT_EQ(window->findChild<QProgressDialog*>(), nullptr);
+
+    openDir(scans);
+    EXPECT_EQ(files()->count(), 8);
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+    expectShowsState();
 }
