@@ -264,6 +264,9 @@ TEST_F(SelectTabTest, PatternsListTheirOwnScansAndCancelledDialogsStop) {
     expectShowsState();
     press("select_log_btn");
     EXPECT_EQ(rows(picked()), QStringList({"a_disk.png"}));
+    press("select_order_files_byname_btn");  // listing again keeps what was picked
+    EXPECT_EQ(rows(files()), QStringList({"a_disk.png"}));
+    EXPECT_EQ(rows(picked()), QStringList({"a_disk.png"}));
 
     w<QComboBox>("select_pattern_combo")->setCurrentText("*_clahe.png");
     EXPECT_EQ(tab().select_pattern(), "*_clahe.png");
@@ -305,9 +308,15 @@ TEST_F(SelectTabTest, FlipsAreWrittenBackToTheFile) {
     EXPECT_TRUE(same(onDisk("b_disk.png"), expected));
     EXPECT_TRUE(same(shown(view()), expected));
 
+    // The scan under examination made the reference: both views show it turned.
+    press("select_ref_btn");
     press("select_flip_dg_btn");
+    cv::flip(original, expected, 0);
+    EXPECT_TRUE(same(shown(refView()), expected));
+    EXPECT_TRUE(same(shown(view()), expected));
     press("select_flip_hb_btn");
     EXPECT_TRUE(same(onDisk("b_disk.png"), original));
+    EXPECT_TRUE(same(shown(refView()), original));
     EXPECT_TRUE(same(onDisk("a_disk.png"), squares(1000, 0)));  // the reference is not touched
 
     // A list file naming a missing scan: listed with -1, nothing shown for it, no fault.
