@@ -567,5 +567,33 @@
         <source>extension inconsistent</source>
         <translation>extension inconsistent</translation>
     </message>
+    <message>
+        <source>Sélection répertoire</source>
+        <translation>Select directory</translation>
+    </message>
+    <message>
+        <source>Ouvrir une liste de fichier</source>
+        <translation>Open a file list</translation>
+    </message>
+    <message>
+        <source>Fichiers liste (t*_sel.txt)</source>
+        <translation>List files (t*_sel.txt)</translation>
+    </message>
+    <message>
+        <source>Calcul des indices de qualité</source>
+        <translation>Computing quality indices</translation>
+    </message>
+    <message>
+        <source>Indices de qualité</source>
+        <translation>Quality indices</translation>
+    </message>
+    <message>
+        <source>Calcul des indices de qualité interrompu</source>
+        <translation>Quality index computation stopped</translation>
+    </message>
+    <message>
+        <source> enregistré</source>
+        <translation> saved</translation>
+    </message>
 </context>
 </TS>

@@ -8,12 +8,14 @@
 //
 // (see app/tab_context.h for what a controller receives).
 #include "app/main_wnd_ui.h"
+#include "select/select_tab.h"
 
 namespace pel::app {
 
 void main_wnd_UI::createTabControllers() {
     // stacking
     // selection
+    addTab<pel::select::SelectTab>();
     // mosaic
     // animation
     // spectral map

@@ -1,0 +1,91 @@
+#pragma once
+// The selection tab: browse the scans of a directory, rank them by their sharpness index,
+// compare two side by side and pick the best ones into a selection list file that the stacking
+// and animation tabs open. The list, the two rows shown and the picked names live in
+// SelectState; this controller maps the tab's widgets onto it and shows what it holds.
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/tab_context.h"
+#include "select/flip_file.h"
+#include "select/select_state.h"
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace pel::select {
+
+class SelectTab : public app::TabController {
+    Q_OBJECT
+public:
+    explicit SelectTab(app::TabContext& ctx);
+
+    // The tab's handlers, named as in the window's wiring.
+    void select_open_dir_clicked();
+    void select_pattern_clicked();
+    void select_file_item_clicked();
+    void select_selfile_item_clicked(QListWidgetItem* item);
+    void select_ref_clicked();
+    void select_log_clicked();
+    void select_next_clicked();
+    void select_prev_dir_clicked();
+    void select_remove_clicked();
+    void sort_files_IQ();
+    void sort_files_name();
+    void select_new_base();
+    void select_open_list();
+    void select_save_list();
+    void select_clear_sel();
+    void select_flip_hb();
+    void select_flip_dg();
+
+    // The pattern last chosen in the combo box.
+    const QString& select_pattern() const { return select_pattern_; }
+    const SelectState& state() const { return state_; }
+
+    // Pattern items of the combo box, ORVA's disk images first.
+    static const std::vector<QString>& patterns();
+
+private:
+    // Lists `dir` with `pattern`, computes the indices and rebuilds; nothing listed when no
+    // name matches or the user stops the computation.
+    void listDirectory(const std::string& dir, const QString& pattern);
+    // Computes the indices of the names (working directory joined) with progress shown and
+    // rebuilds the list from them. Returns false when the user stopped the computation.
+    bool rebuild(std::vector<std::string> names);
+    std::optional<std::vector<int>> computeIndices(const std::vector<std::string>& names);
+    // Empties the listed scans and their list widget.
+    void clearList();
+
+    // Shows a scan of the working directory in the reference view (viewport 0) or the
+    // examination view (viewport 1); an empty name clears the view.
+    void display_select_image_png(const std::string& name, int viewport);
+    void showReference();
+    void showCurrent();
+    void markCurrentRow();
+    void flip(FlipAxis axis);
+    void setWorkingDir(const std::string& dir);
+    std::string pathOf(const std::string& name) const;
+
+    SelectState state_;
+    QString select_pattern_;
+
+    QPushButton* openDirBtn_;
+    QComboBox* patternCombo_;
+    QLabel* dirLbl_;
+    QListWidget* filesList_;
+    QListWidget* selList_;
+    ImageView* refView_;
+    ImageView* view_;
+    QLabel* refLbl_;
+    QLabel* curLbl_;
+};
+
+}  // namespace pel::select
