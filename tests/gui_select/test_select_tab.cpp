@@ -18,7 +18,7 @@
 
 #include "core/file_names.h"
 #include "core/image_io.h"
-#include "gui_fixture.h"
+#include "gui/gui_fixture.h"
 #include "select/quality.h"
 #include "select/select_list.h"
 #include "select/select_tab.h"
