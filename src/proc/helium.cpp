@@ -24,15 +24,64 @@ inline std::uint16_t wholeU16(double v) {
     return static_cast<std::uint16_t>(v);
 }
 
-// Calls f(y, row of doubles...) for every row, the rows of each image converted to double.
-template <class F>
-void forRowsAsDouble(const std::vector<cv::Mat>& images, F&& f) {
-    const cv::Mat& first = images.front();
-    cv::parallel_for_(cv::Range(0, first.rows), [&](const cv::Range& r) {
-        std::vector<cv::Mat> rows(images.size());
+// The weight of the foreground at squared distance d2 from the centre: 1 up to `radius`, falling
+// linearly to 0 at radius + feather. The square root is taken only in the falling ring.
+struct Feather {
+    double radius, feather, inner2, outer2;
+    Feather(double r, double f) : radius(r), feather(f), inner2(r > 0 ? r * r : -1), outer2((r + f) * (r + f)) {
+        if (r + f <= 0) outer2 = -1;  // no disk at all
+    }
+    double weight(double d2) const {
+        if (d2 >= outer2) return 0;
+        if (d2 <= inner2) return 1;
+        return std::clamp((radius + feather - std::sqrt(d2)) / feather, 0.0, 1.0);
+    }
+};
+
+// The image as one of the types the loops below read, converted when it is another.
+cv::Mat asDepth(const cv::Mat& m, int depth) {
+    if (m.depth() == depth) return m;
+    cv::Mat out;
+    m.convertTo(out, depth);
+    return out;
+}
+
+template <class B, class F, class W>
+void blendRows(const cv::Mat& bg, const cv::Mat& fg, cv::Mat& out, W weightAt) {
+    cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
-            for (std::size_t i = 0; i < images.size(); ++i) images[i].row(y).convertTo(rows[i], CV_64F);
-            f(y, rows);
+            const B* b = bg.ptr<B>(y);
+            const F* f = fg.ptr<F>(y);
+            std::uint16_t* d = out.ptr<std::uint16_t>(y);
+            for (int x = 0; x < out.cols; ++x) {
+                const double m = weightAt(y, x);
+                d[x] = m == 0 ? wholeU16(static_cast<double>(b[x]))
+                              : wholeU16(m * static_cast<double>(f[x]) + (1.0 - m) * static_cast<double>(b[x]));
+            }
+        }
+    });
+}
+
+// Blend of a 16-bit foreground into a background of 16-bit or float data.
+template <class W>
+cv::Mat blendInto(const cv::Mat& background, const cv::Mat& foreground, W weightAt) {
+    cv::Mat out(background.size(), CV_16U);
+    const cv::Mat fg = asDepth(foreground, CV_16U);
+    if (background.depth() == CV_16U) blendRows<std::uint16_t, std::uint16_t>(background, fg, out, weightAt);
+    else blendRows<float, std::uint16_t>(asDepth(background, CV_32F), fg, out, weightAt);
+    return out;
+}
+
+template <class T>
+void stretchRows(const cv::Mat& image, cv::Mat& out, double upper, double lower) {
+    cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y) {
+            const T* s = image.ptr<T>(y);
+            float* d = out.ptr<float>(y);
+            for (int x = 0; x < image.cols; ++x) {
+                const double v = (static_cast<double>(s[x]) - lower) * 65535.0 / (upper - lower);
+                d[x] = v < 0 ? 0.0f : static_cast<float>(v);
+            }
         }
     });
 }
@@ -44,28 +93,22 @@ cv::Mat seuil_image_force(cv::Mat& image, double upper, double lower) {
     if (!(upper > lower)) throw std::invalid_argument("stretch levels: the upper level must be above the lower one");
     cv::min(image, upper, image);
     cv::Mat out(image.size(), CV_32F);
-    const double scale = 65535.0;
-    forRowsAsDouble({image}, [&](int y, const std::vector<cv::Mat>& rows) {
-        const double* s = rows[0].ptr<double>();
-        float* d = out.ptr<float>(y);
-        for (int x = 0; x < image.cols; ++x) {
-            const double v = (s[x] - lower) * scale / (upper - lower);
-            d[x] = v < 0 ? 0.0f : static_cast<float>(v);
-        }
-    });
+    switch (image.depth()) {
+        case CV_16U: stretchRows<std::uint16_t>(image, out, upper, lower); break;
+        case CV_32F: stretchRows<float>(image, out, upper, lower); break;
+        default: stretchRows<double>(asDepth(image, CV_64F), out, upper, lower); break;
+    }
     return out;
 }
 
 cv::Mat create_circular_mask(int height, int width, double cx, double cy, double radius, double feather) {
     cv::Mat mask(height, width, CV_32F);
+    const Feather edge(radius, feather);
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
             float* m = mask.ptr<float>(y);
             const double dy2 = (y - cy) * (y - cy);
-            for (int x = 0; x < width; ++x) {
-                const double d = std::sqrt((x - cx) * (x - cx) + dy2);
-                m[x] = static_cast<float>(std::clamp((radius + feather - d) / feather, 0.0, 1.0));
-            }
+            for (int x = 0; x < width; ++x) m[x] = static_cast<float>(edge.weight((x - cx) * (x - cx) + dy2));
         }
     });
     return mask;
@@ -74,15 +117,8 @@ cv::Mat create_circular_mask(int height, int width, double cx, double cy, double
 cv::Mat blend_images(const cv::Mat& background, const cv::Mat& foreground, const cv::Mat& mask) {
     CV_Assert(background.channels() == 1 && foreground.channels() == 1 && mask.channels() == 1);
     CV_Assert(background.size() == foreground.size() && background.size() == mask.size());
-    cv::Mat out(background.size(), CV_16U);
-    forRowsAsDouble({background, foreground, mask}, [&](int y, const std::vector<cv::Mat>& rows) {
-        const double* b = rows[0].ptr<double>();
-        const double* f = rows[1].ptr<double>();
-        const double* m = rows[2].ptr<double>();
-        std::uint16_t* d = out.ptr<std::uint16_t>(y);
-        for (int x = 0; x < out.cols; ++x) d[x] = wholeU16(m[x] * f[x] + (1.0 - m[x]) * b[x]);
-    });
-    return out;
+    const cv::Mat m = asDepth(mask, CV_32F);
+    return blendInto(background, foreground, [&](int y, int x) { return static_cast<double>(m.at<float>(y, x)); });
 }
 
 cv::Mat helium_stretch(const cv::Mat& image, bool fits) {
@@ -116,19 +152,20 @@ cv::Mat helium_process(const cv::Mat& stretched, int radius, const cv::Mat& cont
     }
     double highest = 0;
     cv::minMaxLoc(sum, nullptr, &highest);
-    cv::Mat normalised = cv::Mat::zeros(sum.size(), CV_16U);  // a sum that is 0 everywhere stays black
     if (highest > 0) {
         cv::parallel_for_(cv::Range(0, sum.rows), [&](const cv::Range& r) {
             for (int y = r.start; y < r.end; ++y) {
-                const std::uint16_t* s = sum.ptr<std::uint16_t>(y);
-                std::uint16_t* d = normalised.ptr<std::uint16_t>(y);
-                for (int x = 0; x < sum.cols; ++x) d[x] = wholeU16(s[x] / highest * 65535.0);
+                std::uint16_t* s = sum.ptr<std::uint16_t>(y);
+                for (int x = 0; x < sum.cols; ++x) s[x] = wholeU16(s[x] / highest * 65535.0);
             }
         });
-    }
-    const cv::Mat mask = create_circular_mask(sum.rows, sum.cols, sum.cols / 2, sum.rows / 2,
-                                              radius - kBlendInset, kFeather);
-    return blend_images(stretched, normalised, mask);
+    }  // else the sum is 0 everywhere and stays black
+    // The mask of create_circular_mask, computed where it is used.
+    const double cx = sum.cols / 2, cy = sum.rows / 2;
+    const Feather edge(radius - kBlendInset, kFeather);
+    return blendInto(stretched, sum, [&](int y, int x) {
+        return static_cast<double>(static_cast<float>(edge.weight((x - cx) * (x - cx) + (y - cy) * (y - cy))));
+    });
 }
 
 std::string continuum_name(const std::string& image_path) {

@@ -1,6 +1,9 @@
 #include "proc/line_flatten.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <type_traits>
 #include <cstdint>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -13,18 +16,62 @@ namespace pel::proc {
 
 namespace {
 
+// Order statistics of one line's values. The values are first counted in 256 buckets of their
+// 16-bit level / 256; only the bucket holding the wanted rank is then ordered, which keeps the
+// selection to a few short passes for the smooth rows of a solar disk.
+template <class T>
+class RankSelector {
+public:
+    // The values of ranks k - 1 and k (k >= 1), or of rank k alone (k = 0: both the same).
+    std::pair<T, T> around(const std::vector<T>& values, std::size_t k) {
+        counts_.fill(0);
+        for (T v : values) ++counts_[key(v)];
+        const auto [bk, firstK] = bucketOf(k);
+        gather(values, bk);
+        const std::size_t ik = k - firstK;
+        std::nth_element(bucket_.begin(), bucket_.begin() + static_cast<std::ptrdiff_t>(ik), bucket_.end());
+        const T atK = bucket_[ik];
+        if (k == 0) return {atK, atK};
+        if (ik > 0) return {*std::max_element(bucket_.begin(), bucket_.begin() + static_cast<std::ptrdiff_t>(ik)), atK};
+        // Rank k - 1 is the largest value of the nearest non-empty bucket below.
+        const auto [bPrev, unused] = bucketOf(k - 1);
+        gather(values, bPrev);
+        return {*std::max_element(bucket_.begin(), bucket_.end()), atK};
+    }
+
+private:
+    static int key(T v) {
+        if constexpr (std::is_integral_v<T>) {
+            return static_cast<int>(v >> 8);
+        } else {
+            if (!(v >= 0)) return 0;
+            if (v >= 65535) return 255;
+            return static_cast<int>(v) >> 8;
+        }
+    }
+    std::pair<int, std::size_t> bucketOf(std::size_t k) const {
+        std::size_t before = 0;
+        int b = 0;
+        while (before + counts_[static_cast<std::size_t>(b)] <= k) before += counts_[static_cast<std::size_t>(b++)];
+        return {b, before};
+    }
+    void gather(const std::vector<T>& values, int b) {
+        bucket_.clear();
+        for (T v : values)
+            if (key(v) == b) bucket_.push_back(v);
+    }
+
+    std::array<std::uint32_t, 256> counts_{};
+    std::vector<T> bucket_;
+};
+
 // Median of the values gathered for one line, as the whole number the flat image holds.
 template <class T>
-double lineFlat(std::vector<T>& values) {
+double lineFlat(const std::vector<T>& values, RankSelector<T>& select) {
     const std::size_t n = values.size();
     if (n == 0) return 1;
-    const std::size_t k = n / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
-    double median = static_cast<double>(values[k]);
-    if (n % 2 == 0) {
-        const T lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k));
-        median = (static_cast<double>(lower) + median) / 2.0;
-    }
+    const auto [below, at] = select.around(values, n / 2);
+    const double median = n % 2 ? static_cast<double>(at) : (static_cast<double>(below) + static_cast<double>(at)) / 2.0;
     // Truncated to a 16-bit whole number; a median below 1 would divide by 0 and gives 1.
     const double whole = std::min(65535.0, std::floor(median));
     return whole >= 1 ? whole : 1;
@@ -41,12 +88,13 @@ std::vector<double> rowFlats(const cv::Mat& image, const cv::Mat& mask) {
     cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& r) {
         std::vector<T> values;
         values.reserve(static_cast<std::size_t>(image.cols));
+        RankSelector<T> select;
         for (int y = r.start; y < r.end; ++y) {
             const T* s = image.ptr<T>(y);
             const std::uint8_t* m = mask.ptr<std::uint8_t>(y);
             values.clear();
             for (int x = 0; x < image.cols; ++x) addIfCounted(values, s[x], m[x]);
-            flats[static_cast<std::size_t>(y)] = lineFlat(values);
+            flats[static_cast<std::size_t>(y)] = lineFlat(values, select);
         }
     });
     return flats;
@@ -62,6 +110,7 @@ std::vector<double> columnFlats(const cv::Mat& image, const cv::Mat& mask) {
     cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range& r) {
         std::vector<std::vector<T>> values(kBlock);
         for (auto& v : values) v.reserve(static_cast<std::size_t>(image.rows));
+        RankSelector<T> select;
         for (int b = r.start; b < r.end; ++b) {
             const int x0 = b * kBlock, x1 = std::min(image.cols, x0 + kBlock);
             for (auto& v : values) v.clear();
@@ -70,7 +119,7 @@ std::vector<double> columnFlats(const cv::Mat& image, const cv::Mat& mask) {
                 const std::uint8_t* m = mask.ptr<std::uint8_t>(y);
                 for (int x = x0; x < x1; ++x) addIfCounted(values[static_cast<std::size_t>(x - x0)], s[x], m[x]);
             }
-            for (int x = x0; x < x1; ++x) flats[static_cast<std::size_t>(x)] = lineFlat(values[static_cast<std::size_t>(x - x0)]);
+            for (int x = x0; x < x1; ++x) flats[static_cast<std::size_t>(x)] = lineFlat(values[static_cast<std::size_t>(x - x0)], select);
         }
     });
     return flats;
@@ -124,15 +173,19 @@ cv::Mat median_flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis ax
 }
 
 cv::Mat disk_mask(cv::Size size, int radius) {
-    cv::Mat mask(size, CV_8U);
+    cv::Mat mask = cv::Mat::zeros(size, CV_8U);
     const long long cx = size.width / 2, cy = size.height / 2, r2 = static_cast<long long>(radius) * radius;
-    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& r) {
-        for (int y = r.start; y < r.end; ++y) {
-            std::uint8_t* m = mask.ptr<std::uint8_t>(y);
-            const long long dy2 = (y - cy) * (y - cy);
-            for (int x = 0; x < size.width; ++x) m[x] = (x - cx) * (x - cx) + dy2 < r2 ? 255 : 0;
-        }
-    });
+    for (int y = 0; y < size.height; ++y) {
+        // Columns with (x - cx)^2 < r2 - (y - cy)^2: |x - cx| <= s, s the largest whole number
+        // whose square is below the remainder.
+        const long long rem = r2 - (y - cy) * (y - cy);
+        if (rem <= 0) continue;
+        auto s = static_cast<long long>(std::sqrt(static_cast<double>(rem - 1)));
+        while (s * s >= rem) --s;
+        while ((s + 1) * (s + 1) < rem) ++s;
+        const long long x0 = std::max(0LL, cx - s), x1 = std::min<long long>(size.width - 1, cx + s);
+        if (x0 <= x1) mask.row(y).colRange(static_cast<int>(x0), static_cast<int>(x1 + 1)).setTo(255);
+    }
     return mask;
 }
 
