@@ -68,13 +68,14 @@ cv::Mat crop_image(const cv::Mat& image, const CropBox& box) {
 
 void save_proc_image(const std::string& path, const cv::Mat& image) {
     print(path);
-    cv::Mat out = image;
+    cv::Mat out;
     if (get_extension(path) == "fits") {
-        cv::flip(out, out, 0);  // FITS keeps the bottom row first
+        cv::flip(image, out, 0);  // FITS keeps the bottom row first
         save_fits_image(path, out, {}, 16);
         return;
     }
-    if (out.channels() == 3) cv::cvtColor(image, out, cv::COLOR_RGB2BGR);
+    if (image.channels() == 3) cv::cvtColor(image, out, cv::COLOR_RGB2BGR);
+    else out = image;
     write_image(path, out);
 }
 
