@@ -10,6 +10,7 @@
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/print.h"
+#include "demo/demo_proc.h"
 #include "demo/sun_model.h"
 
 namespace pel::demo {
@@ -281,6 +282,7 @@ void write_demo_data(const std::string& dir) {
     writeMagnet(dir);
     writeAnimation(dir);
     writeSpectrum(dir);
+    write_processing_demo(dir);
 }
 
 }  // namespace pel::demo
