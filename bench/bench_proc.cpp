@@ -28,13 +28,13 @@ void BM_ColoriseCalcium(benchmark::State& state) {
     const cv::Mat& img = disk();
     for (auto _ : state) benchmark::DoNotOptimize(pel::proc::Colorise_Image("Calcium", img));
 }
-BENCHMARK(BM_ColoriseCalcium)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColoriseCalcium)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ColoriseAuto(benchmark::State& state) {
     const cv::Mat& img = disk();
     for (auto _ : state) benchmark::DoNotOptimize(pel::proc::Colorise_Image("on", img));
 }
-BENCHMARK(BM_ColoriseAuto)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColoriseAuto)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_HeliumAction(benchmark::State& state) {
     const cv::Mat& img = disk();
@@ -43,7 +43,7 @@ void BM_HeliumAction(benchmark::State& state) {
         benchmark::DoNotOptimize(pel::proc::helium_process(stretched, kRadius));
     }
 }
-BENCHMARK(BM_HeliumAction)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeliumAction)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_HeliumActionWithContinuum(benchmark::State& state) {
     const cv::Mat& img = disk();
@@ -53,13 +53,13 @@ void BM_HeliumActionWithContinuum(benchmark::State& state) {
         benchmark::DoNotOptimize(pel::proc::helium_process(stretched, kRadius, continuum));
     }
 }
-BENCHMARK(BM_HeliumActionWithContinuum)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeliumActionWithContinuum)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_Flatten(benchmark::State& state) {
     const cv::Mat& img = disk();
     for (auto _ : state) benchmark::DoNotOptimize(pel::proc::flatten_disk(img));
 }
-BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -1,11 +1,13 @@
 #include "proc/colorise.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
 #include "core/print.h"
+#include "core/image_io.h"
 #include "proc/levels.h"
 #include "proc/proc_messages.h"
 
@@ -101,10 +103,10 @@ cv::Mat Colorise_Image(const std::string& line, const cv::Mat& image) {
         print(tr(kMsgColourImage));
         return {};
     }
-    const cv::Mat v = reduce_to_8bit(image);
-    const std::vector<std::uint64_t> hist = histogram(v);
+    const cv::Mat u16 = image.depth() == CV_16U ? image : to_u16(image);
+    const std::vector<std::uint64_t> hist = reduced_histogram(u16);
     std::string chosen = line;
-    if (line == kAutoLine) chosen = auto_line(peakAbove(hist, otsuThreshold(v)));
+    if (line == kAutoLine) chosen = auto_line(peakAbove(hist, otsuThreshold(reduce_to_8bit(u16))));
     const LineCurves* c = line_curves(chosen);
     if (!c) return {};
 
@@ -127,17 +129,21 @@ cv::Mat Colorise_Image(const std::string& line, const cv::Mat& image) {
         }
     }
 
-    cv::Mat out(v.size(), CV_8UC3);
-    cv::parallel_for_(cv::Range(0, v.rows), [&](const cv::Range& r) {
+    // One 32-bit word per level holds red, green and blue in memory order: each pixel is one
+    // table read and one (overlapping) 4-byte store.
+    std::array<std::uint32_t, 256> packed{};
+    for (int i = 0; i < 256; ++i) {
+        const std::uint8_t rgb[4] = {t[0][i], t[1][i], t[2][i], 0};
+        std::memcpy(&packed[i], rgb, 4);
+    }
+    cv::Mat out(u16.size(), CV_8UC3);
+    cv::parallel_for_(cv::Range(0, u16.rows), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
-            const std::uint8_t* s = v.ptr<std::uint8_t>(y);
+            const std::uint16_t* s = u16.ptr<std::uint16_t>(y);
             std::uint8_t* d = out.ptr<std::uint8_t>(y);
-            for (int x = 0; x < v.cols; ++x) {
-                const std::uint8_t l = s[x];
-                d[3 * x] = t[0][l];
-                d[3 * x + 1] = t[1][l];
-                d[3 * x + 2] = t[2][l];
-            }
+            const int last = u16.cols - 1;
+            for (int x = 0; x < last; ++x) std::memcpy(d + 3 * x, &packed[s[x] >> 8], 4);
+            if (last >= 0) std::memcpy(d + 3 * last, &packed[s[last] >> 8], 3);
         }
     });
     return out;

@@ -25,20 +25,26 @@ cv::Mat reduce_to_8bit(const cv::Mat& image) {
 
 namespace {
 
-template <class T>
-std::vector<std::uint64_t> countLevels(const cv::Mat& image, std::size_t bins) {
+// Counts key(value) over the image, one stripe of rows per core. Four interleaved tables keep
+// runs of equal values (the smooth disk) from waiting on each other's increments.
+template <class T, int Ways, class Key>
+std::vector<std::uint64_t> countLevels(const cv::Mat& image, std::size_t bins, Key key) {
     std::vector<std::uint64_t> total(bins, 0);
     std::mutex lock;
     cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& r) {
-        // 32-bit counts are enough for one stripe of rows and halve the cache the table takes.
-        std::vector<std::uint32_t> h(bins, 0);
+        // 32-bit counts are enough for one stripe of rows and halve the cache the tables take.
+        std::vector<std::uint32_t> h(bins * Ways, 0);
         for (int y = r.start; y < r.end; ++y) {
             const T* s = image.ptr<T>(y);
-            for (int x = 0; x < image.cols; ++x) ++h[s[x]];
+            int x = 0;
+            for (; x + Ways <= image.cols; x += Ways)
+                for (int w = 0; w < Ways; ++w) ++h[static_cast<std::size_t>(w) * bins + key(s[x + w])];
+            for (; x < image.cols; ++x) ++h[key(s[x])];
         }
         std::lock_guard<std::mutex> g(lock);
-        for (std::size_t i = 0; i < bins; ++i) total[i] += h[i];
-    }, 2.0);  // one stripe per core: the table is summed once per stripe
+        for (std::size_t w = 0; w < static_cast<std::size_t>(Ways); ++w)
+            for (std::size_t i = 0; i < bins; ++i) total[i] += h[w * bins + i];
+    }, 2.0);  // one stripe per core: the tables are summed once per stripe
     return total;
 }
 
@@ -46,9 +52,16 @@ std::vector<std::uint64_t> countLevels(const cv::Mat& image, std::size_t bins) {
 
 std::vector<std::uint64_t> histogram(const cv::Mat& image) {
     if (image.channels() != 1) throw std::invalid_argument("histogram of a colour image");
-    if (image.depth() == CV_8U) return countLevels<std::uint8_t>(image, 256);
-    if (image.depth() == CV_16U) return countLevels<std::uint16_t>(image, 65536);
+    if (image.depth() == CV_8U) return countLevels<std::uint8_t, 4>(image, 256, [](std::uint8_t v) { return v; });
+    if (image.depth() == CV_16U)
+        return countLevels<std::uint16_t, 1>(image, 65536, [](std::uint16_t v) { return v; });
     throw std::invalid_argument("histogram of an image that is neither 8 nor 16 bit");
+}
+
+std::vector<std::uint64_t> reduced_histogram(const cv::Mat& image) {
+    CV_Assert(image.channels() == 1);
+    const cv::Mat src = image.depth() == CV_16U ? image : to_u16(image);
+    return countLevels<std::uint16_t, 4>(src, 256, [](std::uint16_t v) { return v >> 8; });
 }
 
 int value_at_rank(const std::vector<std::uint64_t>& hist, std::uint64_t k) {

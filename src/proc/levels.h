@@ -17,6 +17,10 @@ cv::Mat reduce_to_8bit(const cv::Mat& image);
 // Throws std::invalid_argument for any other type.
 std::vector<std::uint64_t> histogram(const cv::Mat& image);
 
+// Histogram (256 bins) of the 8-bit reduction of a one-plane image, counted without making the
+// reduced image.
+std::vector<std::uint64_t> reduced_histogram(const cv::Mat& image);
+
 // The q-th percentile (0..100) of the values a histogram counts, by linear interpolation between
 // the two nearest ranks at position q / 100 * (n - 1) (ranks from 0), as numpy's default does.
 // Bin i stands for the value i. An empty histogram gives 0.
