@@ -64,3 +64,18 @@ BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->U
 }  // namespace
 
 BENCHMARK_MAIN();
+namespace {
+void BM_StageStretch(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(pel::proc::helium_stretch(disk(), true));
+}
+BENCHMARK(BM_StageStretch)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+void BM_StageCorrige(benchmark::State& state) {
+    const cv::Mat st = pel::proc::helium_stretch(disk(), true);
+    for (auto _ : state) benchmark::DoNotOptimize(pel::proc::corrige_trans_helium(st, kRadius));
+}
+BENCHMARK(BM_StageCorrige)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+void BM_StageMask(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(pel::proc::disk_mask(disk().size(), kRadius));
+}
+BENCHMARK(BM_StageMask)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+}

@@ -46,30 +46,52 @@ cv::Mat asDepth(const cv::Mat& m, int depth) {
     return out;
 }
 
-template <class B, class F, class W>
-void blendRows(const cv::Mat& bg, const cv::Mat& fg, cv::Mat& out, W weightAt) {
+// One pixel of the blend: m * f + (1 - m) * b. Where m is 0 or 1 the sum is b or f exactly.
+inline std::uint16_t blendPixel(double m, double f, double b) {
+    if (m == 0) return wholeU16(b);
+    if (m == 1) return wholeU16(f);
+    return wholeU16(m * f + (1.0 - m) * b);
+}
+
+// Blend of a 16-bit foreground into a background of 16-bit or float data; rowWeights(y, w)
+// fills the weights of row y.
+template <class B, class RowWeights>
+void blendRows(const cv::Mat& bg, const cv::Mat& fg, cv::Mat& out, RowWeights rowWeights) {
     cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& r) {
+        std::vector<float> w(static_cast<std::size_t>(out.cols));
         for (int y = r.start; y < r.end; ++y) {
+            rowWeights(y, w.data());
             const B* b = bg.ptr<B>(y);
-            const F* f = fg.ptr<F>(y);
+            const std::uint16_t* f = fg.ptr<std::uint16_t>(y);
             std::uint16_t* d = out.ptr<std::uint16_t>(y);
-            for (int x = 0; x < out.cols; ++x) {
-                const double m = weightAt(y, x);
-                d[x] = m == 0 ? wholeU16(static_cast<double>(b[x]))
-                              : wholeU16(m * static_cast<double>(f[x]) + (1.0 - m) * static_cast<double>(b[x]));
-            }
+            for (int x = 0; x < out.cols; ++x)
+                d[x] = blendPixel(w[static_cast<std::size_t>(x)], f[x], static_cast<double>(b[x]));
         }
     });
 }
 
-// Blend of a 16-bit foreground into a background of 16-bit or float data.
-template <class W>
-cv::Mat blendInto(const cv::Mat& background, const cv::Mat& foreground, W weightAt) {
+template <class RowWeights>
+cv::Mat blendInto(const cv::Mat& background, const cv::Mat& foreground, RowWeights rowWeights) {
     cv::Mat out(background.size(), CV_16U);
     const cv::Mat fg = asDepth(foreground, CV_16U);
-    if (background.depth() == CV_16U) blendRows<std::uint16_t, std::uint16_t>(background, fg, out, weightAt);
-    else blendRows<float, std::uint16_t>(asDepth(background, CV_32F), fg, out, weightAt);
+    if (background.depth() == CV_16U) blendRows<std::uint16_t>(background, fg, out, rowWeights);
+    else blendRows<float>(asDepth(background, CV_32F), fg, out, rowWeights);
     return out;
+}
+
+// The weights of create_circular_mask for one row, computed only inside the outer circle.
+void featherRow(const Feather& edge, double cx, double dy2, int width, float* w) {
+    std::fill(w, w + width, 0.0f);
+    if (edge.outer2 - dy2 <= 0) return;
+    const double reach = std::sqrt(edge.outer2 - dy2) + 1;
+    const int x0 = std::max(0, static_cast<int>(std::floor(cx - reach)));
+    const int x1 = std::min(width - 1, static_cast<int>(std::ceil(cx + reach)));
+    for (int x = x0; x <= x1; ++x) w[x] = static_cast<float>(edge.weight((x - cx) * (x - cx) + dy2));
+}
+
+inline float stretchValue(double v, double upper, double lower) {
+    const double s = (v - lower) * 65535.0 / (upper - lower);
+    return s < 0 ? 0.0f : static_cast<float>(s);
 }
 
 template <class T>
@@ -78,10 +100,20 @@ void stretchRows(const cv::Mat& image, cv::Mat& out, double upper, double lower)
         for (int y = r.start; y < r.end; ++y) {
             const T* s = image.ptr<T>(y);
             float* d = out.ptr<float>(y);
-            for (int x = 0; x < image.cols; ++x) {
-                const double v = (static_cast<double>(s[x]) - lower) * 65535.0 / (upper - lower);
-                d[x] = v < 0 ? 0.0f : static_cast<float>(v);
-            }
+            for (int x = 0; x < image.cols; ++x) d[x] = stretchValue(static_cast<double>(s[x]), upper, lower);
+        }
+    });
+}
+
+// 16-bit data: the stretch of every possible value, computed once.
+void stretchRowsU16(const cv::Mat& image, cv::Mat& out, double upper, double lower) {
+    std::vector<float> table(65536);
+    for (int v = 0; v < 65536; ++v) table[static_cast<std::size_t>(v)] = stretchValue(v, upper, lower);
+    cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y) {
+            const std::uint16_t* s = image.ptr<std::uint16_t>(y);
+            float* d = out.ptr<float>(y);
+            for (int x = 0; x < image.cols; ++x) d[x] = table[s[x]];
         }
     });
 }
@@ -94,7 +126,7 @@ cv::Mat seuil_image_force(cv::Mat& image, double upper, double lower) {
     cv::min(image, upper, image);
     cv::Mat out(image.size(), CV_32F);
     switch (image.depth()) {
-        case CV_16U: stretchRows<std::uint16_t>(image, out, upper, lower); break;
+        case CV_16U: stretchRowsU16(image, out, upper, lower); break;
         case CV_32F: stretchRows<float>(image, out, upper, lower); break;
         default: stretchRows<double>(asDepth(image, CV_64F), out, upper, lower); break;
     }
@@ -106,9 +138,7 @@ cv::Mat create_circular_mask(int height, int width, double cx, double cy, double
     const Feather edge(radius, feather);
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
-            float* m = mask.ptr<float>(y);
-            const double dy2 = (y - cy) * (y - cy);
-            for (int x = 0; x < width; ++x) m[x] = static_cast<float>(edge.weight((x - cx) * (x - cx) + dy2));
+            featherRow(edge, cx, (y - cy) * (y - cy), width, mask.ptr<float>(y));
         }
     });
     return mask;
@@ -118,7 +148,8 @@ cv::Mat blend_images(const cv::Mat& background, const cv::Mat& foreground, const
     CV_Assert(background.channels() == 1 && foreground.channels() == 1 && mask.channels() == 1);
     CV_Assert(background.size() == foreground.size() && background.size() == mask.size());
     const cv::Mat m = asDepth(mask, CV_32F);
-    return blendInto(background, foreground, [&](int y, int x) { return static_cast<double>(m.at<float>(y, x)); });
+    return blendInto(background, foreground,
+                     [&](int y, float* w) { std::copy_n(m.ptr<float>(y), m.cols, w); });
 }
 
 cv::Mat helium_stretch(const cv::Mat& image, bool fits) {
@@ -153,19 +184,19 @@ cv::Mat helium_process(const cv::Mat& stretched, int radius, const cv::Mat& cont
     double highest = 0;
     cv::minMaxLoc(sum, nullptr, &highest);
     if (highest > 0) {
+        std::vector<std::uint16_t> table(65536);
+        for (int v = 0; v < 65536; ++v) table[static_cast<std::size_t>(v)] = wholeU16(v / highest * 65535.0);
         cv::parallel_for_(cv::Range(0, sum.rows), [&](const cv::Range& r) {
             for (int y = r.start; y < r.end; ++y) {
                 std::uint16_t* s = sum.ptr<std::uint16_t>(y);
-                for (int x = 0; x < sum.cols; ++x) s[x] = wholeU16(s[x] / highest * 65535.0);
+                for (int x = 0; x < sum.cols; ++x) s[x] = table[s[x]];
             }
         });
     }  // else the sum is 0 everywhere and stays black
     // The mask of create_circular_mask, computed where it is used.
     const double cx = sum.cols / 2, cy = sum.rows / 2;
     const Feather edge(radius - kBlendInset, kFeather);
-    return blendInto(stretched, sum, [&](int y, int x) {
-        return static_cast<double>(static_cast<float>(edge.weight((x - cx) * (x - cx) + (y - cy) * (y - cy))));
-    });
+    return blendInto(stretched, sum, [&](int y, float* w) { featherRow(edge, cx, (y - cy) * (y - cy), sum.cols, w); });
 }
 
 std::string continuum_name(const std::string& image_path) {

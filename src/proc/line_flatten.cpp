@@ -5,6 +5,7 @@
 #include <cmath>
 #include <type_traits>
 #include <cstdint>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -25,7 +26,7 @@ public:
     // The values of ranks k - 1 and k (k >= 1), or of rank k alone (k = 0: both the same).
     std::pair<T, T> around(const std::vector<T>& values, std::size_t k) {
         counts_.fill(0);
-        for (T v : values) ++counts_[key(v)];
+        for (T v : values) ++counts_[static_cast<std::size_t>(key(v))];
         const auto [bk, firstK] = bucketOf(k);
         gather(values, bk);
         const std::size_t ik = k - firstK;
@@ -77,9 +78,19 @@ double lineFlat(const std::vector<T>& values, RankSelector<T>& select) {
     return whole >= 1 ? whole : 1;
 }
 
+// Appends the values of a run of pixels that are inside the mask and not 0, without a branch
+// per pixel.
 template <class T>
-void addIfCounted(std::vector<T>& values, T v, std::uint8_t inside) {
-    if (inside && v != 0) values.push_back(v);
+void gatherCounted(std::vector<T>& values, const T* s, const std::uint8_t* m, int n) {
+    const std::size_t start = values.size();
+    values.resize(start + static_cast<std::size_t>(n));
+    T* out = values.data() + start;
+    std::size_t kept = 0;
+    for (int x = 0; x < n; ++x) {
+        out[kept] = s[x];
+        kept += static_cast<std::size_t>((m[x] != 0) & (s[x] != 0));
+    }
+    values.resize(start + kept);
 }
 
 template <class T>
@@ -90,10 +101,8 @@ std::vector<double> rowFlats(const cv::Mat& image, const cv::Mat& mask) {
         values.reserve(static_cast<std::size_t>(image.cols));
         RankSelector<T> select;
         for (int y = r.start; y < r.end; ++y) {
-            const T* s = image.ptr<T>(y);
-            const std::uint8_t* m = mask.ptr<std::uint8_t>(y);
             values.clear();
-            for (int x = 0; x < image.cols; ++x) addIfCounted(values, s[x], m[x]);
+            gatherCounted(values, image.ptr<T>(y), mask.ptr<std::uint8_t>(y), image.cols);
             flats[static_cast<std::size_t>(y)] = lineFlat(values, select);
         }
     });
@@ -117,7 +126,8 @@ std::vector<double> columnFlats(const cv::Mat& image, const cv::Mat& mask) {
             for (int y = 0; y < image.rows; ++y) {
                 const T* s = image.ptr<T>(y);
                 const std::uint8_t* m = mask.ptr<std::uint8_t>(y);
-                for (int x = x0; x < x1; ++x) addIfCounted(values[static_cast<std::size_t>(x - x0)], s[x], m[x]);
+                for (int x = x0; x < x1; ++x)
+                    if (m[x] && s[x] != 0) values[static_cast<std::size_t>(x - x0)].push_back(s[x]);
             }
             for (int x = x0; x < x1; ++x) flats[static_cast<std::size_t>(x)] = lineFlat(values[static_cast<std::size_t>(x - x0)], select);
         }
@@ -173,19 +183,23 @@ cv::Mat median_flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis ax
 }
 
 cv::Mat disk_mask(cv::Size size, int radius) {
-    cv::Mat mask = cv::Mat::zeros(size, CV_8U);
+    cv::Mat mask(size, CV_8U);
     const long long cx = size.width / 2, cy = size.height / 2, r2 = static_cast<long long>(radius) * radius;
-    for (int y = 0; y < size.height; ++y) {
-        // Columns with (x - cx)^2 < r2 - (y - cy)^2: |x - cx| <= s, s the largest whole number
-        // whose square is below the remainder.
-        const long long rem = r2 - (y - cy) * (y - cy);
-        if (rem <= 0) continue;
-        auto s = static_cast<long long>(std::sqrt(static_cast<double>(rem - 1)));
-        while (s * s >= rem) --s;
-        while ((s + 1) * (s + 1) < rem) ++s;
-        const long long x0 = std::max(0LL, cx - s), x1 = std::min<long long>(size.width - 1, cx + s);
-        if (x0 <= x1) mask.row(y).colRange(static_cast<int>(x0), static_cast<int>(x1 + 1)).setTo(255);
-    }
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y) {
+            std::uint8_t* m = mask.ptr<std::uint8_t>(y);
+            std::memset(m, 0, static_cast<std::size_t>(size.width));
+            // Columns with (x - cx)^2 < r2 - (y - cy)^2: |x - cx| <= s, s the largest whole number
+            // whose square is below the remainder.
+            const long long rem = r2 - (y - cy) * (y - cy);
+            if (rem <= 0) continue;
+            auto s = static_cast<long long>(std::sqrt(static_cast<double>(rem - 1)));
+            while (s * s >= rem) --s;
+            while ((s + 1) * (s + 1) < rem) ++s;
+            const long long x0 = std::max(0LL, cx - s), x1 = std::min<long long>(size.width - 1, cx + s);
+            if (x0 <= x1) std::memset(m + x0, 255, static_cast<std::size_t>(x1 - x0 + 1));
+        }
+    });
     return mask;
 }
 
