@@ -24,18 +24,13 @@ inline std::uint16_t wholeU16(double v) {
     return static_cast<std::uint16_t>(v);
 }
 
-// The weight of the foreground at squared distance d2 from the centre: 1 up to `radius`, falling
-// linearly to 0 at radius + feather. The square root is taken only in the falling ring.
+// The weight of the foreground at distance d from the centre: 1 up to `radius`, falling linearly
+// to 0 at radius + feather.
 struct Feather {
-    double radius, feather, inner2, outer2;
-    Feather(double r, double f) : radius(r), feather(f), inner2(r > 0 ? r * r : -1), outer2((r + f) * (r + f)) {
-        if (r + f <= 0) outer2 = -1;  // no disk at all
-    }
-    double weight(double d2) const {
-        if (d2 >= outer2) return 0;
-        if (d2 <= inner2) return 1;
-        return std::clamp((radius + feather - std::sqrt(d2)) / feather, 0.0, 1.0);
-    }
+    double radius, feather;
+    double weight(double d2) const { return std::clamp((radius + feather - std::sqrt(d2)) / feather, 0.0, 1.0); }
+    // Squared distance from which every weight is 0 (-1 when there is no disk at all).
+    double outer2() const { return radius + feather > 0 ? (radius + feather) * (radius + feather) : -1; }
 };
 
 // The image as one of the types the loops below read, converted when it is another.
@@ -46,11 +41,11 @@ cv::Mat asDepth(const cv::Mat& m, int depth) {
     return out;
 }
 
-// One pixel of the blend: m * f + (1 - m) * b. Where m is 0 or 1 the sum is b or f exactly.
+// One pixel of the blend: m * f + (1 - m) * b, which is b exactly where m is 0 and f where m
+// is 1; truncated and clamped to 16 bits.
 inline std::uint16_t blendPixel(double m, double f, double b) {
-    if (m == 0) return wholeU16(b);
-    if (m == 1) return wholeU16(f);
-    return wholeU16(m * f + (1.0 - m) * b);
+    const double v = m * f + (1.0 - m) * b;
+    return static_cast<std::uint16_t>(v > 0 ? std::min(v, 65535.0) : 0.0);
 }
 
 // Blend of a 16-bit foreground into a background of 16-bit or float data; rowWeights(y, w)
@@ -82,8 +77,9 @@ cv::Mat blendInto(const cv::Mat& background, const cv::Mat& foreground, RowWeigh
 // The weights of create_circular_mask for one row, computed only inside the outer circle.
 void featherRow(const Feather& edge, double cx, double dy2, int width, float* w) {
     std::fill(w, w + width, 0.0f);
-    if (edge.outer2 - dy2 <= 0) return;
-    const double reach = std::sqrt(edge.outer2 - dy2) + 1;
+    const double outer2 = edge.outer2();
+    if (outer2 - dy2 <= 0) return;
+    const double reach = std::sqrt(outer2 - dy2) + 1;
     const int x0 = std::max(0, static_cast<int>(std::floor(cx - reach)));
     const int x1 = std::min(width - 1, static_cast<int>(std::ceil(cx + reach)));
     for (int x = x0; x <= x1; ++x) w[x] = static_cast<float>(edge.weight((x - cx) * (x - cx) + dy2));
@@ -135,7 +131,7 @@ cv::Mat seuil_image_force(cv::Mat& image, double upper, double lower) {
 
 cv::Mat create_circular_mask(int height, int width, double cx, double cy, double radius, double feather) {
     cv::Mat mask(height, width, CV_32F);
-    const Feather edge(radius, feather);
+    const Feather edge{radius, feather};
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
             featherRow(edge, cx, (y - cy) * (y - cy), width, mask.ptr<float>(y));
@@ -195,7 +191,7 @@ cv::Mat helium_process(const cv::Mat& stretched, int radius, const cv::Mat& cont
     }  // else the sum is 0 everywhere and stays black
     // The mask of create_circular_mask, computed where it is used.
     const double cx = sum.cols / 2, cy = sum.rows / 2;
-    const Feather edge(radius - kBlendInset, kFeather);
+    const Feather edge{static_cast<double>(radius - kBlendInset), kFeather};
     return blendInto(stretched, sum, [&](int y, float* w) { featherRow(edge, cx, (y - cy) * (y - cy), sum.cols, w); });
 }
 

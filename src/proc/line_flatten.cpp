@@ -135,30 +135,31 @@ std::vector<double> columnFlats(const cv::Mat& image, const cv::Mat& mask) {
     return flats;
 }
 
-inline std::uint16_t wholeU16(double v) {
-    if (!(v > 0)) return 0;
-    if (v >= 65535) return 65535;
-    return static_cast<std::uint16_t>(v);
-}
+// Values as 16-bit whole numbers: truncated toward zero and clamped to 0..65535 (NaN gives 0).
+inline double clampWhole(double v) { return v > 0 ? std::min(v, 65535.0) : 0.0; }
 
 template <class T>
 cv::Mat flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis) {
     const std::vector<double> flats = axis == FlattenAxis::Rows ? rowFlats<T>(image, mask) : columnFlats<T>(image, mask);
     cv::Mat out(image.size(), CV_16U);
     cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& r) {
+        std::vector<double> rowFlat(static_cast<std::size_t>(image.cols));
         for (int y = r.start; y < r.end; ++y) {
             const T* s = image.ptr<T>(y);
             const std::uint8_t* m = mask.ptr<std::uint8_t>(y);
             std::uint16_t* d = out.ptr<std::uint16_t>(y);
+            const double* f = flats.data();
+            if (axis == FlattenAxis::Rows) {
+                std::fill(rowFlat.begin(), rowFlat.end(), flats[static_cast<std::size_t>(y)]);
+                f = rowFlat.data();
+            }
+            // Written without branches so that the loop runs on vector registers.
             for (int x = 0; x < image.cols; ++x) {
                 const double v = static_cast<double>(s[x]);
-                if (!m[x]) {
-                    d[x] = wholeU16(v);
-                    continue;
-                }
-                const double ratio = v / flats[static_cast<std::size_t>(axis == FlattenAxis::Rows ? y : x)];
+                const double ratio = v / f[x];
                 // A ratio between 65536 / 37267 and 2 is a bright feature: it saturates.
-                d[x] = ratio > kRatioLimit ? 0 : wholeU16(ratio * kFlatScale);
+                const double scaled = ratio > kRatioLimit ? 0.0 : ratio * kFlatScale;
+                d[x] = static_cast<std::uint16_t>(clampWhole(m[x] ? scaled : v));
             }
         }
     });
