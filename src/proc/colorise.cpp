@@ -149,4 +149,11 @@ cv::Mat Colorise_Image(const std::string& line, const cv::Mat& image) {
     return out;
 }
 
+std::optional<cv::Mat> apply_colour(const std::string& choice, const cv::Mat& image) {
+    if (choice == "Aucune" || choice == "None") return image;
+    cv::Mat rgb = Colorise_Image(choice, image);
+    if (rgb.empty()) return std::nullopt;
+    return rgb;
+}
+
 }  // namespace pel::proc

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 
 namespace pel::proc {
@@ -53,5 +54,10 @@ std::string auto_line(int peak);
 // Returns CV_8UC3 with planes in red, green, blue order, or an empty Mat when there is nothing to
 // show: an empty or unknown name, or a colour image (a line is printed for a colour image).
 cv::Mat Colorise_Image(const std::string& line, const cv::Mat& image);
+
+// The colour step of the processing tab's apply: "Aucune" and "None" (the French and English
+// texts of no colour) give the image back as it is; any other text goes to Colorise_Image.
+// nullopt when there is nothing to show (the view stays as it was).
+std::optional<cv::Mat> apply_colour(const std::string& choice, const cv::Mat& image);
 
 }  // namespace pel::proc

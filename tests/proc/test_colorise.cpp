@@ -139,6 +139,17 @@ TEST(ColoriseImage, NothingToShow) {
     EXPECT_TRUE(out.has("Image couleur : ce traitement demande une image monochrome"));
 }
 
+TEST(ApplyColour, NoneLeavesTheImage) {
+    const cv::Mat grey(8, 8, CV_16U, cv::Scalar(30000));
+    for (const char* none : {"Aucune", "None"}) {
+        const auto out = apply_colour(none, grey);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->data, grey.data);
+    }
+    EXPECT_EQ(apply_colour("Pale", grey)->type(), CV_8UC3);
+    EXPECT_FALSE(apply_colour("", grey));
+}
+
 TEST(ColoriseImage, EightBitInputReducesToBlack) {
     const cv::Mat img(10, 10, CV_8U, cv::Scalar(255));
     for (const auto& row : kLines) EXPECT_EQ(cv::countNonZero(Colorise_Image(row.line, img).reshape(1)), 0) << row.line;
