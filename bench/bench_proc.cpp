@@ -1,6 +1,6 @@
 // Processing of one 2000 x 2000 16-bit disk: colourisation (calcium), the helium action
 // (stretch of FITS data and everything after it; the radius look-up reads no file here) and the
-// column flattening.
+// column flattening, on one core and on two (threads:1 / threads:2).
 
 #include <benchmark/benchmark.h>
 
@@ -26,56 +26,46 @@ const cv::Mat& disk() {
 
 void BM_ColoriseCalcium(benchmark::State& state) {
     const cv::Mat& img = disk();
+    cv::setNumThreads(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(pel::proc::Colorise_Image("Calcium", img));
 }
-BENCHMARK(BM_ColoriseCalcium)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ColoriseCalcium)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ColoriseAuto(benchmark::State& state) {
     const cv::Mat& img = disk();
+    cv::setNumThreads(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(pel::proc::Colorise_Image("on", img));
 }
-BENCHMARK(BM_ColoriseAuto)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ColoriseAuto)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_HeliumAction(benchmark::State& state) {
     const cv::Mat& img = disk();
+    cv::setNumThreads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const cv::Mat stretched = pel::proc::helium_stretch(img, true);
         benchmark::DoNotOptimize(pel::proc::helium_process(stretched, kRadius));
     }
 }
-BENCHMARK(BM_HeliumAction)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_HeliumAction)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_HeliumActionWithContinuum(benchmark::State& state) {
     const cv::Mat& img = disk();
     const cv::Mat continuum = img * 0.3 + 30000;
+    cv::setNumThreads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const cv::Mat stretched = pel::proc::helium_stretch(img, true);
         benchmark::DoNotOptimize(pel::proc::helium_process(stretched, kRadius, continuum));
     }
 }
-BENCHMARK(BM_HeliumActionWithContinuum)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_HeliumActionWithContinuum)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_Flatten(benchmark::State& state) {
     const cv::Mat& img = disk();
+    cv::setNumThreads(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(pel::proc::flatten_disk(img));
 }
-BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Flatten)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
 BENCHMARK_MAIN();
-namespace {
-void BM_StageStretch(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(pel::proc::helium_stretch(disk(), true));
-}
-BENCHMARK(BM_StageStretch)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-void BM_StageCorrige(benchmark::State& state) {
-    const cv::Mat st = pel::proc::helium_stretch(disk(), true);
-    for (auto _ : state) benchmark::DoNotOptimize(pel::proc::corrige_trans_helium(st, kRadius));
-}
-BENCHMARK(BM_StageCorrige)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-void BM_StageMask(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(pel::proc::disk_mask(disk().size(), kRadius));
-}
-BENCHMARK(BM_StageMask)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-}

@@ -50,14 +50,20 @@ inline std::uint16_t blendPixel(double m, double f, double b) {
 
 // Blend of a 16-bit foreground into a background of 16-bit or float data; rowWeights(y, w)
 // fills the weights of row y.
+// `fgTable`, when given, maps the foreground's values first (65536 entries).
 template <class B, class RowWeights>
-void blendRows(const cv::Mat& bg, const cv::Mat& fg, cv::Mat& out, RowWeights rowWeights) {
+void blendRows(const cv::Mat& bg, const cv::Mat& fg, const std::uint16_t* fgTable, cv::Mat& out, RowWeights rowWeights) {
     cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& r) {
         std::vector<float> w(static_cast<std::size_t>(out.cols));
+        std::vector<std::uint16_t> mapped(fgTable ? static_cast<std::size_t>(out.cols) : 0);
         for (int y = r.start; y < r.end; ++y) {
             rowWeights(y, w.data());
             const B* b = bg.ptr<B>(y);
             const std::uint16_t* f = fg.ptr<std::uint16_t>(y);
+            if (fgTable) {
+                for (int x = 0; x < out.cols; ++x) mapped[static_cast<std::size_t>(x)] = fgTable[f[x]];
+                f = mapped.data();
+            }
             std::uint16_t* d = out.ptr<std::uint16_t>(y);
             for (int x = 0; x < out.cols; ++x)
                 d[x] = blendPixel(w[static_cast<std::size_t>(x)], f[x], static_cast<double>(b[x]));
@@ -66,15 +72,17 @@ void blendRows(const cv::Mat& bg, const cv::Mat& fg, cv::Mat& out, RowWeights ro
 }
 
 template <class RowWeights>
-cv::Mat blendInto(const cv::Mat& background, const cv::Mat& foreground, RowWeights rowWeights) {
+cv::Mat blendInto(const cv::Mat& background, const cv::Mat& foreground, const std::uint16_t* fgTable,
+                  RowWeights rowWeights) {
     cv::Mat out(background.size(), CV_16U);
     const cv::Mat fg = asDepth(foreground, CV_16U);
-    if (background.depth() == CV_16U) blendRows<std::uint16_t>(background, fg, out, rowWeights);
-    else blendRows<float>(asDepth(background, CV_32F), fg, out, rowWeights);
+    if (background.depth() == CV_16U) blendRows<std::uint16_t>(background, fg, fgTable, out, rowWeights);
+    else blendRows<float>(asDepth(background, CV_32F), fg, fgTable, out, rowWeights);
     return out;
 }
 
-// The weights of create_circular_mask for one row, computed only inside the outer circle.
+// The weights of create_circular_mask for one row: 0 beyond the outer circle, 1 well inside the
+// radius, the formula only in the ring between.
 void featherRow(const Feather& edge, double cx, double dy2, int width, float* w) {
     std::fill(w, w + width, 0.0f);
     const double outer2 = edge.outer2();
@@ -82,7 +90,19 @@ void featherRow(const Feather& edge, double cx, double dy2, int width, float* w)
     const double reach = std::sqrt(outer2 - dy2) + 1;
     const int x0 = std::max(0, static_cast<int>(std::floor(cx - reach)));
     const int x1 = std::min(width - 1, static_cast<int>(std::ceil(cx + reach)));
-    for (int x = x0; x <= x1; ++x) w[x] = static_cast<float>(edge.weight((x - cx) * (x - cx) + dy2));
+    // Columns closer to the centre than the radius, with a pixel of margin, weigh 1 exactly.
+    int i0 = x1 + 1, i1 = x1;
+    if (edge.radius > 0 && edge.radius * edge.radius - dy2 > 0) {
+        const double inner = std::sqrt(edge.radius * edge.radius - dy2) - 1;
+        if (inner > 0) {
+            i0 = std::max(x0, static_cast<int>(std::ceil(cx - inner)));
+            i1 = std::min(x1, static_cast<int>(std::floor(cx + inner)));
+        }
+    }
+    if (i0 > i1) i0 = x1 + 1, i1 = x1;
+    for (int x = x0; x < i0; ++x) w[x] = static_cast<float>(edge.weight((x - cx) * (x - cx) + dy2));
+    std::fill(w + i0, w + i1 + 1, 1.0f);
+    for (int x = i1 + 1; x <= x1; ++x) w[x] = static_cast<float>(edge.weight((x - cx) * (x - cx) + dy2));
 }
 
 inline float stretchValue(double v, double upper, double lower) {
@@ -101,15 +121,20 @@ void stretchRows(const cv::Mat& image, cv::Mat& out, double upper, double lower)
     });
 }
 
-// 16-bit data: the stretch of every possible value, computed once.
-void stretchRowsU16(const cv::Mat& image, cv::Mat& out, double upper, double lower) {
+// 16-bit data: the clamp in place and the stretch of every possible value from a table, in one
+// pass.
+void clampAndStretchU16(cv::Mat& image, cv::Mat& out, double upper, double lower) {
+    const std::uint16_t top = cv::saturate_cast<std::uint16_t>(upper);
     std::vector<float> table(65536);
-    for (int v = 0; v < 65536; ++v) table[static_cast<std::size_t>(v)] = stretchValue(v, upper, lower);
+    for (int v = 0; v < 65536; ++v) table[static_cast<std::size_t>(v)] = stretchValue(std::min<int>(v, top), upper, lower);
     cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
-            const std::uint16_t* s = image.ptr<std::uint16_t>(y);
+            std::uint16_t* s = image.ptr<std::uint16_t>(y);
             float* d = out.ptr<float>(y);
-            for (int x = 0; x < image.cols; ++x) d[x] = table[s[x]];
+            for (int x = 0; x < image.cols; ++x) {
+                d[x] = table[s[x]];
+                s[x] = std::min(s[x], top);
+            }
         }
     });
 }
@@ -119,13 +144,14 @@ void stretchRowsU16(const cv::Mat& image, cv::Mat& out, double upper, double low
 cv::Mat seuil_image_force(cv::Mat& image, double upper, double lower) {
     CV_Assert(image.channels() == 1);
     if (!(upper > lower)) throw std::invalid_argument("stretch levels: the upper level must be above the lower one");
-    cv::min(image, upper, image);
     cv::Mat out(image.size(), CV_32F);
-    switch (image.depth()) {
-        case CV_16U: stretchRowsU16(image, out, upper, lower); break;
-        case CV_32F: stretchRows<float>(image, out, upper, lower); break;
-        default: stretchRows<double>(asDepth(image, CV_64F), out, upper, lower); break;
+    if (image.depth() == CV_16U) {
+        clampAndStretchU16(image, out, upper, lower);
+        return out;
     }
+    cv::min(image, upper, image);
+    if (image.depth() == CV_32F) stretchRows<float>(image, out, upper, lower);
+    else stretchRows<double>(asDepth(image, CV_64F), out, upper, lower);
     return out;
 }
 
@@ -144,18 +170,19 @@ cv::Mat blend_images(const cv::Mat& background, const cv::Mat& foreground, const
     CV_Assert(background.channels() == 1 && foreground.channels() == 1 && mask.channels() == 1);
     CV_Assert(background.size() == foreground.size() && background.size() == mask.size());
     const cv::Mat m = asDepth(mask, CV_32F);
-    return blendInto(background, foreground,
+    return blendInto(background, foreground, nullptr,
                      [&](int y, float* w) { std::copy_n(m.ptr<float>(y), m.cols, w); });
 }
 
 cv::Mat helium_stretch(const cv::Mat& image, bool fits) {
     CV_Assert(image.channels() == 1);
-    cv::Mat u16 = to_u16(image);
-    if (!fits) return u16;
+    if (!fits) return to_u16(image);
+    const cv::Mat src = image.depth() == CV_16U ? image : to_u16(image);
     double lowest = 0;
-    cv::minMaxLoc(u16, &lowest);
+    cv::minMaxLoc(src, &lowest);
     // value - min + 100 never goes below 100; above 65535 it saturates.
-    u16.convertTo(u16, CV_16U, 1.0, kFitsFloor - lowest);
+    cv::Mat u16;
+    src.convertTo(u16, CV_16U, 1.0, kFitsFloor - lowest);
     const double upper = std::trunc(percentile(histogram(u16), kStretchPercentile));
     if (upper == 0) return u16;
     return seuil_image_force(u16, upper, 0);
@@ -177,22 +204,18 @@ cv::Mat helium_process(const cv::Mat& stretched, int radius, const cv::Mat& cont
             }
         });
     }
+    // Normalisation to the full 16-bit range, applied as a table while blending. A sum that is 0
+    // everywhere stays black.
     double highest = 0;
     cv::minMaxLoc(sum, nullptr, &highest);
-    if (highest > 0) {
-        std::vector<std::uint16_t> table(65536);
-        for (int v = 0; v < 65536; ++v) table[static_cast<std::size_t>(v)] = wholeU16(v / highest * 65535.0);
-        cv::parallel_for_(cv::Range(0, sum.rows), [&](const cv::Range& r) {
-            for (int y = r.start; y < r.end; ++y) {
-                std::uint16_t* s = sum.ptr<std::uint16_t>(y);
-                for (int x = 0; x < sum.cols; ++x) s[x] = table[s[x]];
-            }
-        });
-    }  // else the sum is 0 everywhere and stays black
+    std::vector<std::uint16_t> normalise(65536, 0);
+    if (highest > 0)
+        for (int v = 0; v < 65536; ++v) normalise[static_cast<std::size_t>(v)] = wholeU16(v / highest * 65535.0);
     // The mask of create_circular_mask, computed where it is used.
     const double cx = sum.cols / 2, cy = sum.rows / 2;
     const Feather edge{static_cast<double>(radius - kBlendInset), kFeather};
-    return blendInto(stretched, sum, [&](int y, float* w) { featherRow(edge, cx, (y - cy) * (y - cy), sum.cols, w); });
+    return blendInto(stretched, sum, normalise.data(),
+                     [&](int y, float* w) { featherRow(edge, cx, (y - cy) * (y - cy), sum.cols, w); });
 }
 
 std::string continuum_name(const std::string& image_path) {
