@@ -138,6 +138,33 @@ std::vector<double> columnFlats(const cv::Mat& image, const cv::Mat& mask) {
 // Values as 16-bit whole numbers: truncated toward zero and clamped to 0..65535 (NaN gives 0).
 inline double clampWhole(double v) { return v > 0 ? std::min(v, 65535.0) : 0.0; }
 
+// One row of the output. Written without branches so that the loop runs on vector registers;
+// built for AVX2 as well where the processor has it (chosen when the program loads).
+template <class T>
+void flattenRowLoop(const T* s, const std::uint8_t* m, const double* f, std::uint16_t* d, int n) {
+    for (int x = 0; x < n; ++x) {
+        const double v = static_cast<double>(s[x]);
+        const double ratio = v / f[x];
+        // A ratio between 65536 / 37267 and 2 is a bright feature: it saturates.
+        const double scaled = ratio > kRatioLimit ? 0.0 : ratio * kFlatScale;
+        d[x] = static_cast<std::uint16_t>(clampWhole(m[x] ? scaled : v));
+    }
+}
+
+#define PEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+PEL_VECTOR_CLONES void flattenRow(const std::uint8_t* s, const std::uint8_t* m, const double* f, std::uint16_t* d, int n) {
+    flattenRowLoop(s, m, f, d, n);
+}
+PEL_VECTOR_CLONES void flattenRow(const std::uint16_t* s, const std::uint8_t* m, const double* f, std::uint16_t* d, int n) {
+    flattenRowLoop(s, m, f, d, n);
+}
+PEL_VECTOR_CLONES void flattenRow(const float* s, const std::uint8_t* m, const double* f, std::uint16_t* d, int n) {
+    flattenRowLoop(s, m, f, d, n);
+}
+PEL_VECTOR_CLONES void flattenRow(const double* s, const std::uint8_t* m, const double* f, std::uint16_t* d, int n) {
+    flattenRowLoop(s, m, f, d, n);
+}
+
 template <class T>
 cv::Mat flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis) {
     const std::vector<double> flats = axis == FlattenAxis::Rows ? rowFlats<T>(image, mask) : columnFlats<T>(image, mask);
@@ -153,14 +180,7 @@ cv::Mat flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis) {
                 std::fill(rowFlat.begin(), rowFlat.end(), flats[static_cast<std::size_t>(y)]);
                 f = rowFlat.data();
             }
-            // Written without branches so that the loop runs on vector registers.
-            for (int x = 0; x < image.cols; ++x) {
-                const double v = static_cast<double>(s[x]);
-                const double ratio = v / f[x];
-                // A ratio between 65536 / 37267 and 2 is a bright feature: it saturates.
-                const double scaled = ratio > kRatioLimit ? 0.0 : ratio * kFlatScale;
-                d[x] = static_cast<std::uint16_t>(clampWhole(m[x] ? scaled : v));
-            }
+            flattenRow(s, m, f, d, image.cols);
         }
     });
     return out;
