@@ -50,6 +50,19 @@ inline std::uint16_t blendPixel(double m, double f, double b) {
 
 // Blend of a 16-bit foreground into a background of 16-bit or float data; rowWeights(y, w)
 // fills the weights of row y.
+// One row of the blend, on vector registers (AVX2 too where the processor has it).
+template <class B>
+void blendRowLoop(const B* b, const std::uint16_t* f, const float* w, std::uint16_t* d, int n) {
+    for (int x = 0; x < n; ++x) d[x] = blendPixel(w[x], f[x], static_cast<double>(b[x]));
+}
+#define PEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+PEL_VECTOR_CLONES void blendRow(const float* b, const std::uint16_t* f, const float* w, std::uint16_t* d, int n) {
+    blendRowLoop(b, f, w, d, n);
+}
+PEL_VECTOR_CLONES void blendRow(const std::uint16_t* b, const std::uint16_t* f, const float* w, std::uint16_t* d, int n) {
+    blendRowLoop(b, f, w, d, n);
+}
+
 // `fgTable`, when given, maps the foreground's values first (65536 entries).
 template <class B, class RowWeights>
 void blendRows(const cv::Mat& bg, const cv::Mat& fg, const std::uint16_t* fgTable, cv::Mat& out, RowWeights rowWeights) {
@@ -64,9 +77,7 @@ void blendRows(const cv::Mat& bg, const cv::Mat& fg, const std::uint16_t* fgTabl
                 for (int x = 0; x < out.cols; ++x) mapped[static_cast<std::size_t>(x)] = fgTable[f[x]];
                 f = mapped.data();
             }
-            std::uint16_t* d = out.ptr<std::uint16_t>(y);
-            for (int x = 0; x < out.cols; ++x)
-                d[x] = blendPixel(w[static_cast<std::size_t>(x)], f[x], static_cast<double>(b[x]));
+            blendRow(b, f, w.data(), out.ptr<std::uint16_t>(y), out.cols);
         }
     });
 }
