@@ -13,6 +13,7 @@
 #include "proc/levels.h"
 #include "proc/line_flatten.h"
 #include "proc/proc_messages.h"
+#include "proc/vector_clones.h"
 
 namespace pel::proc {
 
@@ -24,8 +25,8 @@ inline std::uint16_t wholeU16(double v) {
     return static_cast<std::uint16_t>(v);
 }
 
-// The weight of the foreground at distance d from the centre: 1 up to `radius`, falling linearly
-// to 0 at radius + feather.
+// The weight of the foreground at squared distance d2 from the centre: 1 up to `radius`,
+// falling linearly to 0 at radius + feather.
 struct Feather {
     double radius, feather;
     double weight(double d2) const { return std::clamp((radius + feather - std::sqrt(d2)) / feather, 0.0, 1.0); }
@@ -48,14 +49,11 @@ inline std::uint16_t blendPixel(double m, double f, double b) {
     return static_cast<std::uint16_t>(v > 0 ? std::min(v, 65535.0) : 0.0);
 }
 
-// Blend of a 16-bit foreground into a background of 16-bit or float data; rowWeights(y, w)
-// fills the weights of row y.
-// One row of the blend, on vector registers (AVX2 too where the processor has it).
+// One row of the blend, on vector registers.
 template <class B>
 void blendRowLoop(const B* b, const std::uint16_t* f, const float* w, std::uint16_t* d, int n) {
     for (int x = 0; x < n; ++x) d[x] = blendPixel(w[x], f[x], static_cast<double>(b[x]));
 }
-#define PEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 PEL_VECTOR_CLONES void blendRow(const float* b, const std::uint16_t* f, const float* w, std::uint16_t* d, int n) {
     blendRowLoop(b, f, w, d, n);
 }
@@ -63,7 +61,9 @@ PEL_VECTOR_CLONES void blendRow(const std::uint16_t* b, const std::uint16_t* f, 
     blendRowLoop(b, f, w, d, n);
 }
 
-// `fgTable`, when given, maps the foreground's values first (65536 entries).
+// Blend of a 16-bit foreground into a background of 16-bit or float data; rowWeights(y, w)
+// fills the weights of row y, and `fgTable`, when given, maps the foreground's values first
+// (65536 entries).
 template <class B, class RowWeights>
 void blendRows(const cv::Mat& bg, const cv::Mat& fg, const std::uint16_t* fgTable, cv::Mat& out, RowWeights rowWeights) {
     cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& r) {

@@ -12,6 +12,7 @@
 #include "core/print.h"
 #include "proc/levels.h"
 #include "proc/proc_messages.h"
+#include "proc/vector_clones.h"
 
 namespace pel::proc {
 
@@ -138,8 +139,7 @@ std::vector<double> columnFlats(const cv::Mat& image, const cv::Mat& mask) {
 // Values as 16-bit whole numbers: truncated toward zero and clamped to 0..65535 (NaN gives 0).
 inline double clampWhole(double v) { return v > 0 ? std::min(v, 65535.0) : 0.0; }
 
-// One row of the output. Written without branches so that the loop runs on vector registers;
-// built for AVX2 as well where the processor has it (chosen when the program loads).
+// One row of the output, written without branches so that the loop runs on vector registers.
 template <class T>
 void flattenRowLoop(const T* s, const std::uint8_t* m, const double* f, std::uint16_t* d, int n) {
     for (int x = 0; x < n; ++x) {
@@ -151,7 +151,6 @@ void flattenRowLoop(const T* s, const std::uint8_t* m, const double* f, std::uin
     }
 }
 
-#define PEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 PEL_VECTOR_CLONES void flattenRow(const std::uint8_t* s, const std::uint8_t* m, const double* f, std::uint16_t* d, int n) {
     flattenRowLoop(s, m, f, d, n);
 }
