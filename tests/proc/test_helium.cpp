@@ -10,6 +10,7 @@
 #include "proc/helium.h"
 #include "proc/levels.h"
 #include "proc/line_flatten.h"
+#include "proc/proc_image.h"
 
 namespace pel::proc {
 namespace {
@@ -231,6 +232,25 @@ TEST(HeliumAction, ContinuumLookup) {
     const cv::Mat cont(f.image.size(), CV_16U, cv::Scalar(40000));
     EXPECT_EQ(cv::norm(*withCont, helium_process(helium_stretch(f.image, true), 80, cont), cv::NORM_INF), 0);
     EXPECT_GT(cv::norm(*withCont, *helium_action(f.image, f.fits, dir, false), cv::NORM_INF), 0);
+}
+
+}  // namespace
+}  // namespace pel::proc
+
+namespace pel::proc {
+namespace {
+
+// Results computed independently with numpy (tests/data/proc/make_proc_fixtures.py).
+TEST(ProcFixtures, HeliumAndFlatteningMatchNumpy) {
+    const std::string dir = std::string(PELORIN_TEST_DATA) + "/proc";
+    auto expected = [&](const char* name) { return to_u16(read_fits_image(dir + "/" + name).image); };
+    const std::string he = dir + "/he_disk.fits";
+    const cv::Mat heImage = *read_proc_image(he);
+    testing::PrintCapture quiet;
+    EXPECT_EQ(cv::norm(*helium_action(heImage, he, dir, false), expected("he_expected.fits"), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(*helium_action(heImage, he, dir, true), expected("he_expected_continuum.fits"), cv::NORM_INF), 0);
+    const cv::Mat drift = *read_proc_image(dir + "/drift_disk.fits");
+    EXPECT_EQ(cv::norm(*flatten_disk(drift), expected("drift_expected.fits"), cv::NORM_INF), 0);
 }
 
 }  // namespace
