@@ -26,8 +26,11 @@ class RankSelector {
 public:
     // The values of ranks k - 1 and k (k >= 1), or of rank k alone (k = 0: both the same).
     std::pair<T, T> around(const std::vector<T>& values, std::size_t k) {
+        const std::size_t n = values.size();
+        keys_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) keys_[i] = key(values[i]);
         counts_.fill(0);
-        for (T v : values) ++counts_[static_cast<std::size_t>(key(v))];
+        for (std::size_t i = 0; i < n; ++i) ++counts_[keys_[i]];
         const auto [bk, firstK] = bucketOf(k);
         gather(values, bk);
         const std::size_t ik = k - firstK;
@@ -42,13 +45,14 @@ public:
     }
 
 private:
-    static int key(T v) {
+    // The bucket of a value: its 16-bit level / 256 (floating values clamped to 0..65535 first,
+    // NaN to 0), computed without branches.
+    static std::uint8_t key(T v) {
         if constexpr (std::is_integral_v<T>) {
-            return static_cast<int>(v >> 8);
+            return static_cast<std::uint8_t>(v >> 8);
         } else {
-            if (!(v >= 0)) return 0;
-            if (v >= 65535) return 255;
-            return static_cast<int>(v) >> 8;
+            const double c = v > 0 ? std::min(static_cast<double>(v), 65535.0) : 0.0;
+            return static_cast<std::uint8_t>(static_cast<int>(c) >> 8);
         }
     }
     std::pair<int, std::size_t> bucketOf(std::size_t k) const {
@@ -58,12 +62,18 @@ private:
         return {b, before};
     }
     void gather(const std::vector<T>& values, int b) {
-        bucket_.clear();
-        for (T v : values)
-            if (key(v) == b) bucket_.push_back(v);
+        const std::size_t n = values.size();
+        bucket_.resize(n);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            bucket_[kept] = values[i];
+            kept += static_cast<std::size_t>(keys_[i] == b);
+        }
+        bucket_.resize(kept);
     }
 
     std::array<std::uint32_t, 256> counts_{};
+    std::vector<std::uint8_t> keys_;
     std::vector<T> bucket_;
 };
 
@@ -77,6 +87,24 @@ double lineFlat(const std::vector<T>& values, RankSelector<T>& select) {
     // Truncated to a 16-bit whole number; a median below 1 would divide by 0 and gives 1.
     const double whole = std::min(65535.0, std::floor(median));
     return whole >= 1 ? whole : 1;
+}
+
+// The first and one past the last column of a mask row that are inside (first == last when the
+// row has none), eight bytes at a time.
+std::pair<int, int> insideSpan(const std::uint8_t* m, int n) {
+    auto word = [&](int x) {
+        std::uint64_t w;
+        std::memcpy(&w, m + x, 8);
+        return w;
+    };
+    int first = 0;
+    while (first + 8 <= n && word(first) == 0) first += 8;
+    while (first < n && m[first] == 0) ++first;
+    if (first == n) return {n, n};
+    int last = n;
+    while (last - 8 >= first && word(last - 8) == 0) last -= 8;
+    while (m[last - 1] == 0) --last;
+    return {first, last};
 }
 
 // Appends the values of a run of pixels that are inside the mask and not 0, without a branch
@@ -103,7 +131,9 @@ std::vector<double> rowFlats(const cv::Mat& image, const cv::Mat& mask) {
         RankSelector<T> select;
         for (int y = r.start; y < r.end; ++y) {
             values.clear();
-            gatherCounted(values, image.ptr<T>(y), mask.ptr<std::uint8_t>(y), image.cols);
+            const std::uint8_t* m = mask.ptr<std::uint8_t>(y);
+            const auto [x0, x1] = insideSpan(m, image.cols);
+            gatherCounted(values, image.ptr<T>(y) + x0, m + x0, x1 - x0);
             flats[static_cast<std::size_t>(y)] = lineFlat(values, select);
         }
     });
@@ -179,7 +209,11 @@ cv::Mat flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis) {
                 std::fill(rowFlat.begin(), rowFlat.end(), flats[static_cast<std::size_t>(y)]);
                 f = rowFlat.data();
             }
-            flattenRow(s, m, f, d, image.cols);
+            // Outside the mask's span the values are only copied; the division runs inside it.
+            const auto [x0, x1] = insideSpan(m, image.cols);
+            for (int x = 0; x < x0; ++x) d[x] = static_cast<std::uint16_t>(clampWhole(static_cast<double>(s[x])));
+            flattenRow(s + x0, m + x0, f + x0, d + x0, x1 - x0);
+            for (int x = x1; x < image.cols; ++x) d[x] = static_cast<std::uint16_t>(clampWhole(static_cast<double>(s[x])));
         }
     });
     return out;
