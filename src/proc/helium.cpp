@@ -144,7 +144,7 @@ void clampAndStretchU16(cv::Mat& image, cv::Mat& out, double upper, double lower
             float* d = out.ptr<float>(y);
             for (int x = 0; x < image.cols; ++x) {
                 d[x] = table[s[x]];
-                s[x] = std::min(s[x], top);
+                if (s[x] > top) s[x] = top;  // a few pixels only: no store for the others
             }
         }
     });

@@ -25,7 +25,7 @@ cv::Mat reduce_to_8bit(const cv::Mat& image) {
 
 namespace {
 
-// Counts key(value) over the image, one stripe of rows per core. Four interleaved tables keep
+// Counts key(value) over the image, one stripe of rows per core. Interleaved tables (Ways) keep
 // runs of equal values (the smooth disk) from waiting on each other's increments.
 template <class T, int Ways, class Key>
 std::vector<std::uint64_t> countLevels(const cv::Mat& image, std::size_t bins, Key key) {
@@ -54,7 +54,7 @@ std::vector<std::uint64_t> histogram(const cv::Mat& image) {
     if (image.channels() != 1) throw std::invalid_argument("histogram of a colour image");
     if (image.depth() == CV_8U) return countLevels<std::uint8_t, 4>(image, 256, [](std::uint8_t v) { return v; });
     if (image.depth() == CV_16U)
-        return countLevels<std::uint16_t, 1>(image, 65536, [](std::uint16_t v) { return v; });
+        return countLevels<std::uint16_t, 2>(image, 65536, [](std::uint16_t v) { return v; });
     throw std::invalid_argument("histogram of an image that is neither 8 nor 16 bit");
 }
 

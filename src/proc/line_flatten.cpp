@@ -28,9 +28,18 @@ public:
     std::pair<T, T> around(const std::vector<T>& values, std::size_t k) {
         const std::size_t n = values.size();
         keys_.resize(n);
-        for (std::size_t i = 0; i < n; ++i) keys_[i] = key(values[i]);
+        // Through plain pointers: byte stores through the vector could alias its own bookkeeping
+        // and keep the loop off vector registers.
+        const T* v = values.data();
+        std::uint8_t* keys = keys_.data();
+        for (std::size_t i = 0; i < n; ++i) keys[i] = key(v[i]);
+        // Four interleaved tables: neighbouring pixels of a smooth row share a bucket, and one
+        // table would make every increment wait for the one before.
         counts_.fill(0);
-        for (std::size_t i = 0; i < n; ++i) ++counts_[keys_[i]];
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (std::size_t w = 0; w < 4; ++w) ++counts_[w * 256 + keys_[i + w]];
+        for (; i < n; ++i) ++counts_[keys_[i]];
         const auto [bk, firstK] = bucketOf(k);
         gather(values, bk);
         const std::size_t ik = k - firstK;
@@ -51,14 +60,18 @@ private:
         if constexpr (std::is_integral_v<T>) {
             return static_cast<std::uint8_t>(v >> 8);
         } else {
-            const double c = v > 0 ? std::min(static_cast<double>(v), 65535.0) : 0.0;
+            const T c = v > T(0) ? (v < T(65535) ? v : T(65535)) : T(0);
             return static_cast<std::uint8_t>(static_cast<int>(c) >> 8);
         }
     }
     std::pair<int, std::size_t> bucketOf(std::size_t k) const {
         std::size_t before = 0;
         int b = 0;
-        while (before + counts_[static_cast<std::size_t>(b)] <= k) before += counts_[static_cast<std::size_t>(b++)];
+        auto count = [&](int bin) {
+            const auto u = static_cast<std::size_t>(bin);
+            return std::size_t{counts_[u]} + counts_[256 + u] + counts_[512 + u] + counts_[768 + u];
+        };
+        while (before + count(b) <= k) before += count(b++);
         return {b, before};
     }
     void gather(const std::vector<T>& values, int b) {
@@ -72,7 +85,7 @@ private:
         bucket_.resize(kept);
     }
 
-    std::array<std::uint32_t, 256> counts_{};
+    std::array<std::uint32_t, 4 * 256> counts_{};
     std::vector<std::uint8_t> keys_;
     std::vector<T> bucket_;
 };
