@@ -24,24 +24,54 @@ namespace {
 template <class T>
 class RankSelector {
 public:
-    // The values of ranks k - 1 and k (k >= 1), or of rank k alone (k = 0: both the same).
-    std::pair<T, T> around(const std::vector<T>& values, std::size_t k) {
-        const std::size_t n = values.size();
-        keys_.resize(n);
-        // Through plain pointers: byte stores through the vector could alias its own bookkeeping
-        // and keep the loop off vector registers.
-        const T* v = values.data();
-        std::uint8_t* keys = keys_.data();
-        for (std::size_t i = 0; i < n; ++i) keys[i] = key(v[i]);
-        // Four interleaved tables: neighbouring pixels of a smooth row share a bucket, and one
-        // table would make every increment wait for the one before.
+    // Takes the values of a run of pixels that are inside the mask and not 0, bucketing them on
+    // the way: one pass, without a branch per pixel.
+    void loadMasked(const T* s, const std::uint8_t* m, int n) {
+        const auto un = static_cast<std::size_t>(std::max(n, 0));
+        values_.resize(un);
+        keys_.resize(un);
         counts_.fill(0);
-        std::size_t i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (std::size_t w = 0; w < 4; ++w) ++counts_[w * 256 + keys_[i + w]];
-        for (; i < n; ++i) ++counts_[keys_[i]];
+        // Through plain pointers: byte stores through the vectors could alias their bookkeeping
+        // and keep the loop slow.
+        T* v = values_.data();
+        std::uint8_t* keys = keys_.data();
+        std::uint32_t* counts = counts_.data();
+        std::size_t kept = 0;
+        for (std::size_t x = 0; x < un; ++x) {
+            const T value = s[x];
+            const std::uint8_t k = key(value);
+            const std::uint32_t counted = static_cast<std::uint32_t>((m[x] != 0) & (value != 0));
+            v[kept] = value;
+            keys[kept] = k;
+            // Four interleaved tables: neighbouring pixels of a smooth row share a bucket, and
+            // one table would make every increment wait for the one before.
+            counts[(x & 3) * 256 + k] += counted;
+            kept += counted;
+        }
+        values_.resize(kept);
+        keys_.resize(kept);
+    }
+
+    // Takes values gathered elsewhere (all counted).
+    void load(const std::vector<T>& values) {
+        values_ = values;
+        const std::size_t n = values_.size();
+        keys_.resize(n);
+        counts_.fill(0);
+        const T* v = values_.data();
+        std::uint8_t* keys = keys_.data();
+        std::uint32_t* counts = counts_.data();
+        for (std::size_t i = 0; i < n; ++i) keys[i] = key(v[i]);
+        for (std::size_t i = 0; i < n; ++i) ++counts[(i & 3) * 256 + keys[i]];
+    }
+
+    std::size_t size() const { return values_.size(); }
+
+    // The values of ranks k - 1 and k (k >= 1), or of rank k alone (k = 0: both the same), of
+    // the values loaded; k below size().
+    std::pair<T, T> around(std::size_t k) {
         const auto [bk, firstK] = bucketOf(k);
-        gather(values, bk);
+        gather(bk);
         const std::size_t ik = k - firstK;
         std::nth_element(bucket_.begin(), bucket_.begin() + static_cast<std::ptrdiff_t>(ik), bucket_.end());
         const T atK = bucket_[ik];
@@ -49,7 +79,7 @@ public:
         if (ik > 0) return {*std::max_element(bucket_.begin(), bucket_.begin() + static_cast<std::ptrdiff_t>(ik)), atK};
         // Rank k - 1 is the largest value of the nearest non-empty bucket below.
         const auto [bPrev, unused] = bucketOf(k - 1);
-        gather(values, bPrev);
+        gather(bPrev);
         return {*std::max_element(bucket_.begin(), bucket_.end()), atK};
     }
 
@@ -74,28 +104,32 @@ private:
         while (before + count(b) <= k) before += count(b++);
         return {b, before};
     }
-    void gather(const std::vector<T>& values, int b) {
-        const std::size_t n = values.size();
+    void gather(int b) {
+        const std::size_t n = values_.size();
         bucket_.resize(n);
+        T* out = bucket_.data();
+        const T* v = values_.data();
+        const std::uint8_t* keys = keys_.data();
         std::size_t kept = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            bucket_[kept] = values[i];
-            kept += static_cast<std::size_t>(keys_[i] == b);
+            out[kept] = v[i];
+            kept += static_cast<std::size_t>(keys[i] == b);
         }
         bucket_.resize(kept);
     }
 
-    std::array<std::uint32_t, 4 * 256> counts_{};
+    std::vector<T> values_;
     std::vector<std::uint8_t> keys_;
+    std::array<std::uint32_t, 4 * 256> counts_{};
     std::vector<T> bucket_;
 };
 
-// Median of the values gathered for one line, as the whole number the flat image holds.
+// Median of the values loaded into the selector, as the whole number the flat image holds.
 template <class T>
-double lineFlat(const std::vector<T>& values, RankSelector<T>& select) {
-    const std::size_t n = values.size();
+double lineFlat(RankSelector<T>& select) {
+    const std::size_t n = select.size();
     if (n == 0) return 1;
-    const auto [below, at] = select.around(values, n / 2);
+    const auto [below, at] = select.around(n / 2);
     const double median = n % 2 ? static_cast<double>(at) : (static_cast<double>(below) + static_cast<double>(at)) / 2.0;
     // Truncated to a 16-bit whole number; a median below 1 would divide by 0 and gives 1.
     const double whole = std::min(65535.0, std::floor(median));
@@ -120,34 +154,16 @@ std::pair<int, int> insideSpan(const std::uint8_t* m, int n) {
     return {first, last};
 }
 
-// Appends the values of a run of pixels that are inside the mask and not 0, without a branch
-// per pixel.
-template <class T>
-void gatherCounted(std::vector<T>& values, const T* s, const std::uint8_t* m, int n) {
-    const std::size_t start = values.size();
-    values.resize(start + static_cast<std::size_t>(n));
-    T* out = values.data() + start;
-    std::size_t kept = 0;
-    for (int x = 0; x < n; ++x) {
-        out[kept] = s[x];
-        kept += static_cast<std::size_t>((m[x] != 0) & (s[x] != 0));
-    }
-    values.resize(start + kept);
-}
-
 template <class T>
 std::vector<double> rowFlats(const cv::Mat& image, const cv::Mat& mask) {
     std::vector<double> flats(static_cast<std::size_t>(image.rows), 1.0);
     cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& r) {
-        std::vector<T> values;
-        values.reserve(static_cast<std::size_t>(image.cols));
         RankSelector<T> select;
         for (int y = r.start; y < r.end; ++y) {
-            values.clear();
             const std::uint8_t* m = mask.ptr<std::uint8_t>(y);
             const auto [x0, x1] = insideSpan(m, image.cols);
-            gatherCounted(values, image.ptr<T>(y) + x0, m + x0, x1 - x0);
-            flats[static_cast<std::size_t>(y)] = lineFlat(values, select);
+            select.loadMasked(image.ptr<T>(y) + x0, m + x0, x1 - x0);
+            flats[static_cast<std::size_t>(y)] = lineFlat(select);
         }
     });
     return flats;
@@ -173,7 +189,10 @@ std::vector<double> columnFlats(const cv::Mat& image, const cv::Mat& mask) {
                 for (int x = x0; x < x1; ++x)
                     if (m[x] && s[x] != 0) values[static_cast<std::size_t>(x - x0)].push_back(s[x]);
             }
-            for (int x = x0; x < x1; ++x) flats[static_cast<std::size_t>(x)] = lineFlat(values[static_cast<std::size_t>(x - x0)], select);
+            for (int x = x0; x < x1; ++x) {
+                select.load(values[static_cast<std::size_t>(x - x0)]);
+                flats[static_cast<std::size_t>(x)] = lineFlat(select);
+            }
         }
     });
     return flats;
