@@ -1,6 +1,7 @@
 // Processing of one 2000 x 2000 16-bit disk: colourisation (calcium), the helium action
 // (stretch of FITS data and everything after it; the radius look-up reads no file here) and the
-// column flattening, on one core and on two (threads:1 / threads:2).
+// column flattening, on one core and on two (threads:1 / threads:2). The CPU column is the
+// process CPU time of all threads.
 
 #include <benchmark/benchmark.h>
 

@@ -226,6 +226,12 @@ PEL_VECTOR_CLONES void flattenRow(const double* s, const std::uint8_t* m, const 
     flattenRowLoop(s, m, f, d, n);
 }
 
+// Pixels outside the mask: their values as 16-bit whole numbers.
+template <class T>
+void copyWhole(const T* __restrict s, std::uint16_t* __restrict d, int n) {
+    for (int x = 0; x < n; ++x) d[x] = static_cast<std::uint16_t>(clampWhole(static_cast<double>(s[x])));
+}
+
 template <class T>
 cv::Mat flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis) {
     const std::vector<double> flats = axis == FlattenAxis::Rows ? rowFlats<T>(image, mask) : columnFlats<T>(image, mask);
@@ -243,9 +249,9 @@ cv::Mat flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis) {
             }
             // Outside the mask's span the values are only copied; the division runs inside it.
             const auto [x0, x1] = insideSpan(m, image.cols);
-            for (int x = 0; x < x0; ++x) d[x] = static_cast<std::uint16_t>(clampWhole(static_cast<double>(s[x])));
+            copyWhole(s, d, x0);
             flattenRow(s + x0, m + x0, f + x0, d + x0, x1 - x0);
-            for (int x = x1; x < image.cols; ++x) d[x] = static_cast<std::uint16_t>(clampWhole(static_cast<double>(s[x])));
+            copyWhole(s + x1, d + x1, image.cols - x1);
         }
     });
     return out;
