@@ -61,23 +61,32 @@ PEL_VECTOR_CLONES void blendRow(const std::uint16_t* b, const std::uint16_t* f, 
     blendRowLoop(b, f, w, d, n);
 }
 
-// Blend of a 16-bit foreground into a background of 16-bit or float data; rowWeights(y, w)
-// fills the weights of row y, and `fgTable`, when given, maps the foreground's values first
-// (65536 entries).
+// The background alone, where the weight is 0.
+template <class B>
+void backgroundRow(const B* __restrict b, std::uint16_t* __restrict d, int n) {
+    for (int x = 0; x < n; ++x) d[x] = blendPixel(0.0, 0.0, static_cast<double>(b[x]));
+}
+
+// Blend of a 16-bit foreground into a background of 16-bit or float data. rowWeights(y, w)
+// fills the weights of row y and returns the columns [first, end) outside which they are all 0;
+// `fgTable`, when given, maps the foreground's values first (65536 entries).
 template <class B, class RowWeights>
 void blendRows(const cv::Mat& bg, const cv::Mat& fg, const std::uint16_t* fgTable, cv::Mat& out, RowWeights rowWeights) {
     cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& r) {
         std::vector<float> w(static_cast<std::size_t>(out.cols));
         std::vector<std::uint16_t> mapped(fgTable ? static_cast<std::size_t>(out.cols) : 0);
         for (int y = r.start; y < r.end; ++y) {
-            rowWeights(y, w.data());
+            const auto [first, end] = rowWeights(y, w.data());
             const B* b = bg.ptr<B>(y);
             const std::uint16_t* f = fg.ptr<std::uint16_t>(y);
+            std::uint16_t* d = out.ptr<std::uint16_t>(y);
             if (fgTable) {
-                for (int x = 0; x < out.cols; ++x) mapped[static_cast<std::size_t>(x)] = fgTable[f[x]];
+                for (int x = first; x < end; ++x) mapped[static_cast<std::size_t>(x)] = fgTable[f[x]];
                 f = mapped.data();
             }
-            blendRow(b, f, w.data(), out.ptr<std::uint16_t>(y), out.cols);
+            backgroundRow(b, d, first);
+            blendRow(b + first, f + first, w.data() + first, d + first, end - first);
+            backgroundRow(b + end, d + end, out.cols - end);
         }
     });
 }
@@ -93,11 +102,12 @@ cv::Mat blendInto(const cv::Mat& background, const cv::Mat& foreground, const st
 }
 
 // The weights of create_circular_mask for one row: 0 beyond the outer circle, 1 well inside the
-// radius, the formula only in the ring between.
-void featherRow(const Feather& edge, double cx, double dy2, int width, float* w) {
+// radius, the formula only in the ring between. Returns the columns [first, end) outside which
+// every weight is 0.
+std::pair<int, int> featherRow(const Feather& edge, double cx, double dy2, int width, float* w) {
     std::fill(w, w + width, 0.0f);
     const double outer2 = edge.outer2();
-    if (outer2 - dy2 <= 0) return;
+    if (outer2 - dy2 <= 0) return {0, 0};
     const double reach = std::sqrt(outer2 - dy2) + 1;
     const int x0 = std::max(0, static_cast<int>(std::floor(cx - reach)));
     const int x1 = std::min(width - 1, static_cast<int>(std::ceil(cx + reach)));
@@ -114,6 +124,7 @@ void featherRow(const Feather& edge, double cx, double dy2, int width, float* w)
     for (int x = x0; x < i0; ++x) w[x] = static_cast<float>(edge.weight((x - cx) * (x - cx) + dy2));
     std::fill(w + i0, w + i1 + 1, 1.0f);
     for (int x = i1 + 1; x <= x1; ++x) w[x] = static_cast<float>(edge.weight((x - cx) * (x - cx) + dy2));
+    return x0 <= x1 ? std::pair{x0, x1 + 1} : std::pair{0, 0};
 }
 
 inline float stretchValue(double v, double upper, double lower) {
@@ -182,7 +193,10 @@ cv::Mat blend_images(const cv::Mat& background, const cv::Mat& foreground, const
     CV_Assert(background.size() == foreground.size() && background.size() == mask.size());
     const cv::Mat m = asDepth(mask, CV_32F);
     return blendInto(background, foreground, nullptr,
-                     [&](int y, float* w) { std::copy_n(m.ptr<float>(y), m.cols, w); });
+                     [&](int y, float* w) {
+                         std::copy_n(m.ptr<float>(y), m.cols, w);
+                         return std::pair{0, m.cols};
+                     });
 }
 
 cv::Mat helium_stretch(const cv::Mat& image, bool fits) {
@@ -226,7 +240,7 @@ cv::Mat helium_process(const cv::Mat& stretched, int radius, const cv::Mat& cont
     const double cx = sum.cols / 2, cy = sum.rows / 2;
     const Feather edge{static_cast<double>(radius - kBlendInset), kFeather};
     return blendInto(stretched, sum, normalise.data(),
-                     [&](int y, float* w) { featherRow(edge, cx, (y - cy) * (y - cy), sum.cols, w); });
+                     [&](int y, float* w) { return featherRow(edge, cx, (y - cy) * (y - cy), sum.cols, w); });
 }
 
 std::string continuum_name(const std::string& image_path) {
