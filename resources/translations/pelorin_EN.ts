@@ -567,5 +567,49 @@
         <source>extension inconsistent</source>
         <translation>extension inconsistent</translation>
     </message>
+    <message>
+        <source>Selectionner Images</source>
+        <translation>Select images</translation>
+    </message>
+    <message>
+        <source>Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png)</source>
+        <translation>png files (*.png);;disk png files (*_disk.png);;clahe png files (*_clahe.png)</translation>
+    </message>
+    <message>
+        <source> : Image couleur</source>
+        <translation> : Colour image</translation>
+    </message>
+    <message>
+        <source> : Image illisible</source>
+        <translation> : Unreadable image</translation>
+    </message>
+    <message>
+        <source> enregistré</source>
+        <translation> saved</translation>
+    </message>
+    <message>
+        <source>Ouvrir une liste de fichier</source>
+        <translation>Open a file list</translation>
+    </message>
+    <message>
+        <source>Fichiers liste (t*_sel.txt)</source>
+        <translation>List files (t*_sel.txt)</translation>
+    </message>
+    <message>
+        <source>Erreur empilement :</source>
+        <translation>Stacking error :</translation>
+    </message>
+    <message>
+        <source>Fichier </source>
+        <translation>File </translation>
+    </message>
+    <message>
+        <source> non trouvé</source>
+        <translation> not found</translation>
+    </message>
+    <message>
+        <source>Pas de fichier _log.txt pour image des protubérances</source>
+        <translation>No _log.txt file for the prominence image</translation>
+    </message>
 </context>
 </TS>

@@ -8,11 +8,13 @@
 //
 // (see app/tab_context.h for what a controller receives).
 #include "app/main_wnd_ui.h"
+#include "stack/stack_tab.h"
 
 namespace pel::app {
 
 void main_wnd_UI::createTabControllers() {
     // stacking
+    addTab<pel::stack::StackTab>();
     // selection
     // mosaic
     // animation
