@@ -73,7 +73,24 @@ StackTab::StackTab(app::TabContext& ctx)
       sharpLow_(ctx.widget<QRadioButton>("stack_sharplow_radio")) {
     view_->hideButtons(true);
     progress_->hide();
+    // Thumbnails in one column, each name under its picture (the list is narrow).
     thumbs_->setIconSize(QSize(kThumbSize, kThumbSize));
+    thumbs_->setViewMode(QListView::IconMode);
+    thumbs_->setFlow(QListView::TopToBottom);
+    thumbs_->setWrapping(false);
+    thumbs_->setMovement(QListView::Static);
+    thumbs_->setResizeMode(QListView::Adjust);
+    thumbs_->setWordWrap(true);
+    thumbs_->setTextElideMode(Qt::ElideMiddle);
+    thumbs_->setSpacing(2);
+    // The two lists of the side panel share what room the panel has rather than asking for their
+    // default height: with the working folder's wrapping label, the scroll area gives the panel
+    // its preferred height, and the result list would fall below the fold at 1280 x 800.
+    for (QListWidget* list : {names_, results_}) {
+        QSizePolicy policy = list->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Ignored);
+        list->setSizePolicy(policy);
+    }
 
     app::Guard& g = ctx.guard();
     auto button = [&](const char* name, const char* handler, auto fn) {
