@@ -16,6 +16,9 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <deque>
+#include <future>
+#include <thread>
 
 #include "core/errors.h"
 #include "core/file_names.h"
@@ -43,13 +46,41 @@ void paintNow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEv
 
 bool isRasterExtension(const std::string& ext) { return ext == "png" || ext == "jpg"; }
 
+QImage scaledThumbnail(const QImage& picture) {
+    return picture.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 // A 16-bit grey thumbnail of an image's first plane (FITS data of any type, saturated to 16 bits).
 QImage thumbnailOf(const cv::Mat& image) {
     cv::Mat plane = image;
     if (plane.channels() > 1) cv::extractChannel(image, plane, 0);
     const cv::Mat u16 = to_u16(plane);
-    QImage picture(u16.data, u16.cols, u16.rows, static_cast<qsizetype>(u16.step), QImage::Format_Grayscale16);
-    return picture.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage picture(u16.data, u16.cols, u16.rows, static_cast<qsizetype>(u16.step), QImage::Format_Grayscale16);
+    return scaledThumbnail(picture).copy();  // its own pixels: u16 goes with this function
+}
+
+// The thumbnail of one file of the series, made on any thread.
+struct Thumbnail {
+    enum Kind { Grey, Colour, Unreadable, Other } kind = Other;
+    QImage picture;  // null for Other (an extension without pictures): listed by name only
+};
+
+Thumbnail makeThumbnail(const std::string& path) {
+    const std::string ext = get_extension(path);
+    if (isRasterExtension(ext)) {
+        const QImage picture(qs(path));
+        if (picture.isNull()) return {Thumbnail::Unreadable, {}};
+        if (!picture.isGrayscale()) return {Thumbnail::Colour, {}};
+        return {Thumbnail::Grey, scaledThumbnail(picture)};
+    }
+    if (ext == "fits") {
+        try {
+            return {Thumbnail::Grey, thumbnailOf(read_fits_image(path).image)};
+        } catch (const std::exception&) {
+            return {Thumbnail::Unreadable, {}};
+        }
+    }
+    return {};
 }
 
 // Makes row `row` of a list current and selected, when it exists.
@@ -176,34 +207,36 @@ void StackTab::load_imagettes() {
     tabs->setCurrentWidget(ctx_.widget<QWidget>("tab_stack"));
     const QSignalBlocker quiet(thumbs_);  // no image is shown while the list fills
     thumbs_->clear();
-    const std::vector<std::string> copy = files;
-    for (const std::string& path : copy) {
-        const std::string ext = get_extension(path);
-        QImage thumb;
-        if (isRasterExtension(ext)) {
-            QImage picture(qs(path));
-            if (picture.isNull() || !picture.isGrayscale()) {
-                // A colour image cannot be stacked; a file that cannot be read is reported alike.
-                print("Error " + path +
-                      (picture.isNull() ? pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image illisible"))
-                                        : pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image couleur"))));
-                files.erase(std::find(files.begin(), files.end(), path));
-                continue;
-            }
-            thumb = picture.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        } else if (ext == "fits") {
-            try {
-                thumb = thumbnailOf(read_fits_image(path).image);
-            } catch (const std::exception& e) {
-                print("Error " + path + pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image illisible")));
-                files.erase(std::find(files.begin(), files.end(), path));
-                continue;
-            }
+
+    // Pictures are decoded and scaled on both cores, a few ahead of the one being listed.
+    const std::vector<std::string> all = files;
+    const std::size_t ahead = std::max(2u, std::thread::hardware_concurrency());
+    std::deque<std::future<Thumbnail>> pending;
+    std::size_t next = 0;
+    auto launch = [&] {
+        while (next < all.size() && pending.size() < ahead)
+            pending.push_back(std::async(std::launch::async, makeThumbnail, all[next++]));
+    };
+    std::vector<std::string> kept;
+    for (const std::string& path : all) {
+        launch();
+        const Thumbnail t = pending.front().get();
+        pending.pop_front();
+        if (t.kind == Thumbnail::Colour || t.kind == Thumbnail::Unreadable) {
+            // Left out of the series: a colour image cannot be stacked, a file that cannot be
+            // read would stop the run.
+            print("Error " + path +
+                  (t.kind == Thumbnail::Colour ? pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image couleur"))
+                                               : pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image illisible"))));
+            continue;
         }
+        kept.push_back(path);
         auto* item = new QListWidgetItem(qs(short_name(path)));
-        if (!thumb.isNull()) item->setIcon(QIcon(QPixmap::fromImage(thumb)));
+        if (!t.picture.isNull()) item->setIcon(QIcon(QPixmap::fromImage(t.picture)));
         thumbs_->addItem(item);
+        paintNow();
     }
+    files = std::move(kept);
 }
 
 // ---------------------------------------------------------------- showing
@@ -306,8 +339,7 @@ void StackTab::flip(bool topBottom) {
     if (QListWidgetItem* item = thumbs_->item(i)) {
         const QImage picture(qs(path));
         if (!picture.isNull())
-            item->setIcon(QIcon(QPixmap::fromImage(
-                picture.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+            item->setIcon(QIcon(QPixmap::fromImage(scaledThumbnail(picture))));
     }
     print(path + pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " enregistré")));
 }

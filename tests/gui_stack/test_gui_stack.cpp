@@ -290,6 +290,28 @@ TEST_F(StackTabTest, SelectionListSavedAndOpenedAgain) {
     EXPECT_EQ(texts(names), QStringList({"_a_disk.png", "_f_disk.fits"}));
     EXPECT_EQ(thumbs->count(), 0);
     EXPECT_TRUE(console().contains("extension inconsistent"));
+
+    // A FITS series: thumbnails, and the program's own FITS files shown as their PNG twins;
+    // a flip turns the view only, never the file.
+    const cv::Mat g = textured({40, 30}, 9);
+    pel::save_fits_image(images.string() + "/_g_disk.fits", g);
+    const std::string fitsList = images.string() + "/t1700000002_sel.txt";
+    {
+        std::ofstream out(fitsList);
+        out << "_f_disk.fits\n_g_disk.fits\n";
+    }
+    dialogs->answerFiles({QString::fromStdString(fitsList)});
+    click("stack_open_sel_list_btn");
+    EXPECT_EQ(texts(thumbs), QStringList({"_f_disk.fits", "_g_disk.fits"}));
+    EXPECT_FALSE(thumbs->item(1)->icon().isNull());
+    clickRow(thumbs, 1);
+    EXPECT_TRUE(same(shown(), g));
+    const std::string before = readFile(images.string() + "/_g_disk.fits");
+    click("stack_flip_hb_btn");
+    cv::Mat flipped;
+    cv::flip(g, flipped, 0);
+    EXPECT_TRUE(same(shown(), flipped));
+    EXPECT_EQ(readFile(images.string() + "/_g_disk.fits"), before);
     EXPECT_FALSE(console().contains("Erreur"));
 }
 
