@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 #include <opencv2/core.hpp>
 
 #include <algorithm>
@@ -123,6 +124,15 @@ StackTab::StackTab(app::TabContext& ctx)
         list->setSizePolicy(policy);
     }
 
+    // The label follows the shared working folder: once the ini file has been read at start,
+    // and whenever the tab comes to the front (other tabs move the folder too).
+    QTimer::singleShot(0, this, [this] { showWorkingDir(); });
+    auto* tabs = ctx.widget<QTabWidget>("tab_main");
+    QWidget* page = ctx.widget<QWidget>("tab_stack");
+    connect(tabs, &QTabWidget::currentChanged, this, [this, tabs, page] {
+        if (tabs->currentWidget() == page) showWorkingDir();
+    });
+
     app::Guard& g = ctx.guard();
     auto button = [&](const char* name, const char* handler, auto fn) {
         g.connect(ctx.widget<QPushButton>(name), &QPushButton::clicked, handler, fn);
@@ -144,8 +154,10 @@ StackTab::StackTab(app::TabContext& ctx)
 
 void StackTab::setWorkingDir(const std::string& dir) {
     ctx_.state().working_dir = dir;
-    dirLabel_->setText(qs(dir));
+    showWorkingDir();
 }
+
+void StackTab::showWorkingDir() { dirLabel_->setText(qs(ctx_.state().working_dir)); }
 
 void StackTab::stack_img_list_open_clicked() {
     QString filter = ctx_.state().pattern;

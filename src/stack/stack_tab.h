@@ -55,6 +55,7 @@ private:
     // Lists the names of the file list and shows its first image (after an opening).
     void showNewSeries();
     void setWorkingDir(const std::string& dir);
+    void showWorkingDir();
     void flip(bool topBottom);
 
     QListWidget* thumbs_;

@@ -220,6 +220,14 @@ TEST_F(StackTabTest, OpenShowRemoveFlipAndCancel) {
     EXPECT_FALSE(console().contains("Erreur"));
 }
 
+TEST_F(StackTabTest, FolderLabelFollowsTheWorkingFolder) {
+    window->state().working_dir = images.string();  // moved by another tab
+    auto* tabs = w<QTabWidget>("tab_main");
+    tabs->setCurrentWidget(w<QWidget>("tab_select"));
+    tabs->setCurrentWidget(w<QWidget>("tab_stack"));
+    EXPECT_EQ(w<QLabel>("stack_dir_lbl")->text().toStdString(), images.string());
+}
+
 TEST_F(StackTabTest, SelectionListSavedAndOpenedAgain) {
     const std::vector<std::string> paths{image("_a_disk.png", textured({40, 40}, 4)),
                                          image("_b_disk.png", textured({40, 40}, 5)),
