@@ -1,5 +1,6 @@
 #include "stack/stack_tab.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -102,7 +103,8 @@ StackTab::StackTab(app::TabContext& ctx)
       progress_(ctx.widget<QProgressBar>("stack_progress_bar")),
       noAlign_(ctx.widget<QCheckBox>("stack_noalign_checkbox")),
       second_(ctx.widget<QComboBox>("stack_second_combo")),
-      sharpLow_(ctx.widget<QRadioButton>("stack_sharplow_radio")) {
+      sharpLow_(ctx.widget<QRadioButton>("stack_sharplow_radio")),
+      runButton_(ctx.widget<QPushButton>("run_app_btn")) {
     view_->hideButtons(true);
     progress_->hide();
     // Thumbnails in one column, each name under its picture (the list is narrow).
@@ -397,9 +399,27 @@ void StackTab::run_stack_clicked() {
         progress_->hide();
         paintNow();
     };
+    // While the run goes the button is off and the pointer waits. Clicks made meanwhile are
+    // delivered once the results are listed, before the button comes back, so that an impatient
+    // second click on it does not start the run again.
+    struct Busy {
+        QPushButton* button;
+        explicit Busy(QPushButton* b) : button(b) {
+            button->setEnabled(false);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        ~Busy() {
+            QApplication::restoreOverrideCursor();
+            button->setEnabled(true);
+        }
+    } busy(runButton_);
     const StackResult result = run_stack(files, options, progress);
     progress_->hide();  // also when the run stopped before its bar went
+    showResults(result);
+    QCoreApplication::processEvents();
+}
 
+void StackTab::showResults(const StackResult& result) {
     file_result_ = result.files;
     file_name_result_ = result.names;
     for (const std::string& name : file_name_result_) results_->addItem(qs(name));

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "app/tab_context.h"
+#include "stack/stack_run.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
+class QPushButton;
 class QRadioButton;
 
 namespace pel {
@@ -57,6 +59,7 @@ private:
     void setWorkingDir(const std::string& dir);
     void showWorkingDir();
     void flip(bool topBottom);
+    void showResults(const StackResult& result);
 
     QListWidget* thumbs_;
     QListWidget* names_;
@@ -67,6 +70,7 @@ private:
     QCheckBox* noAlign_;
     QComboBox* second_;
     QRadioButton* sharpLow_;
+    QPushButton* runButton_;
 
     std::vector<std::string> file_result_;
     std::vector<std::string> file_name_result_;

@@ -342,9 +342,13 @@ TEST_F(StackTabTest, RunWithCompanionsListsAndShowsTheResults) {
     w<QCheckBox>("stack_noalign_checkbox")->setChecked(false);
     window->state().sharp_level = 3;
     // The bar shows while the run goes, with one step per image after the first.
+    // Meanwhile the run button is off (a second click cannot start it again) and the pointer waits.
     int shownSteps = 0;
+    bool buttonOff = true, waiting = true;
     QObject::connect(bar, &QProgressBar::valueChanged, [&](int) {
         if (bar->isVisible() && bar->maximum() == 1) ++shownSteps;
+        buttonOff = buttonOff && !w<QPushButton>("run_app_btn")->isEnabled();
+        waiting = waiting && QApplication::overrideCursor() != nullptr;
     });
     click("run_app_btn");
 
@@ -358,6 +362,10 @@ TEST_F(StackTabTest, RunWithCompanionsListsAndShowsTheResults) {
     EXPECT_EQ(results->currentRow(), results->count() - 1);
     EXPECT_TRUE(bar->isHidden());
     EXPECT_GE(shownSteps, 1);
+    EXPECT_TRUE(buttonOff);
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(w<QPushButton>("run_app_btn")->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(window->state().sharp_level, 1);
     for (const char* st : {"st_sun_091521_disk.png", "st_sun_091624_disk.png", "st_sun_091521_clahe.png",
                            "st_sun_091624_clahe.png"})
