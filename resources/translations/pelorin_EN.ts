@@ -570,6 +570,24 @@
     <message>
         <source>Sélection répertoire</source>
         <translation>Select directory</translation>
+        <source>Selectionner Images</source>
+        <translation>Select images</translation>
+    </message>
+    <message>
+        <source>Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png)</source>
+        <translation>png files (*.png);;disk png files (*_disk.png);;clahe png files (*_clahe.png)</translation>
+    </message>
+    <message>
+        <source> : Image couleur</source>
+        <translation> : Colour image</translation>
+    </message>
+    <message>
+        <source> : Image illisible</source>
+        <translation> : Unreadable image</translation>
+    </message>
+    <message>
+        <source> enregistré</source>
+        <translation> saved</translation>
     </message>
     <message>
         <source>Ouvrir une liste de fichier</source>
@@ -592,8 +610,16 @@
         <translation>Quality index computation stopped</translation>
     </message>
     <message>
-        <source> enregistré</source>
-        <translation> saved</translation>
+        <source>Fichier </source>
+        <translation>File </translation>
+    </message>
+    <message>
+        <source> non trouvé</source>
+        <translation> not found</translation>
+    </message>
+    <message>
+        <source>Pas de fichier _log.txt pour image des protubérances</source>
+        <translation>No _log.txt file for the prominence image</translation>
     </message>
 </context>
 </TS>

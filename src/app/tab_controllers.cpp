@@ -9,11 +9,13 @@
 // (see app/tab_context.h for what a controller receives).
 #include "app/main_wnd_ui.h"
 #include "select/select_tab.h"
+#include "stack/stack_tab.h"
 
 namespace pel::app {
 
 void main_wnd_UI::createTabControllers() {
     // stacking
+    addTab<pel::stack::StackTab>();
     // selection
     addTab<pel::select::SelectTab>();
     // mosaic

@@ -1,0 +1,434 @@
+#include "stack/stack_tab.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTimer>
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <thread>
+
+#include "core/errors.h"
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "core/print.h"
+#include "core/selection_list.h"
+#include "select/flip_file.h"
+#include "stack/stack_run.h"
+#include "widgets/image_view.h"
+
+namespace pel::stack {
+
+namespace {
+
+// Thumbnails fit in a square of this side, aspect kept.
+constexpr int kThumbSize = 100;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string ss(const QString& s) { return s.toStdString(); }
+QString trq(const char* source) { return qs(pel::tr(source)); }
+
+// Lets the progress bar and the console paint in the middle of a long handler; clicks and keys
+// wait until it returns.
+void paintNow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+bool isRasterExtension(const std::string& ext) { return ext == "png" || ext == "jpg"; }
+
+QImage scaledThumbnail(const QImage& picture) {
+    return picture.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// A 16-bit grey thumbnail of an image's first plane (FITS data of any type, saturated to 16 bits).
+QImage thumbnailOf(const cv::Mat& image) {
+    cv::Mat plane = image;
+    if (plane.channels() > 1) cv::extractChannel(image, plane, 0);
+    const cv::Mat u16 = to_u16(plane);
+    const QImage picture(u16.data, u16.cols, u16.rows, static_cast<qsizetype>(u16.step), QImage::Format_Grayscale16);
+    return scaledThumbnail(picture).copy();  // its own pixels: u16 goes with this function
+}
+
+// The thumbnail of one file of the series, made on any thread.
+struct Thumbnail {
+    enum Kind { Grey, Colour, Unreadable, Other } kind = Other;
+    QImage picture;  // null for Other (an extension without pictures): listed by name only
+};
+
+Thumbnail makeThumbnail(const std::string& path) {
+    const std::string ext = get_extension(path);
+    if (isRasterExtension(ext)) {
+        const QImage picture(qs(path));
+        if (picture.isNull()) return {Thumbnail::Unreadable, {}};
+        if (!picture.isGrayscale()) return {Thumbnail::Colour, {}};
+        return {Thumbnail::Grey, scaledThumbnail(picture)};
+    }
+    if (ext == "fits") {
+        try {
+            return {Thumbnail::Grey, thumbnailOf(read_fits_image(path).image)};
+        } catch (const std::exception&) {
+            return {Thumbnail::Unreadable, {}};
+        }
+    }
+    return {};
+}
+
+// Makes row `row` of a list current and selected, when it exists.
+void selectRow(QListWidget* list, int row) {
+    if (row < 0 || row >= list->count()) return;
+    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+}  // namespace
+
+StackTab::StackTab(app::TabContext& ctx)
+    : TabController(ctx),
+      thumbs_(ctx.widget<QListWidget>("stack_img_list_view")),
+      names_(ctx.widget<QListWidget>("stack_list")),
+      results_(ctx.widget<QListWidget>("stack_list_result")),
+      view_(ctx.view("stack_image_view")),
+      dirLabel_(ctx.widget<QLabel>("stack_dir_lbl")),
+      progress_(ctx.widget<QProgressBar>("stack_progress_bar")),
+      noAlign_(ctx.widget<QCheckBox>("stack_noalign_checkbox")),
+      second_(ctx.widget<QComboBox>("stack_second_combo")),
+      sharpLow_(ctx.widget<QRadioButton>("stack_sharplow_radio")),
+      runButton_(ctx.widget<QPushButton>("run_app_btn")) {
+    view_->hideButtons(true);
+    progress_->hide();
+    // Thumbnails in one column, each name under its picture (the list is narrow).
+    thumbs_->setIconSize(QSize(kThumbSize, kThumbSize));
+    thumbs_->setViewMode(QListView::IconMode);
+    thumbs_->setFlow(QListView::TopToBottom);
+    thumbs_->setWrapping(false);
+    thumbs_->setMovement(QListView::Static);
+    thumbs_->setResizeMode(QListView::Adjust);
+    thumbs_->setWordWrap(true);
+    thumbs_->setTextElideMode(Qt::ElideMiddle);
+    thumbs_->setSpacing(2);
+    // The two lists of the side panel share what room the panel has rather than asking for their
+    // default height: with the working folder's wrapping label, the scroll area gives the panel
+    // its preferred height, and the result list would fall below the fold at 1280 x 800.
+    for (QListWidget* list : {names_, results_}) {
+        QSizePolicy policy = list->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Ignored);
+        list->setSizePolicy(policy);
+    }
+
+    // The label follows the shared working folder: once the ini file has been read at start,
+    // and whenever the tab comes to the front (other tabs move the folder too).
+    QTimer::singleShot(0, this, [this] { showWorkingDir(); });
+    auto* tabs = ctx.widget<QTabWidget>("tab_main");
+    QWidget* page = ctx.widget<QWidget>("tab_stack");
+    connect(tabs, &QTabWidget::currentChanged, this, [this, tabs, page] {
+        if (tabs->currentWidget() == page) showWorkingDir();
+    });
+
+    app::Guard& g = ctx.guard();
+    auto button = [&](const char* name, const char* handler, auto fn) {
+        g.connect(ctx.widget<QPushButton>(name), &QPushButton::clicked, handler, fn);
+    };
+    button("stack_img_list_open", "stack_img_list_open_clicked", [this] { stack_img_list_open_clicked(); });
+    button("stack_open_sel_list_btn", "stack_open_sel_list", [this] { stack_open_sel_list(); });
+    button("stack_save_list_btn", "stack_save_list", [this] { stack_save_list(); });
+    button("stack_remove_btn", "stack_remove_item", [this] { stack_remove_item(); });
+    button("stack_flip_hb_btn", "stack_flip_hb", [this] { stack_flip_hb(); });
+    button("stack_flip_dg_btn", "stack_flip_dg", [this] { stack_flip_dg(); });
+    button("run_app_btn", "run_stack_clicked", [this] { run_stack_clicked(); });
+    g.connect(thumbs_, &QListWidget::itemSelectionChanged, "stack_img_list_view_sel_changed",
+              [this] { stack_img_list_view_sel_changed(); });
+    g.connect(names_, &QListWidget::itemClicked, "stack_list_clicked", [this] { stack_list_clicked(); });
+    g.connect(results_, &QListWidget::itemClicked, "stack_list_result_clicked", [this] { stack_list_result_clicked(); });
+}
+
+// ---------------------------------------------------------------- opening
+
+void StackTab::setWorkingDir(const std::string& dir) {
+    ctx_.state().working_dir = dir;
+    showWorkingDir();
+}
+
+void StackTab::showWorkingDir() { dirLabel_->setText(qs(ctx_.state().working_dir)); }
+
+void StackTab::stack_img_list_open_clicked() {
+    QString filter = ctx_.state().pattern;
+    const QStringList chosen = ctx_.dialogs().openFiles(
+        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Selectionner Images")), qs(ctx_.state().working_dir),
+        trq(QT_TRANSLATE_NOOP("main_wnd_UI",
+                              "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png)")),
+        &filter);
+    // Cancelled: the series, both lists and the view stay as they were.
+    if (chosen.isEmpty()) return;
+    ctx_.state().pattern = filter;
+    view_->clear();
+    std::vector<std::string>& files = fileList();
+    files.clear();
+    for (const QString& p : chosen) files.push_back(ss(p));
+    setWorkingDir(get_dirpath(files.front()));
+    load_imagettes();
+    showNewSeries();
+}
+
+void StackTab::stack_open_sel_list() {
+    const QString chosen = ctx_.dialogs().openFile(
+        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Ouvrir une liste de fichier")),
+        qs(ctx_.state().working_dir), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers liste (t*_sel.txt)")));
+    if (chosen.isEmpty()) return;  // cancelled: nothing changes
+    const std::string listFile = ss(chosen);
+    // Read before anything changes: a file that is no list leaves the series as it was.
+    std::vector<std::string> paths = selection_list_paths(listFile);
+    setWorkingDir(get_dirpath(listFile));
+    view_->clear();
+    fileList() = std::move(paths);
+    load_imagettes();
+    showNewSeries();
+}
+
+void StackTab::showNewSeries() {
+    names_->clear();
+    for (const std::string& f : fileList()) names_->addItem(qs(short_name(f)));
+    view_->setHistogramVisible(false);
+    selectRow(names_, 0);
+    thumbs_->setFocus();
+    // Row 0 of the thumbnails current and selected shows the first image.
+    if (thumbs_->count() > 0) {
+        {
+            const QSignalBlocker quiet(thumbs_);
+            selectRow(thumbs_, 0);
+        }
+        stack_img_list_view_sel_changed();
+    }
+}
+
+void StackTab::load_imagettes() {
+    std::vector<std::string>& files = fileList();
+    if (check_extension(files).empty()) {  // mixed extensions: its line was printed
+        thumbs_->clear();
+        return;
+    }
+    auto* tabs = ctx_.widget<QTabWidget>("tab_main");
+    tabs->setCurrentWidget(ctx_.widget<QWidget>("tab_stack"));
+    const QSignalBlocker quiet(thumbs_);  // no image is shown while the list fills
+    thumbs_->clear();
+
+    // Pictures are decoded and scaled on both cores, a few ahead of the one being listed.
+    const std::vector<std::string> all = files;
+    const std::size_t ahead = std::max(2u, std::thread::hardware_concurrency());
+    std::deque<std::future<Thumbnail>> pending;
+    std::size_t next = 0;
+    auto launch = [&] {
+        while (next < all.size() && pending.size() < ahead)
+            pending.push_back(std::async(std::launch::async, makeThumbnail, all[next++]));
+    };
+    std::vector<std::string> kept;
+    for (const std::string& path : all) {
+        launch();
+        const Thumbnail t = pending.front().get();
+        pending.pop_front();
+        if (t.kind == Thumbnail::Colour || t.kind == Thumbnail::Unreadable) {
+            // Left out of the series: a colour image cannot be stacked, a file that cannot be
+            // read would stop the run.
+            print("Error " + path +
+                  (t.kind == Thumbnail::Colour ? pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image couleur"))
+                                               : pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image illisible"))));
+            continue;
+        }
+        kept.push_back(path);
+        auto* item = new QListWidgetItem(qs(short_name(path)));
+        if (!t.picture.isNull()) item->setIcon(QIcon(QPixmap::fromImage(t.picture)));
+        thumbs_->addItem(item);
+        paintNow();
+    }
+    files = std::move(kept);
+}
+
+// ---------------------------------------------------------------- showing
+
+bool StackTab::display_stack_image_png(const std::string& file_name) {
+    cv::Mat image;
+    try {
+        image = read_image(file_name);
+    } catch (const IoError& e) {
+        print(e.what());
+        return false;
+    }
+    view_->setImage(transpose_for_view(image), false, true);
+    return true;
+}
+
+bool StackTab::display_stack_image_fits(const std::string& file_name) {
+    cv::Mat image;
+    try {
+        image = read_fits_image(file_name).image;
+    } catch (const IoError& e) {
+        print(e.what());
+        return false;
+    }
+    // Reading put the first stored row at the bottom; the program's own results store their top
+    // row first, so turning it back shows them as their PNG twins.
+    cv::Mat upright;
+    cv::flip(image, upright, 0);
+    view_->setImage(transpose_for_view(upright), false, true);
+    return true;
+}
+
+bool StackTab::displayByExtension(const std::string& file_name) {
+    const std::string ext = get_extension(file_name);
+    if (ext == "fits") return display_stack_image_fits(file_name);
+    if (isRasterExtension(ext)) return display_stack_image_png(file_name);
+    return false;
+}
+
+void StackTab::stack_img_list_view_sel_changed() {
+    const int i = thumbs_->currentRow();
+    if (i < 0 || i >= static_cast<int>(fileList().size())) return;
+    displayByExtension(fileList()[static_cast<std::size_t>(i)]);
+    shownByThumbs_ = i;
+    view_->setHistogramVisible(true);
+    selectRow(names_, i);
+}
+
+void StackTab::stack_list_clicked() {
+    const int i = names_->currentRow();
+    if (i < 0 || i >= static_cast<int>(fileList().size())) return;
+    shownByThumbs_ = -1;
+    selectRow(thumbs_, i);
+    // Shown already when the thumbnail list moved to that row.
+    if (shownByThumbs_ != i) displayByExtension(fileList()[static_cast<std::size_t>(i)]);
+    shownByThumbs_ = -1;
+    view_->setHistogramVisible(false);
+}
+
+void StackTab::stack_list_result_clicked() {
+    const int i = results_->currentRow();
+    if (i < 0 || i >= static_cast<int>(file_result_.size())) return;
+    displayByExtension(file_result_[static_cast<std::size_t>(i)]);
+}
+
+// ---------------------------------------------------------------- editing the series
+
+void StackTab::stack_remove_item() {
+    const int i = names_->currentRow();
+    if (i < 0) return;
+    std::vector<std::string>& files = fileList();
+    if (i < static_cast<int>(files.size())) files.erase(files.begin() + i);
+    {
+        const QSignalBlocker quiet(thumbs_);  // the list's own reselection shows nothing
+        delete names_->takeItem(i);
+        if (i < thumbs_->count()) delete thumbs_->takeItem(i);
+        selectRow(thumbs_, thumbs_->currentRow());
+    }
+    view_->clear();
+    stack_img_list_view_sel_changed();
+}
+
+void StackTab::flip(bool topBottom) {
+    const int i = thumbs_->currentRow();
+    if (i < 0 || i >= static_cast<int>(fileList().size())) return;
+    const std::string path = fileList()[static_cast<std::size_t>(i)];
+    const std::string ext = get_extension(path);
+    if (ext == "fits") {
+        // FITS files are turned in the view only.
+        if (!view_->hasImage()) return;
+        cv::Mat flipped;
+        cv::flip(view_->imageInImageOrientation(), flipped, topBottom ? 0 : 1);
+        view_->setImage(transpose_for_view(flipped), false, true);
+        return;
+    }
+    if (!isRasterExtension(ext)) return;
+    // Written over the file through a temporary file, depth and planes as stored.
+    const cv::Mat flipped = flip_image_file(path, topBottom ? FlipAxis::TopBottom : FlipAxis::LeftRight);
+    view_->setImage(transpose_for_view(flipped), false, true);
+    if (QListWidgetItem* item = thumbs_->item(i)) {
+        const QImage picture(qs(path));
+        if (!picture.isNull())
+            item->setIcon(QIcon(QPixmap::fromImage(scaledThumbnail(picture))));
+    }
+    print(path + pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " enregistré")));
+}
+
+void StackTab::stack_flip_hb() { flip(true); }
+
+void StackTab::stack_flip_dg() { flip(false); }
+
+void StackTab::stack_save_list() {
+    std::vector<std::string> names;
+    for (int r = 0; r < names_->count(); ++r) names.push_back(ss(names_->item(r)->text()));
+    save_selection_list(ctx_.state().working_dir, names);
+}
+
+// ---------------------------------------------------------------- the run
+
+void StackTab::run_stack_clicked() {
+    const std::vector<std::string> files = fileList();
+    if (files.empty()) return;
+    file_result_.clear();
+    file_name_result_.clear();
+    results_->clear();
+
+    StackOptions options;
+    options.workingDir = ctx_.state().working_dir.empty() ? get_dirpath(files.front()) : ctx_.state().working_dir;
+    options.plain = noAlign_->isChecked();
+    options.second = ss(second_->currentText());
+    ctx_.state().sharp_level = sharpLow_->isChecked() ? kSharpLow : kSharpHigh;
+    options.sharpLevel = ctx_.state().sharp_level;
+
+    StackProgress progress;
+    progress.start = [this](int maximum) {
+        progress_->setMaximum(maximum);
+        progress_->setValue(0);
+        progress_->show();
+        paintNow();
+    };
+    progress.step = [this](int value) {
+        progress_->setValue(value);
+        paintNow();
+    };
+    progress.finish = [this] {
+        progress_->hide();
+        paintNow();
+    };
+    // While the run goes the button is off and the pointer waits. Clicks made meanwhile are
+    // delivered once the results are listed, before the button comes back, so that an impatient
+    // second click on it does not start the run again.
+    struct Busy {
+        QPushButton* button;
+        explicit Busy(QPushButton* b) : button(b) {
+            button->setEnabled(false);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        ~Busy() {
+            QApplication::restoreOverrideCursor();
+            button->setEnabled(true);
+        }
+    } busy(runButton_);
+    const StackResult result = run_stack(files, options, progress);
+    progress_->hide();  // also when the run stopped before its bar went
+    showResults(result);
+    QCoreApplication::processEvents();
+}
+
+void StackTab::showResults(const StackResult& result) {
+    file_result_ = result.files;
+    file_name_result_ = result.names;
+    for (const std::string& name : file_name_result_) results_->addItem(qs(name));
+    // A run that stopped has printed its reason; the files it wrote are listed, nothing is shown.
+    if (!result.ok || result.display.empty()) return;
+    view_->clear();
+    display_stack_image_fits(result.display);
+    view_->setHistogramVisible(true);
+    selectRow(results_, results_->count() - 1);
+}
+
+}  // namespace pel::stack

@@ -1,0 +1,80 @@
+#pragma once
+// The stacking tab: the series to stack (thumbnails and names, index-aligned with the shared
+// file list), showing inputs and results, removing and flipping images, selection list files,
+// and the stacking run (stack_run.h) with its progress bar and result list.
+
+#include <string>
+#include <vector>
+
+#include "app/tab_context.h"
+#include "stack/stack_run.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace pel {
+class ImageView;
+}
+
+namespace pel::stack {
+
+class StackTab : public app::TabController {
+public:
+    explicit StackTab(app::TabContext& ctx);
+
+    // Handlers of the tab's widgets.
+    void stack_img_list_open_clicked();
+    void stack_open_sel_list();
+    void stack_save_list();
+    void stack_remove_item();
+    void stack_flip_hb();
+    void stack_flip_dg();
+    void stack_img_list_view_sel_changed();
+    void stack_list_clicked();
+    void stack_list_result_clicked();
+    void run_stack_clicked();
+
+    // Fills the thumbnail list from the file list; files that cannot join the series (colour
+    // or unreadable images) are reported and taken out of the file list.
+    void load_imagettes();
+    // Show one file in the view; false (with a printed line) when it cannot be shown, the view
+    // then stays as it was.
+    bool display_stack_image_png(const std::string& file_name);
+    bool display_stack_image_fits(const std::string& file_name);
+
+    const std::vector<std::string>& file_result() const { return file_result_; }
+    const std::vector<std::string>& file_name_result() const { return file_name_result_; }
+
+private:
+    std::vector<std::string>& fileList() const { return ctx_.state().file_list; }
+    // Shows a file by its extension ("fits", or "png" / "jpg"); other files show nothing.
+    bool displayByExtension(const std::string& file_name);
+    // Lists the names of the file list and shows its first image (after an opening).
+    void showNewSeries();
+    void setWorkingDir(const std::string& dir);
+    void showWorkingDir();
+    void flip(bool topBottom);
+    void showResults(const StackResult& result);
+
+    QListWidget* thumbs_;
+    QListWidget* names_;
+    QListWidget* results_;
+    ImageView* view_;
+    QLabel* dirLabel_;
+    QProgressBar* progress_;
+    QCheckBox* noAlign_;
+    QComboBox* second_;
+    QRadioButton* sharpLow_;
+    QPushButton* runButton_;
+
+    std::vector<std::string> file_result_;
+    std::vector<std::string> file_name_result_;
+    int shownByThumbs_ = -1;  // row the thumbnail handler showed during the current click
+};
+
+}  // namespace pel::stack
