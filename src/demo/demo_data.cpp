@@ -11,6 +11,7 @@
 #include "core/image_io.h"
 #include "core/print.h"
 #include "demo/demo_ser.h"
+#include "demo/demo_proc.h"
 #include "demo/sun_model.h"
 
 namespace pel::demo {
@@ -283,6 +284,7 @@ void write_demo_data(const std::string& dir) {
     writeAnimation(dir);
     writeSpectrum(dir);
     write_demo_ser(dir);
+    write_processing_demo(dir);
 }
 
 }  // namespace pel::demo

@@ -1,0 +1,109 @@
+// Processing of one image: colourisation by spectral line, helium line correction, disk
+// flattening and centred crop, as the processing tab does them.
+
+#include <opencv2/core.hpp>
+
+#include "cli/cli.h"
+#include "core/file_names.h"
+#include "core/print.h"
+#include "proc/colorise.h"
+#include "proc/helium.h"
+#include "proc/line_flatten.h"
+#include "proc/proc_image.h"
+
+namespace {
+
+using pel::cli::Args;
+using pel::cli::UsageError;
+
+// The image IN as the processing tab reads it; nullopt (reason printed) for another extension.
+std::optional<cv::Mat> readInput(const std::string& path) {
+    auto img = pel::proc::read_proc_image(path);
+    if (!img) pel::print("cannot process", path + ": the extension must be png or fits");
+    return img;
+}
+
+int runColorise(const std::vector<std::string>& argv) {
+    Args args(argv, {}, {});
+    args.expectPositional(3, 3);
+    const auto& p = args.positional();
+    if (!pel::proc::is_colour_choice(p[0]))
+        throw UsageError("unknown line '" + p[0] + "'");
+    auto img = readInput(p[1]);
+    if (!img) return 1;
+    const cv::Mat rgb = pel::proc::Colorise_Image(p[0], *img);
+    if (rgb.empty()) return 1;
+    pel::proc::save_proc_image(p[2], rgb);
+    return 0;
+}
+
+int runHelium(const std::vector<std::string>& argv) {
+    Args args(argv, {"continuum"}, {"workdir"});
+    args.expectPositional(2, 2);
+    const auto& p = args.positional();
+    auto img = readInput(p[0]);
+    if (!img) return 1;
+    std::string dir = pel::get_dirpath(p[0]);
+    dir = args.value("workdir", dir.empty() ? "." : dir);
+    auto out = pel::proc::helium_action(*img, p[0], dir, args.flag("continuum"));
+    if (!out) return 1;
+    pel::proc::save_proc_image(p[1], *out);
+    return 0;
+}
+
+int runFlatten(const std::vector<std::string>& argv) {
+    Args args(argv, {}, {});
+    args.expectPositional(2, 2);
+    const auto& p = args.positional();
+    auto img = readInput(p[0]);
+    if (!img) return 1;
+    auto out = pel::proc::flatten_disk(*img);
+    if (!out) return 1;
+    pel::proc::save_proc_image(p[1], *out);
+    return 0;
+}
+
+int runCrop(const std::vector<std::string>& argv) {
+    Args args(argv, {}, {});
+    args.expectPositional(4, 4);
+    const auto& p = args.positional();
+    auto img = readInput(p[2]);
+    if (!img) return 1;
+    auto box = pel::proc::crop_box(p[0], p[1], img->cols, img->rows);
+    if (!box) return 1;
+    pel::proc::save_proc_image(p[3], pel::proc::crop_image(*img, *box));
+    return 0;
+}
+
+pel::cli::Registrar colorise{{"colorise", "colour a monochrome image after its spectral line",
+    "usage: pelorin-cli colorise LINE IN OUT\n\n"
+    "Colours IN (png or fits, one plane, 16-bit) with the tint of a spectral line and writes an\n"
+    "8-bit colour image to OUT (format from its extension; .fits writes a FITS file).\n"
+    "LINE: H-alpha, Calcium, \"H Beta\" (or \"H Béta\"), Pale, Sodium, Helium, Magnesium, or\n"
+    "\"on\" to choose calcium, H-alpha or pale from the brightness of the disk.\n",
+    runColorise}};
+
+pel::cli::Registrar helium{{"helium", "even out a helium-line disk row by row",
+    "usage: pelorin-cli helium [--continuum] [--workdir DIR] IN OUT\n\n"
+    "Stretches IN (FITS data only), divides every row of the disk by its median, normalises and\n"
+    "blends the corrected disk into the stretched image with a 15-pixel soft edge at the limb.\n"
+    "Writes a 16-bit image to OUT. The disk radius comes from SOLAR_R (FITS) or ORVA's log in the\n"
+    "working directory (PNG); the disk is taken as centred in the image.\n\n"
+    "  --continuum   add 0.8 of ORVA's continuum sum <base>_sum.fits, looked for in\n"
+    "                DIR/Complements, then in DIR\n"
+    "  --workdir DIR working directory (default: the folder of IN)\n",
+    runHelium}};
+
+pel::cli::Registrar flatten{{"flatten", "flatten the disk column by column",
+    "usage: pelorin-cli flatten IN OUT\n\n"
+    "Finds the disk of IN by Otsu's threshold, divides every column of the disk by its median and\n"
+    "writes the 16-bit result to OUT; pixels outside the disk keep their values.\n",
+    runFlatten}};
+
+pel::cli::Registrar crop{{"crop", "crop an image to a centred rectangle",
+    "usage: pelorin-cli crop W H IN OUT\n\n"
+    "Keeps the W x H rectangle centred in IN (an odd size loses one pixel) and writes it to OUT\n"
+    "with the image's own sample type.\n",
+    runCrop}};
+
+}  // namespace

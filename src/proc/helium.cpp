@@ -1,0 +1,280 @@
+#include "proc/helium.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+#include "core/errors.h"
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "core/orva.h"
+#include "core/print.h"
+#include "proc/levels.h"
+#include "proc/line_flatten.h"
+#include "proc/proc_messages.h"
+#include "proc/vector_clones.h"
+
+namespace pel::proc {
+
+namespace {
+
+inline std::uint16_t wholeU16(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 65535) return 65535;
+    return static_cast<std::uint16_t>(v);
+}
+
+// The weight of the foreground at squared distance d2 from the centre: 1 up to `radius`,
+// falling linearly to 0 at radius + feather.
+struct Feather {
+    double radius, feather;
+    double weight(double d2) const { return std::clamp((radius + feather - std::sqrt(d2)) / feather, 0.0, 1.0); }
+    // Squared distance from which every weight is 0 (-1 when there is no disk at all).
+    double outer2() const { return radius + feather > 0 ? (radius + feather) * (radius + feather) : -1; }
+};
+
+// The image as one of the types the loops below read, converted when it is another.
+cv::Mat asDepth(const cv::Mat& m, int depth) {
+    if (m.depth() == depth) return m;
+    cv::Mat out;
+    m.convertTo(out, depth);
+    return out;
+}
+
+// One pixel of the blend: m * f + (1 - m) * b, which is b exactly where m is 0 and f where m
+// is 1; truncated and clamped to 16 bits.
+inline std::uint16_t blendPixel(double m, double f, double b) {
+    const double v = m * f + (1.0 - m) * b;
+    return static_cast<std::uint16_t>(v > 0 ? std::min(v, 65535.0) : 0.0);
+}
+
+// One row of the blend, on vector registers.
+template <class B>
+void blendRowLoop(const B* b, const std::uint16_t* f, const float* w, std::uint16_t* d, int n) {
+    for (int x = 0; x < n; ++x) d[x] = blendPixel(w[x], f[x], static_cast<double>(b[x]));
+}
+PEL_VECTOR_CLONES void blendRow(const float* b, const std::uint16_t* f, const float* w, std::uint16_t* d, int n) {
+    blendRowLoop(b, f, w, d, n);
+}
+PEL_VECTOR_CLONES void blendRow(const std::uint16_t* b, const std::uint16_t* f, const float* w, std::uint16_t* d, int n) {
+    blendRowLoop(b, f, w, d, n);
+}
+
+// Blend of a 16-bit foreground into a background of 16-bit or float data; rowWeights(y, w)
+// fills the weights of row y, and `fgTable`, when given, maps the foreground's values first
+// (65536 entries).
+template <class B, class RowWeights>
+void blendRows(const cv::Mat& bg, const cv::Mat& fg, const std::uint16_t* fgTable, cv::Mat& out, RowWeights rowWeights) {
+    cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& r) {
+        std::vector<float> w(static_cast<std::size_t>(out.cols));
+        std::vector<std::uint16_t> mapped(fgTable ? static_cast<std::size_t>(out.cols) : 0);
+        for (int y = r.start; y < r.end; ++y) {
+            rowWeights(y, w.data());
+            const B* b = bg.ptr<B>(y);
+            const std::uint16_t* f = fg.ptr<std::uint16_t>(y);
+            if (fgTable) {
+                for (int x = 0; x < out.cols; ++x) mapped[static_cast<std::size_t>(x)] = fgTable[f[x]];
+                f = mapped.data();
+            }
+            blendRow(b, f, w.data(), out.ptr<std::uint16_t>(y), out.cols);
+        }
+    });
+}
+
+template <class RowWeights>
+cv::Mat blendInto(const cv::Mat& background, const cv::Mat& foreground, const std::uint16_t* fgTable,
+                  RowWeights rowWeights) {
+    cv::Mat out(background.size(), CV_16U);
+    const cv::Mat fg = asDepth(foreground, CV_16U);
+    if (background.depth() == CV_16U) blendRows<std::uint16_t>(background, fg, fgTable, out, rowWeights);
+    else blendRows<float>(asDepth(background, CV_32F), fg, fgTable, out, rowWeights);
+    return out;
+}
+
+// The weights of create_circular_mask for one row: 0 beyond the outer circle, 1 well inside the
+// radius, the formula only in the ring between.
+void featherRow(const Feather& edge, double cx, double dy2, int width, float* w) {
+    std::fill(w, w + width, 0.0f);
+    const double outer2 = edge.outer2();
+    if (outer2 - dy2 <= 0) return;
+    const double reach = std::sqrt(outer2 - dy2) + 1;
+    const int x0 = std::max(0, static_cast<int>(std::floor(cx - reach)));
+    const int x1 = std::min(width - 1, static_cast<int>(std::ceil(cx + reach)));
+    // Columns closer to the centre than the radius, with a pixel of margin, weigh 1 exactly.
+    int i0 = x1 + 1, i1 = x1;
+    if (edge.radius > 0 && edge.radius * edge.radius - dy2 > 0) {
+        const double inner = std::sqrt(edge.radius * edge.radius - dy2) - 1;
+        if (inner > 0) {
+            i0 = std::max(x0, static_cast<int>(std::ceil(cx - inner)));
+            i1 = std::min(x1, static_cast<int>(std::floor(cx + inner)));
+        }
+    }
+    if (i0 > i1) i0 = x1 + 1, i1 = x1;
+    for (int x = x0; x < i0; ++x) w[x] = static_cast<float>(edge.weight((x - cx) * (x - cx) + dy2));
+    std::fill(w + i0, w + i1 + 1, 1.0f);
+    for (int x = i1 + 1; x <= x1; ++x) w[x] = static_cast<float>(edge.weight((x - cx) * (x - cx) + dy2));
+}
+
+inline float stretchValue(double v, double upper, double lower) {
+    const double s = (v - lower) * 65535.0 / (upper - lower);
+    return s < 0 ? 0.0f : static_cast<float>(s);
+}
+
+template <class T>
+void stretchRows(const cv::Mat& image, cv::Mat& out, double upper, double lower) {
+    cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y) {
+            const T* s = image.ptr<T>(y);
+            float* d = out.ptr<float>(y);
+            for (int x = 0; x < image.cols; ++x) d[x] = stretchValue(static_cast<double>(s[x]), upper, lower);
+        }
+    });
+}
+
+// 16-bit data: the clamp in place and the stretch of every possible value from a table, in one
+// pass.
+void clampAndStretchU16(cv::Mat& image, cv::Mat& out, double upper, double lower) {
+    const std::uint16_t top = cv::saturate_cast<std::uint16_t>(upper);
+    std::vector<float> table(65536);
+    for (int v = 0; v < 65536; ++v) table[static_cast<std::size_t>(v)] = stretchValue(std::min<int>(v, top), upper, lower);
+    cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y) {
+            std::uint16_t* s = image.ptr<std::uint16_t>(y);
+            float* d = out.ptr<float>(y);
+            for (int x = 0; x < image.cols; ++x) {
+                d[x] = table[s[x]];
+                if (s[x] > top) s[x] = top;  // a few pixels only: no store for the others
+            }
+        }
+    });
+}
+
+}  // namespace
+
+cv::Mat seuil_image_force(cv::Mat& image, double upper, double lower) {
+    CV_Assert(image.channels() == 1);
+    if (!(upper > lower)) throw std::invalid_argument("stretch levels: the upper level must be above the lower one");
+    cv::Mat out(image.size(), CV_32F);
+    if (image.depth() == CV_16U) {
+        clampAndStretchU16(image, out, upper, lower);
+        return out;
+    }
+    cv::min(image, upper, image);
+    if (image.depth() == CV_32F) stretchRows<float>(image, out, upper, lower);
+    else stretchRows<double>(asDepth(image, CV_64F), out, upper, lower);
+    return out;
+}
+
+cv::Mat create_circular_mask(int height, int width, double cx, double cy, double radius, double feather) {
+    cv::Mat mask(height, width, CV_32F);
+    const Feather edge{radius, feather};
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y) {
+            featherRow(edge, cx, (y - cy) * (y - cy), width, mask.ptr<float>(y));
+        }
+    });
+    return mask;
+}
+
+cv::Mat blend_images(const cv::Mat& background, const cv::Mat& foreground, const cv::Mat& mask) {
+    CV_Assert(background.channels() == 1 && foreground.channels() == 1 && mask.channels() == 1);
+    CV_Assert(background.size() == foreground.size() && background.size() == mask.size());
+    const cv::Mat m = asDepth(mask, CV_32F);
+    return blendInto(background, foreground, nullptr,
+                     [&](int y, float* w) { std::copy_n(m.ptr<float>(y), m.cols, w); });
+}
+
+cv::Mat helium_stretch(const cv::Mat& image, bool fits) {
+    CV_Assert(image.channels() == 1);
+    if (!fits) return to_u16(image);
+    const cv::Mat src = image.depth() == CV_16U ? image : to_u16(image);
+    double lowest = 0;
+    cv::minMaxLoc(src, &lowest);
+    // value - min + 100 never goes below 100; above 65535 it saturates.
+    cv::Mat u16;
+    src.convertTo(u16, CV_16U, 1.0, kFitsFloor - lowest);
+    const double upper = std::trunc(percentile(histogram(u16), kStretchPercentile));
+    if (upper == 0) return u16;
+    return seuil_image_force(u16, upper, 0);
+}
+
+cv::Mat helium_process(const cv::Mat& stretched, int radius, const cv::Mat& continuum) {
+    CV_Assert(stretched.channels() == 1);
+    cv::Mat sum = corrige_trans_helium(stretched, radius);
+    if (!continuum.empty()) {
+        CV_Assert(continuum.type() == CV_16U && continuum.size() == sum.size());
+        cv::parallel_for_(cv::Range(0, sum.rows), [&](const cv::Range& r) {
+            for (int y = r.start; y < r.end; ++y) {
+                const std::uint16_t* c = continuum.ptr<std::uint16_t>(y);
+                std::uint16_t* s = sum.ptr<std::uint16_t>(y);
+                for (int x = 0; x < sum.cols; ++x) {
+                    const int excess = c[x] > 0 ? int{c[x]} - kContinuumOffset : 0;
+                    s[x] = wholeU16(s[x] + kContinuumWeight * excess);
+                }
+            }
+        });
+    }
+    // Normalisation to the full 16-bit range, applied as a table while blending. A sum that is 0
+    // everywhere stays black.
+    double highest = 0;
+    cv::minMaxLoc(sum, nullptr, &highest);
+    std::vector<std::uint16_t> normalise(65536, 0);
+    if (highest > 0)
+        for (int v = 0; v < 65536; ++v) normalise[static_cast<std::size_t>(v)] = wholeU16(v / highest * 65535.0);
+    // The mask of create_circular_mask, computed where it is used.
+    const double cx = sum.cols / 2, cy = sum.rows / 2;
+    const Feather edge{static_cast<double>(radius - kBlendInset), kFeather};
+    return blendInto(stretched, sum, normalise.data(),
+                     [&](int y, float* w) { featherRow(edge, cx, (y - cy) * (y - cy), sum.cols, w); });
+}
+
+std::string continuum_name(const std::string& image_path) {
+    std::string base = short_name(image_path);
+    base = base.substr(0, base.find('.'));
+    base = base.substr(0, base.size() > 5 ? base.size() - 5 : 0);
+    return base + "_sum.fits";
+}
+
+std::optional<cv::Mat> read_continuum(const std::string& image_path, const std::string& working_dir, cv::Size size) {
+    const std::string name = continuum_name(image_path);
+    const std::string first = join_path(join_path(working_dir, "Complements"), name);
+    const std::string second = join_path(working_dir, name);
+    print(first);
+    for (const std::string& path : {first, second}) {
+        try {
+            cv::Mat c = to_u16(read_fits_image(path).image);
+            if (c.channels() == 1 && c.size() == size) return c;
+        } catch (const IoError&) {
+        }
+    }
+    print(tr(kMsgOpenFailed), second);
+    return std::nullopt;
+}
+
+std::optional<cv::Mat> helium_action(const cv::Mat& original, const std::string& file_proc,
+                                     const std::string& working_dir, bool add_continuum) {
+    if (original.empty()) return std::nullopt;
+    if (original.channels() != 1) {
+        print(tr(kMsgColourImage));
+        return std::nullopt;
+    }
+    const std::string ext = get_extension(file_proc);
+    if (ext != "fits" && ext != "png") return std::nullopt;
+    const cv::Mat stretched = helium_stretch(original, ext == "fits");
+    const double r = get_radius(file_proc, working_dir);
+    const int radius = static_cast<int>(r);
+    if (radius <= 0) {
+        print(tr(kMsgNoRadius));
+        return std::nullopt;
+    }
+    cv::Mat continuum;
+    if (add_continuum) {
+        auto c = read_continuum(file_proc, working_dir, original.size());
+        if (!c) return std::nullopt;
+        continuum = *c;
+    }
+    return helium_process(stretched, radius, continuum);
+}
+
+}  // namespace pel::proc
