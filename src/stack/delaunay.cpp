@@ -1,0 +1,168 @@
+#include "stack/delaunay.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+extern "C" {
+#include <libqhull_r/qhull_ra.h>
+}
+
+namespace pel {
+
+namespace {
+
+double cross(const Triangulation& t, int o, int a, int b) {
+    return (t.x[a] - t.x[o]) * (t.y[b] - t.y[o]) - (t.y[a] - t.y[o]) * (t.x[b] - t.x[o]);
+}
+
+// True when at least three of the points do not lie on one line.
+bool spansPlane(const std::vector<double>& x, const std::vector<double>& y) {
+    const std::size_t n = x.size();
+    std::size_t second = n;
+    for (std::size_t i = 1; i < n; ++i)
+        if (x[i] != x[0] || y[i] != y[0]) {
+            second = i;
+            break;
+        }
+    if (second == n) return false;
+    const double ex = x[second] - x[0], ey = y[second] - y[0];
+    for (std::size_t i = second + 1; i < n; ++i)
+        if (ex * (y[i] - y[0]) - ey * (x[i] - x[0]) != 0) return true;
+    return false;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+
+// Runs qhull and collects the lower Delaunay facets as vertex triples.
+std::vector<std::array<int, 3>> qhullTriangles(const std::vector<double>& x, const std::vector<double>& y) {
+    const int n = static_cast<int>(x.size());
+    std::vector<coordT> coords(2 * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        coords[2 * i] = x[i];
+        coords[2 * i + 1] = y[i];
+    }
+    // qhull reports to a stream; its diagnostics are of no use to our users.
+    std::unique_ptr<std::FILE, FileCloser> devnull(std::fopen("/dev/null", "w"));
+    std::FILE* errfile = devnull ? devnull.get() : stderr;
+
+    char options[] = "qhull d Qbb Qc Qz Q12 Qt";
+    qhT qhData;
+    qhT* qh = &qhData;
+    qh_zero(qh, errfile);
+    const int exitcode = qh_new_qhull(qh, 2, n, coords.data(), False, options, nullptr, errfile);
+
+    std::vector<std::array<int, 3>> tris;
+    if (exitcode == 0) {
+        facetT* facet;
+        FORALLfacets {
+            if (facet->upperdelaunay) continue;
+            std::array<int, 3> v{};
+            int k = 0;
+            vertexT *vertex, **vertexp;
+            FOREACHvertex_(facet->vertices) {
+                if (k < 3) v[k] = qh_pointid(qh, vertex->point);
+                ++k;
+            }
+            if (k != 3) continue;  // cannot happen with triangulated output
+            tris.push_back(v);
+        }
+    }
+    qh_freeqhull(qh, !qh_ALL);
+    int curlong = 0, totlong = 0;
+    qh_memfreeshort(qh, &curlong, &totlong);
+    if (exitcode != 0) throw TriangulationError("qhull could not triangulate the points (code " + std::to_string(exitcode) + ")");
+    return tris;
+}
+
+void buildNeighbours(Triangulation& t) {
+    // Each interior edge is shared by exactly two triangles; key the edge by its two vertices.
+    std::unordered_map<std::uint64_t, std::pair<int, int>> edges;  // edge -> (triangle, local vertex opposite)
+    edges.reserve(t.triangles.size() * 2);
+    t.neighbours.assign(t.triangles.size(), {-1, -1, -1});
+    for (int tri = 0; tri < static_cast<int>(t.triangles.size()); ++tri) {
+        for (int k = 0; k < 3; ++k) {
+            const auto a = static_cast<std::uint32_t>(t.triangles[tri][(k + 1) % 3]);
+            const auto b = static_cast<std::uint32_t>(t.triangles[tri][(k + 2) % 3]);
+            const std::uint64_t key = (static_cast<std::uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
+            auto [it, inserted] = edges.try_emplace(key, tri, k);
+            if (!inserted) {
+                t.neighbours[tri][k] = it->second.first;
+                t.neighbours[it->second.first][it->second.second] = tri;
+            }
+        }
+    }
+}
+
+void buildVertexNeighbours(Triangulation& t) {
+    const std::size_t n = t.x.size();
+    std::vector<std::vector<int>> adj(n);
+    for (const auto& tri : t.triangles)
+        for (int k = 0; k < 3; ++k) {
+            adj[tri[k]].push_back(tri[(k + 1) % 3]);
+            adj[tri[k]].push_back(tri[(k + 2) % 3]);
+        }
+    t.vertexNeighbourStart.assign(n + 1, 0);
+    t.vertexNeighbours.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& a = adj[i];
+        std::sort(a.begin(), a.end());
+        a.erase(std::unique(a.begin(), a.end()), a.end());
+        t.vertexNeighbours.insert(t.vertexNeighbours.end(), a.begin(), a.end());
+        t.vertexNeighbourStart[i + 1] = static_cast<int>(t.vertexNeighbours.size());
+    }
+}
+
+// Convex hull of the triangulation's vertices (monotone chain), counter-clockwise.
+void buildHull(Triangulation& t) {
+    std::vector<int> pts;
+    std::vector<char> used(t.x.size(), 0);
+    for (const auto& tri : t.triangles)
+        for (int v : tri) used[v] = 1;
+    for (int i = 0; i < static_cast<int>(used.size()); ++i)
+        if (used[i]) pts.push_back(i);
+    std::sort(pts.begin(), pts.end(), [&](int a, int b) { return t.x[a] < t.x[b] || (t.x[a] == t.x[b] && t.y[a] < t.y[b]); });
+    std::vector<int> h(2 * pts.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(t, h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+        h[k++] = pts[i];
+    }
+    for (std::size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(t, h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+        h[k++] = pts[i];
+    }
+    h.resize(k > 0 ? k - 1 : 0);
+    t.hull = std::move(h);
+}
+
+}  // namespace
+
+Triangulation delaunay(const std::vector<double>& x, const std::vector<double>& y) {
+    if (x.size() != y.size()) throw std::invalid_argument("delaunay: x and y differ in length");
+    if (x.size() < 3) throw TriangulationError("fewer than three points");
+    if (!spansPlane(x, y)) throw TriangulationError("all points lie on one line");
+
+    Triangulation t;
+    t.x = x;
+    t.y = y;
+    for (auto tri : qhullTriangles(x, y)) {
+        const double area = cross(t, tri[0], tri[1], tri[2]);
+        if (area == 0) continue;  // a flat sliver carries no surface
+        if (area < 0) std::swap(tri[0], tri[1]);
+        t.triangles.push_back(tri);
+    }
+    if (t.triangles.empty()) throw TriangulationError("no triangle");
+    buildNeighbours(t);
+    buildVertexNeighbours(t);
+    buildHull(t);
+    return t;
+}
+
+}  // namespace pel

@@ -1,0 +1,64 @@
+#pragma once
+// The stacking run: a series of disk images aligned on the first by their measured distortion
+// fields (or simply added) and averaged, with eclipse and sharpened versions, and optionally a
+// companion series (another ORVA output of the same scans) corrected by the same fields.
+// No widgets here: the stacking tab and `pelorin-cli stack` both call run_stack().
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stack/sharpen.h"
+
+namespace pel {
+
+struct StackOptions {
+    std::string workingDir;        // outputs are written here; companions and logs are looked up here
+    bool plain = false;            // add the images without aligning them
+    std::string second = "None";   // companion series: "None", or an ORVA suffix without its "_" ("clahe", "Protus"...)
+    int sharpLevel = kSharpHigh;   // level of the sharpened results
+};
+
+// Progress of a run: start(maximum) when the bar appears, step(value) as images are done,
+// finish() when it goes (also when the run stops on an error). Any member may be empty.
+struct StackProgress {
+    std::function<void(int maximum)> start;
+    std::function<void(int value)> step;
+    std::function<void()> finish;
+};
+
+struct StackResult {
+    bool ok = true;                  // false when the run stopped on an error (its line was printed)
+    std::vector<std::string> files;  // results, full paths, in the order the list shows them
+    std::vector<std::string> names;  // the same, short names
+    std::string display;             // the last FITS file written, to show after the run ("" if none)
+};
+
+// Runs the stack of `file_list` (full paths, the first is the reference). Prints the run's lines
+// ("start dedistord...", "<name> deformed", companion and log messages). An input that cannot be
+// read, is not one plane or differs in size from the first, a pair whose distortion cannot be
+// measured, or a disk too large for the eclipse image stop the run with one line naming the file
+// and the reason; files written so far stay and the result has ok == false. An empty list does
+// nothing.
+StackResult run_stack(const std::vector<std::string>& file_list, const StackOptions& options,
+                      const StackProgress& progress = {});
+
+// Root name of the outputs: the first input's short name up to its first ".", "-", then the
+// last input's short name up to its first "." without its first character
+// (_a_disk.png ... _b_disk.png -> "_a_disk-b_disk").
+std::string stack_root_name(const std::vector<std::string>& file_list);
+
+// Companion file-name pattern of an input for the companion name `second`: the input's short
+// name up to "_disk." (or "_clahe." when the path holds no "_disk."), "*_", `second` in lower
+// case, ".png". (_a_disk.png, "Protus" -> "_a*_protus.png")
+std::string companion_pattern(const std::string& input, const std::string& second);
+
+// First file of `dir`, in name order, matching `pattern` ('*' is the only wildcard).
+std::optional<std::string> find_companion(const std::string& dir, const std::string& pattern);
+
+// Smallest reference value of a measured patch: 0 for images of the scanning instrument (the path
+// holds "halvik"), else 1000 on the 16-bit scale, 1000 / 256 (= 3) for 8-bit images.
+int stack_threshold(const std::string& first_input, int depth);
+
+}  // namespace pel

@@ -1,0 +1,262 @@
+// The stacking run: names, companions, modes, outputs and failures.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "common/temp_dir.h"
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "core/print.h"
+#include "demo/demo_data.h"
+#include "stack/stack_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Collects what the run prints.
+class Console {
+public:
+    Console() {
+        old_ = pel::setPrintSink([this](std::string_view t) { text_ += t; });
+    }
+    ~Console() { pel::setPrintSink(old_); }
+    const std::string& text() const { return text_; }
+    bool has(const std::string& s) const { return text_.find(s) != std::string::npos; }
+
+private:
+    pel::PrintSink old_;
+    std::string text_;
+};
+
+cv::Mat textured(cv::Size size, int seed, double lo = 5000, double hi = 50000) {
+    cv::Mat noise(size, CV_32F);
+    cv::RNG(seed).fill(noise, cv::RNG::UNIFORM, 0.0, 1.0);
+    cv::GaussianBlur(noise, noise, cv::Size(), 1.2);
+    cv::normalize(noise, noise, lo, hi, cv::NORM_MINMAX);
+    cv::Mat out;
+    noise.convertTo(out, CV_16U);
+    return out;
+}
+
+void log(const pel::testing::TempDir& dir, const std::string& ser, int cx, int cy, int r) {
+    pel::demo::write_orva_log(dir.file("_" + ser + "_log.txt"), ser + ".ser", cx, cy, r, 0, 100, 0, 100,
+                              "2026-06-14T09:00:00.000");
+}
+
+TEST(StackNames, RootName) {
+    struct Case {
+        std::vector<std::string> files;
+        std::string root;
+    } cases[] = {
+        {{"/d/_a_disk.png", "/d/_m_disk.png", "/d/_b_disk.png"}, "_a_disk-b_disk"},
+        {{"/d/_a_disk.png"}, "_a_disk-a_disk"},
+        {{"/d/_a.v2_disk.png", "/e/_b_disk.png"}, "_a-b_disk"},
+        {{"/d/halvik01_disk.png", "/d/halvik02_disk.png"}, "halvik01_disk-alvik02_disk"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pel::stack_root_name(c.files), c.root);
+}
+
+TEST(StackNames, CompanionPatternAndLookUp) {
+    EXPECT_EQ(pel::companion_pattern("/d/_a_disk.png", "Protus"), "_a*_protus.png");
+    EXPECT_EQ(pel::companion_pattern("/d/_b_disk.png", "protus"), "_b*_protus.png");
+    EXPECT_EQ(pel::companion_pattern("/d/_a_clahe.png", "disk"), "_a*_disk.png");
+    EXPECT_EQ(pel::companion_pattern("/d/sun.png", "clahe"), "sun.png*_clahe.png");
+
+    pel::testing::TempDir dir;
+    for (const char* f : {"_a_x_protus.png", "_a_protus.png", "_ab_protus.txt", "st_a_protus.png"}) dir.write(f, "");
+    EXPECT_EQ(pel::find_companion(dir.path().string(), "_a*_protus.png"), dir.file("_a_protus.png"));
+    EXPECT_EQ(pel::find_companion(dir.path().string(), "_ab*_protus.png"), std::nullopt);
+    EXPECT_EQ(pel::find_companion(dir.path().string(), "_a_[x]*_protus.png"), std::nullopt);  // no bracket sets
+}
+
+TEST(StackNames, Threshold) {
+    EXPECT_EQ(pel::stack_threshold("/d/_a_disk.png", 16), 1000);
+    EXPECT_EQ(pel::stack_threshold("/d/_a_disk.png", 8), 3);
+    EXPECT_EQ(pel::stack_threshold("/d/halvik_a_disk.png", 16), 0);
+}
+
+TEST(StackRun, PlainModeMeanOfUniformImages) {
+    pel::testing::TempDir dir;
+    std::vector<std::string> files;
+    for (int v : {100, 200, 300}) {
+        files.push_back(dir.file("_u" + std::to_string(v) + "_disk.png"));
+        pel::write_image(files.back(), cv::Mat(40, 60, CV_16U, cv::Scalar(v)));
+    }
+    std::vector<std::string> progress;
+    pel::StackProgress p{[&](int max) { progress.push_back("start " + std::to_string(max)); },
+                         [&](int v) { progress.push_back(std::to_string(v)); }, [&] { progress.push_back("end"); }};
+    Console console;
+    const auto r = pel::run_stack(files, {dir.path().string(), true, "None", 1}, p);
+    ASSERT_TRUE(r.ok) << console.text();
+    const std::string root = dir.file("_u100_disk-u300_disk");
+    EXPECT_EQ(progress, (std::vector<std::string>{"start 2", "1", "2", "end"}));
+    EXPECT_EQ(r.files, (std::vector<std::string>{files[0], root + "_stack.png", root + "_stack_sharp.png"}));
+    EXPECT_EQ(r.names.back(), "_u100_disk-u300_disk_stack_sharp.png");
+    EXPECT_EQ(r.display, root + "_stack_sharp.fits");
+    const cv::Mat mean = pel::read_image(root + "_stack.png");
+    EXPECT_EQ(mean.type(), CV_16U);
+    EXPECT_EQ(cv::norm(mean, cv::Mat(40, 60, CV_16U, cv::Scalar(200)), cv::NORM_INF), 0);
+    const cv::Mat fits = pel::read_fits_image(root + "_stack.fits").image;
+    EXPECT_EQ(cv::norm(fits, cv::Mat(40, 60, CV_16U, cv::Scalar(200)), cv::NORM_INF), 0);
+    EXPECT_FALSE(pel::file_exist(dir.file("st_u100_disk.png")));
+    EXPECT_TRUE(console.has("Pas de fichier _log.txt pour image des protubérances"));
+}
+
+TEST(StackRun, NormalModeOfIdenticalImagesGivesTheImageWithEverything) {
+    pel::testing::TempDir dir;
+    const cv::Mat img = textured({120, 100}, 3);
+    std::vector<std::string> files;
+    for (const char* ser : {"s1", "s2", "s3"}) {
+        files.push_back(dir.file(std::string("_") + ser + "_disk.png"));
+        pel::write_image(files.back(), img);
+        pel::write_image(dir.file(std::string("_") + ser + "_clahe.png"), img / 2);
+    }
+    log(dir, "s1", 60, 50, 30);
+    Console console;
+    const auto r = pel::run_stack(files, {dir.path().string(), false, "Clahe", 3});
+    ASSERT_TRUE(r.ok) << console.text();
+    const std::string root = dir.file("_s1_disk-s3_disk");
+    EXPECT_EQ(r.files, (std::vector<std::string>{files[0], root + "_stack.png", root + "_stack_protus.png",
+                                                 root + "_stack_sharp.png", dir.file("_s1_clahe.png"),
+                                                 root + "_stack_second.png", root + "_stack_second_sharp.png"}));
+    EXPECT_EQ(r.display, root + "_stack_second_sharp.fits");
+    EXPECT_EQ(cv::norm(pel::read_image(root + "_stack.png"), img, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(pel::read_image(root + "_stack_second.png"), cv::Mat(img / 2), cv::NORM_INF), 0);
+    for (const char* f : {"st_s1_disk.png", "st_s3_disk.png", "st_s2_clahe.png", "_s1_disk-s3_disk_stack_sharp.fits",
+                          "_s1_disk-s3_disk_stack_second_sharp.png", "_s1_disk-s3_disk_stack_protus.fits"})
+        EXPECT_TRUE(pel::file_exist(dir.file(f))) << f;
+    EXPECT_EQ(cv::norm(pel::read_image(dir.file("st_s2_disk.png")), img, cv::NORM_INF), 0);
+    for (const char* line : {"start dedistord...\n", "_s1_disk.png deformed\n", "_s3_disk.png deformed\n"})
+        EXPECT_TRUE(console.has(line)) << line;
+    EXPECT_TRUE(console.has(dir.file("_s2_clahe.png") + "\n"));
+}
+
+TEST(StackRun, NormalModeSumsFirstAsReadAndOthersCorrected) {
+    // The second image is the first moved by 2 columns (a whole-image shift on a periodic
+    // texture): once corrected it equals the first inside the measured region.
+    pel::testing::TempDir dir;
+    const cv::Mat tile = textured({32, 32}, 8);
+    cv::Mat a, b;
+    cv::repeat(tile, 4, 5, a);
+    cv::hconcat(a.colRange(a.cols - 2, a.cols), a.colRange(0, a.cols - 2), b);
+    const std::vector<std::string> files{dir.file("_p_disk.png"), dir.file("_q_disk.png")};
+    pel::write_image(files[0], a);
+    pel::write_image(files[1], b);
+    Console console;
+    ASSERT_TRUE(pel::run_stack(files, {dir.path().string(), false, "None", 1}).ok) << console.text();
+    const cv::Mat mean = pel::read_image(dir.file("_p_disk-q_disk_stack.png"));
+    const cv::Rect hull(16, 16, 136 - 16 + 1, 106 - 16 + 1);  // centres of corners 0..120 by 0..90
+    EXPECT_EQ(cv::norm(mean(hull), a(hull), cv::NORM_INF), 0);
+    // outside, the uncorrected second image enters: (a + b) / 2, truncated
+    cv::Mat sum;
+    cv::add(a, b, sum, cv::noArray(), CV_32S);
+    EXPECT_EQ(mean.at<std::uint16_t>(0, 0), sum.at<int>(0, 0) / 2);
+}
+
+TEST(StackRun, EclipseSaturatesAndUsesTheLogDisk) {
+    pel::testing::TempDir dir;
+    const std::vector<std::string> files{dir.file("_e1_disk.png"), dir.file("_e2_disk.png")};
+    for (const auto& f : files) pel::write_image(f, cv::Mat(200, 220, CV_16U, cv::Scalar(40000)));
+    log(dir, "e1", 110, 100, 50);  // diameter 2 x floor(50.55) = 100
+    Console console;
+    ASSERT_TRUE(pel::run_stack(files, {dir.path().string(), true, "None", 1}).ok) << console.text();
+    const cv::Mat protus = pel::read_image(dir.file("_e1_disk-e2_disk_stack_protus.png"));
+    EXPECT_EQ(protus.at<std::uint16_t>(100, 110), 0);
+    EXPECT_EQ(protus.at<std::uint16_t>(100, 110 + 48), 0);
+    EXPECT_EQ(protus.at<std::uint16_t>(100, 110 + 52), 65535);  // 80000 saturates, never wraps
+    EXPECT_EQ(protus.at<std::uint16_t>(0, 0), 65535);
+}
+
+TEST(StackRun, CompanionMissingMeansNoCompanionOutputs) {
+    pel::testing::TempDir dir;
+    const cv::Mat img = textured({100, 90}, 5);
+    const std::vector<std::string> files{dir.file("_c1_disk.png"), dir.file("_c2_disk.png")};
+    for (const auto& f : files) pel::write_image(f, img);
+    pel::write_image(dir.file("_c1_protus.png"), img);
+    Console console;
+    const auto r = pel::run_stack(files, {dir.path().string(), false, "protus", 1});
+    ASSERT_TRUE(r.ok) << console.text();
+    EXPECT_TRUE(console.has("Fichier _c2*_protus.png non trouvé\n")) << console.text();
+    EXPECT_EQ(r.files.size(), 3u);
+    EXPECT_FALSE(pel::file_exist(dir.file("_c1_disk-c2_disk_stack_second.png")));
+    EXPECT_FALSE(pel::file_exist(dir.file("st_c1_protus.png")));
+    EXPECT_TRUE(pel::file_exist(dir.file("st_c2_disk.png")));
+}
+
+TEST(StackRun, EightBitInputsAreMeasuredWithAScaledThreshold) {
+    pel::testing::TempDir dir;
+    cv::Mat img8;
+    textured({100, 90}, 6).convertTo(img8, CV_8U, 1.0 / 256);
+    const std::vector<std::string> files{dir.file("_h1_disk.png"), dir.file("_h2_disk.png")};
+    for (const auto& f : files) pel::write_image(f, img8);
+    Console console;
+    ASSERT_TRUE(pel::run_stack(files, {dir.path().string(), false, "None", 1}).ok) << console.text();
+    const cv::Mat mean = pel::read_image(dir.file("_h1_disk-h2_disk_stack.png"));
+    EXPECT_EQ(mean.type(), CV_16U);  // 16-bit file, 8-bit scale of values
+    cv::Mat img16;
+    img8.convertTo(img16, CV_16U);
+    EXPECT_EQ(cv::norm(mean, img16, cv::NORM_INF), 0);
+}
+
+struct FailureCase {
+    const char* what;
+    std::function<void(const pel::testing::TempDir&, std::vector<std::string>&)> setUp;
+    const char* file;     // the file named on the failure line
+    const char* reason;   // part of the reason
+    std::vector<const char*> written, absent;
+};
+
+TEST(StackRun, FailuresStopWithALineNamingTheFile) {
+    const FailureCase cases[] = {
+        {"other size",
+         [](const auto&, auto& files) {
+             pel::write_image(files[0], textured({80, 80}, 1));
+             pel::write_image(files[1], textured({80, 70}, 2));
+         },
+         "_f2_disk.png", "differs from the first image", {"st_f1_disk.png"}, {"_f1_disk-f2_disk_stack.png"}},
+        {"unreadable",
+         [](const auto& d, auto& files) {
+             pel::write_image(files[0], textured({80, 80}, 1));
+             d.write("_f2_disk.png", "not a picture");
+         },
+         "_f2_disk.png", "cannot read", {}, {"_f1_disk-f2_disk_stack.png"}},
+        {"too few bright patches",
+         [](const auto&, auto& files) {
+             for (const auto& f : files) pel::write_image(f, cv::Mat(80, 80, CV_16U, cv::Scalar(500)));
+         },
+         "_f1_disk.png", "too few measured patches", {}, {"st_f1_disk.png"}},
+        {"disk too large",
+         [](const auto& d, auto& files) {
+             for (const auto& f : files) pel::write_image(f, textured({80, 80}, 1));
+             log(d, "f1", 40, 40, 60);
+         },
+         "_f1_log.txt", "Le diamètre du disque", {"_f1_disk-f2_disk_stack.fits", "_f1_disk-f2_disk_stack.png"},
+         {"_f1_disk-f2_disk_stack_sharp.png", "_f1_disk-f2_disk_stack_protus.png"}},
+    };
+    for (const auto& c : cases) {
+        pel::testing::TempDir dir;
+        std::vector<std::string> files{dir.file("_f1_disk.png"), dir.file("_f2_disk.png")};
+        c.setUp(dir, files);
+        int finished = 0;
+        pel::StackProgress p{{}, {}, [&] { ++finished; }};
+        Console console;
+        const auto r = pel::run_stack(files, {dir.path().string(), false, "None", 3}, p);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(finished, 1) << c.what;
+        EXPECT_TRUE(console.has("Erreur empilement : " + dir.file(c.file) + " : ")) << c.what << "\n" << console.text();
+        EXPECT_TRUE(console.has(c.reason)) << c.what << "\n" << console.text();
+        for (const char* f : c.written) EXPECT_TRUE(pel::file_exist(dir.file(f))) << c.what << " " << f;
+        for (const char* f : c.absent) EXPECT_FALSE(pel::file_exist(dir.file(f))) << c.what << " " << f;
+    }
+}
+
+TEST(StackRun, EmptyListDoesNothing) {
+    Console console;
+    const auto r = pel::run_stack({}, {});
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.files.empty());
+    EXPECT_TRUE(console.text().empty());
+}
+
+}  // namespace
