@@ -8,6 +8,7 @@
 //
 // (see app/tab_context.h for what a controller receives).
 #include "app/main_wnd_ui.h"
+#include "proc/proc_tab.h"
 
 namespace pel::app {
 
@@ -20,6 +21,7 @@ void main_wnd_UI::createTabControllers() {
     // magnetogram
     // SER
     // processing
+    addTab<pel::proc::ProcTab>();
     // grid
 }
 
