@@ -166,7 +166,10 @@ void ProcTab::proc_crop_test() {
     if (!box) return;
     const cv::Rect r = box->rect();
     RectRoi* roi = view_->addRectRoi(QRectF(r.x, r.y, r.width, r.height), false, false);
-    roi->setPen(QPen(QColor(255, 200, 0), 0));
+    // Cyan stands out on grey discs and on every tint of the colour choices.
+    QPen pen(QColor(0, 220, 255), 2);
+    pen.setCosmetic(true);
+    roi->setPen(pen);
     ctx_.state().myROI = roi;
 }
 
@@ -174,7 +177,11 @@ void ProcTab::proc_crop() {
     removePreview();
     const auto box = cropBox();
     if (!box) return;
+    // Same zoom, and the kept pixels stay where they were on the screen.
+    const QRectF seen = view_->viewRange();
+    const cv::Rect r = box->rect();
     show(crop_image(view_->imageInImageOrientation(), *box), false);
+    view_->setRange(seen.translated(-r.x, -r.y));
     setSizeLabels(2 * box->w, 2 * box->h);
 }
 

@@ -137,8 +137,13 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     EXPECT_FALSE(roi->isMovable());
     EXPECT_FALSE(roi->isResizable());
 
-    // Crop: the coloured image shown is cut, the preview goes.
+    // Crop: the coloured image shown is cut, the preview goes, the kept part stays in place.
+    const QRectF seen = view->viewRange();
     click("proc_crop_btn");
+    const QRectF after = view->viewRange();
+    EXPECT_NEAR(after.x(), seen.x() - 350, 1e-6);
+    EXPECT_NEAR(after.y(), seen.y() - 400, 1e-6);
+    EXPECT_NEAR(after.width(), seen.width(), 1e-6);
     EXPECT_TRUE(window->state().myROI.isNull());
     const cv::Mat cropped = coloured(cv::Rect(350, 400, 300, 200));
     EXPECT_TRUE(same(shown(), cropped));
@@ -323,6 +328,7 @@ TEST_F(ProcTabTest, EnglishNamesOfTheChoices) {
     pel::app::installCatalogue("En");
     open();
     attach();
+    EXPECT_TRUE(w<QComboBox>("proc_color_combo")->toolTip().contains("“on”: automatic choice"));
     openImage(demo("processing/_ha_090000_disk.png"));
     const cv::Mat original = tab->original_data().clone();
     chooseColour("None");
