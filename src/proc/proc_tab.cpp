@@ -80,13 +80,24 @@ ProcTab::ProcTab(app::TabContext& ctx)
         {"proc_magnet_btn", "proc_magnet", &ProcTab::proc_magnet},
     };
     for (const Button& b : buttons) {
+        auto* button = ctx.widget<QPushButton>(b.name);
         auto slot = b.slot;
-        ctx.guard().connect(ctx.widget<QPushButton>(b.name), &QPushButton::clicked, QString::fromLatin1(b.handler),
-                            [this, slot] { (this->*slot)(); });
+        ctx.guard().connect(button, &QPushButton::clicked, QString::fromLatin1(b.handler), [this, slot] { (this->*slot)(); });
+        // Everything but open waits for an image.
+        if (slot != &ProcTab::proc_open) {
+            button->setEnabled(false);
+            imageActions_.push_back(button);
+        }
     }
 }
 
-void ProcTab::show(const cv::Mat& image, bool fit) { view_->setImage(transpose_for_view(image), fit, true); }
+void ProcTab::show(const cv::Mat& image, bool fit) {
+    // A coloured result is shown on the full 8-bit scale, as the file saved from it will look;
+    // other images are levelled to their own range.
+    const bool colour8 = image.type() == CV_8UC3;
+    view_->setImage(transpose_for_view(image), fit, !colour8);
+    if (colour8) view_->setLevels(0, 255);
+}
 
 void ProcTab::setSizeLabels(int width, int height) {
     width_lbl_->setText(QString::number(width));
@@ -127,6 +138,7 @@ void ProcTab::proc_open() {
         return;
     }
     original_data_ = *image;
+    for (QPushButton* b : imageActions_) b->setEnabled(true);
     removePreview();
     show(original_data_, true);
     setSizeLabels(original_data_.cols, original_data_.rows);

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/tab_context.h"
 #include "proc/proc_image.h"
@@ -16,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 
 namespace pel::proc {
@@ -62,6 +64,7 @@ private:
     QRadioButton* sharpmedium_radio_;
     QComboBox* color_combo_;
     QCheckBox* add_conti_check_;
+    std::vector<QPushButton*> imageActions_;  // enabled once an image is open
 
     std::string file_proc_;
     cv::Mat original_data_;

@@ -120,6 +120,7 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     EXPECT_TRUE(same(shown(), coloured));
     EXPECT_EQ(window->state().sharp_level, 1);
     EXPECT_EQ(widthLabel(), "1000");
+    EXPECT_EQ(view->levels(), (pel::view::Levels{0, 255}));  // shown as the saved file will look
 
     // The status bar reads the colour under the pointer, planes labelled red, green, blue.
     const cv::Vec3b px = coloured.at<cv::Vec3b>(400, 520);
@@ -173,6 +174,9 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     EXPECT_TRUE(same(shown(), original));
     EXPECT_EQ(widthLabel(), "1000");
     EXPECT_EQ(heightLabel(), "1000");
+    double lo = 0, hi = 0;
+    cv::minMaxLoc(original, &lo, &hi);
+    EXPECT_EQ(view->levels(), (pel::view::Levels{lo, hi}));
 
     // An unprocessed 16-bit image is saved as 16-bit data, whatever extension is typed.
     const std::string raw = dir.file("raw.png");
@@ -380,11 +384,28 @@ TEST_F(ProcTabTest, ColourImageAndOtherExtensions) {
     EXPECT_TRUE(same(tab->original_data(), rgb));
 }
 
-TEST_F(ProcTabTest, NothingOpenNothingDone) {
-    for (const char* b : {"proc_apply_btn", "proc_undo_btn", "proc_crop_test_btn", "proc_crop_btn", "proc_saveas_btn",
-                          "proc_helium_btn", "proc_magnet_btn"})
-        click(b);
+TEST_F(ProcTabTest, ActionsWaitForAnImage) {
+    const char* actions[] = {"proc_apply_btn", "proc_undo_btn", "proc_crop_test_btn", "proc_crop_btn",
+                             "proc_saveas_btn", "proc_helium_btn", "proc_magnet_btn"};
+    for (const char* b : actions) {
+        EXPECT_FALSE(w<QPushButton>(b)->isEnabled()) << b;
+    }
+    // The handlers themselves do nothing without an image either.
+    tab->proc_apply();
+    tab->proc_crop_test();
+    tab->proc_crop();
+    tab->proc_saveas();
+    tab->proc_helium();
+    tab->proc_magnet();
+    tab->proc_undo();
     EXPECT_FALSE(view->hasImage());
     EXPECT_TRUE(dialogs->calls.empty());
     EXPECT_TRUE(window->state().myROI.isNull());
+    EXPECT_FALSE(console().contains("Erreur"));
+
+    dialogs->answerCancel();
+    click("proc_open_btn");
+    EXPECT_FALSE(w<QPushButton>("proc_apply_btn")->isEnabled());
+    openImage(demo("processing/_ca_083000_disk.png"));
+    for (const char* b : actions) EXPECT_TRUE(w<QPushButton>(b)->isEnabled()) << b;
 }
