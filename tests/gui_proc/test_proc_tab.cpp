@@ -40,16 +40,19 @@ int count(const QString& text, const QString& part) { return static_cast<int>(te
 
 class ProcTabTest : public GuiTest {
 protected:
-    // The processing part of the demo data set, written once for all tests.
-    static void SetUpTestSuite() {
-        demo_ = new TempDir;
-        pel::demo::write_processing_demo(demo_->path().string());
-    }
+    // The processing part of the demo data set, written at the first use and kept for the
+    // other tests of the process.
     static void TearDownTestSuite() {
         delete demo_;
         demo_ = nullptr;
     }
-    static std::string demo(const std::string& rel) { return demo_->file(rel); }
+    static std::string demo(const std::string& rel) {
+        if (!demo_) {
+            demo_ = new TempDir;
+            pel::demo::write_processing_demo(demo_->path().string());
+        }
+        return demo_->file(rel);
+    }
 
     void SetUp() override {
         open();
