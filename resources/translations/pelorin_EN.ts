@@ -620,6 +620,36 @@
     <message>
         <source>Pas de fichier _log.txt pour image des protubérances</source>
         <translation>No _log.txt file for the prominence image</translation>
+        <source>Teinte de l'image selon la raie observée (image monochrome 16 bits). « on » : choix automatique d'après la luminosité du disque, Calcium pour un disque sombre, H-alpha pour un disque moyen, Pale pour un disque clair.</source>
+        <translation>Tint of the image after the line it was taken in (16-bit monochrome image). “on”: automatic choice by the brightness of the disk, Calcium for a dark disk, H-alpha for a medium one, Pale for a bright one.</translation>
+    </message>
+    <message>
+        <source>Sauver fichier png</source>
+        <translation>Save png file</translation>
+    </message>
+    <message>
+        <source>Fichier non lu, extension png ou fits attendue : </source>
+        <translation>File not read, png or fits extension expected: </translation>
+    </message>
+    <message>
+        <source>Couleur automatique :</source>
+        <translation>Automatic colour:</translation>
+    </message>
+    <message>
+        <source>Erreur valeurs x ou y</source>
+        <translation>Error in x or y values</translation>
+    </message>
+    <message>
+        <source>Erreur lecture rayon du disque</source>
+        <translation>Error reading the disk radius</translation>
+    </message>
+    <message>
+        <source>Erreur ouverture fichier : </source>
+        <translation>Error opening file: </translation>
+    </message>
+    <message>
+        <source>Image couleur : ce traitement demande une image monochrome</source>
+        <translation>Colour image: this processing needs a monochrome image</translation>
     </message>
 </context>
 </TS>

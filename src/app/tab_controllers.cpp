@@ -10,6 +10,7 @@
 #include "app/main_wnd_ui.h"
 #include "select/select_tab.h"
 #include "stack/stack_tab.h"
+#include "proc/proc_tab.h"
 
 namespace pel::app {
 
@@ -24,6 +25,7 @@ void main_wnd_UI::createTabControllers() {
     // magnetogram
     // SER
     // processing
+    addTab<pel::proc::ProcTab>();
     // grid
 }
 

@@ -1,0 +1,224 @@
+#include "proc/proc_tab.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "core/print.h"
+#include "proc/colorise.h"
+#include "proc/helium.h"
+#include "proc/levels.h"
+#include "proc/line_flatten.h"
+#include "stack/sharpen.h"
+#include "widgets/image_view.h"
+
+namespace pel::proc {
+
+namespace {
+
+// The open dialog's title and filters are the same in both languages.
+const char* const kOpenTitle = "Selectionner image png";
+const char* const kOpenFilters =
+    "Tous les fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus png (*_protus.png);;"
+    "Fichiers clahe png (*_clahe.png);;Fichiers fits (*.fits)";
+const char* const kSaveTitle = QT_TRANSLATE_NOOP("main_wnd_UI", "Sauver fichier png");
+const char* const kSaveFilters = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers png (*.png);;Tous les fichiers (*)");
+const char* const kMsgNotRead = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non lu, extension png ou fits attendue : ");
+const char* const kMsgAutoLine = QT_TRANSLATE_NOOP("main_wnd_UI", "Couleur automatique :");
+
+QString qtr(const char* source) { return QCoreApplication::translate("main_wnd_UI", source); }
+
+// The wait cursor while an operation runs on a large image.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+ProcTab::ProcTab(app::TabContext& ctx)
+    : TabController(ctx),
+      view_(ctx.view("proc_view")),
+      filename_lbl_(ctx.widget<QLabel>("proc_filename_lbl")),
+      width_lbl_(ctx.widget<QLabel>("proc_img_width_lbl")),
+      height_lbl_(ctx.widget<QLabel>("proc_img_height_lbl")),
+      crop_x_text_(ctx.widget<QLineEdit>("proc_crop_x_text")),
+      crop_y_text_(ctx.widget<QLineEdit>("proc_crop_y_text")),
+      sharpnone_radio_(ctx.widget<QRadioButton>("proc_sharpnone_radio")),
+      sharplow_radio_(ctx.widget<QRadioButton>("proc_sharplow_radio")),
+      sharpmedium_radio_(ctx.widget<QRadioButton>("proc_sharpmedium_radio")),
+      color_combo_(ctx.widget<QComboBox>("proc_color_combo")),
+      add_conti_check_(ctx.widget<QCheckBox>("proc_add_conti_check")) {
+    setObjectName(QStringLiteral("proc_tab"));
+    // The automatic choice has a terse text; its item explains itself as the combo does.
+    const int autoIndex = color_combo_->findText(QString::fromLatin1(kAutoLine));
+    if (autoIndex >= 0) color_combo_->setItemData(autoIndex, color_combo_->toolTip(), Qt::ToolTipRole);
+
+    struct Button {
+        const char* name;
+        const char* handler;
+        void (ProcTab::*slot)();
+    };
+    static const Button buttons[] = {
+        {"proc_open_btn", "proc_open", &ProcTab::proc_open},
+        {"proc_apply_btn", "proc_apply", &ProcTab::proc_apply},
+        {"proc_undo_btn", "proc_undo", &ProcTab::proc_undo},
+        {"proc_crop_test_btn", "proc_crop_test", &ProcTab::proc_crop_test},
+        {"proc_crop_btn", "proc_crop", &ProcTab::proc_crop},
+        {"proc_saveas_btn", "proc_saveas", &ProcTab::proc_saveas},
+        {"proc_helium_btn", "proc_helium", &ProcTab::proc_helium},
+        {"proc_magnet_btn", "proc_magnet", &ProcTab::proc_magnet},
+    };
+    for (const Button& b : buttons) {
+        auto* button = ctx.widget<QPushButton>(b.name);
+        auto slot = b.slot;
+        ctx.guard().connect(button, &QPushButton::clicked, QString::fromLatin1(b.handler), [this, slot] { (this->*slot)(); });
+        // Everything but open waits for an image.
+        if (slot != &ProcTab::proc_open) {
+            button->setEnabled(false);
+            imageActions_.push_back(button);
+        }
+    }
+}
+
+void ProcTab::show(const cv::Mat& image, bool fit) {
+    // A coloured result is shown on the full 8-bit scale, as the file saved from it will look;
+    // other images are levelled to their own range.
+    const bool colour8 = image.type() == CV_8UC3;
+    view_->setImage(transpose_for_view(image), fit, !colour8);
+    if (colour8) view_->setLevels(0, 255);
+}
+
+void ProcTab::setSizeLabels(int width, int height) {
+    width_lbl_->setText(QString::number(width));
+    height_lbl_->setText(QString::number(height));
+}
+
+void ProcTab::removePreview() {
+    RectRoi* roi = ctx_.state().myROI;
+    if (roi && view_->holdsItem(roi)) {
+        view_->removeItem(roi);
+        ctx_.state().myROI = nullptr;
+    }
+}
+
+int ProcTab::sharpeningLevel() const {
+    if (sharpnone_radio_->isChecked()) return 0;
+    if (sharplow_radio_->isChecked()) return kSharpLow;
+    if (sharpmedium_radio_->isChecked()) return kSharpMedium;
+    return kSharpHigh;  // the strong button, or no button at all
+}
+
+void ProcTab::proc_open() {
+    QString filter = ctx_.state().pattern;
+    const QString path = ctx_.dialogs().openFile(ctx_.window(), QString::fromLatin1(kOpenTitle),
+                                                 QString::fromStdString(ctx_.state().working_dir),
+                                                 QString::fromLatin1(kOpenFilters), &filter);
+    ctx_.state().pattern = filter;
+    // A cancelled dialog changes nothing: the open image and its name stay usable by every action.
+    if (path.isEmpty()) return;
+    file_proc_ = path.toStdString();
+    ctx_.state().working_dir = get_dirpath(file_proc_);
+    filename_lbl_->setText(path);
+
+    BusyCursor busy;
+    const auto image = read_proc_image(file_proc_);
+    if (!image) {
+        print(pel::tr(kMsgNotRead) + file_proc_);
+        return;
+    }
+    original_data_ = *image;
+    for (QPushButton* b : imageActions_) b->setEnabled(true);
+    removePreview();
+    show(original_data_, true);
+    setSizeLabels(original_data_.cols, original_data_.rows);
+}
+
+void ProcTab::proc_apply() {
+    if (original_data_.empty()) return;
+    BusyCursor busy;
+    cv::Mat image = original_data_.clone();
+    const int level = sharpeningLevel();
+    if (level > 0) {
+        image = sharpenImage(image, level);
+        ctx_.state().sharp_level = level;
+    }
+    const std::string choice = color_combo_->currentText().toStdString();
+    const auto result = apply_colour(choice, image);
+    if (!result) return;
+    if (choice == kAutoLine) print(pel::tr(kMsgAutoLine), auto_line(disk_peak(reduce_to_8bit(image))));
+    show(*result, false);
+}
+
+void ProcTab::proc_undo() {
+    if (original_data_.empty()) return;
+    show(original_data_, false);
+    setSizeLabels(original_data_.cols, original_data_.rows);
+}
+
+std::optional<CropBox> ProcTab::cropBox() const {
+    if (!view_->hasImage()) return std::nullopt;
+    return crop_box(crop_x_text_->text().toStdString(), crop_y_text_->text().toStdString(), width_lbl_->text().toInt(),
+                    height_lbl_->text().toInt());
+}
+
+void ProcTab::proc_crop_test() {
+    removePreview();
+    const auto box = cropBox();
+    if (!box) return;
+    const cv::Rect r = box->rect();
+    RectRoi* roi = view_->addRectRoi(QRectF(r.x, r.y, r.width, r.height), false, false);
+    // Cyan stands out on grey discs and on every tint of the colour choices.
+    QPen pen(QColor(0, 220, 255), 2);
+    pen.setCosmetic(true);
+    roi->setPen(pen);
+    ctx_.state().myROI = roi;
+}
+
+void ProcTab::proc_crop() {
+    removePreview();
+    const auto box = cropBox();
+    if (!box) return;
+    // Same zoom, and the kept pixels stay where they were on the screen.
+    const QRectF seen = view_->viewRange();
+    const cv::Rect r = box->rect();
+    show(crop_image(view_->imageInImageOrientation(), *box), false);
+    view_->setRange(seen.translated(-r.x, -r.y));
+    setSizeLabels(2 * box->w, 2 * box->h);
+}
+
+void ProcTab::proc_saveas() {
+    if (!view_->hasImage()) return;
+    const QString name = ctx_.dialogs().saveFile(ctx_.window(), qtr(kSaveTitle),
+                                                 QString::fromStdString(ctx_.state().working_dir), qtr(kSaveFilters));
+    if (name.isEmpty()) return;
+    BusyCursor busy;
+    save_proc_image(name.toStdString(), view_->imageInImageOrientation());
+}
+
+void ProcTab::proc_helium() {
+    if (original_data_.empty()) return;
+    BusyCursor busy;
+    const auto result =
+        helium_action(original_data_, file_proc_, ctx_.state().working_dir, add_conti_check_->isChecked());
+    if (result) show(*result, false);
+}
+
+void ProcTab::proc_magnet() {
+    if (original_data_.empty()) return;
+    BusyCursor busy;
+    const auto result = flatten_disk(original_data_);
+    if (result) show(*result, false);
+}
+
+}  // namespace pel::proc

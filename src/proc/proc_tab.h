@@ -1,0 +1,73 @@
+#pragma once
+// The processing tab: one image opened from a PNG or FITS file, sharpened and coloured after its
+// spectral line, corrected in the helium line or flattened, cropped to a centred rectangle and
+// saved. Every operation but the crop starts again from the image as read, so undo is simply
+// showing that image again.
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/tab_context.h"
+#include "proc/proc_image.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace pel::proc {
+
+class ProcTab : public app::TabController {
+    Q_OBJECT
+public:
+    explicit ProcTab(app::TabContext& ctx);
+
+    void proc_open();
+    void proc_apply();
+    void proc_undo();
+    void proc_crop_test();
+    void proc_crop();
+    void proc_saveas();
+    void proc_helium();
+    void proc_magnet();
+
+    // Full path of the open image ("" before the first one).
+    const std::string& file_proc() const { return file_proc_; }
+    // The image as read (image orientation; colour planes in red, green, blue order).
+    const cv::Mat& original_data() const { return original_data_; }
+
+private:
+    // Shows an image (image orientation). A first image is fitted; later ones keep zoom and pan
+    // unless `fit`. Levels are always recomputed.
+    void show(const cv::Mat& image, bool fit);
+    void setSizeLabels(int width, int height);
+    // Takes the crop preview off the view when it is there.
+    void removePreview();
+    // The crop box for the typed size and the size labels (nothing when the fields are wrong,
+    // the reason printed, or when no image is open).
+    std::optional<CropBox> cropBox() const;
+    int sharpeningLevel() const;
+
+    ImageView* view_;
+    QLabel* filename_lbl_;
+    QLabel* width_lbl_;
+    QLabel* height_lbl_;
+    QLineEdit* crop_x_text_;
+    QLineEdit* crop_y_text_;
+    QRadioButton* sharpnone_radio_;
+    QRadioButton* sharplow_radio_;
+    QRadioButton* sharpmedium_radio_;
+    QComboBox* color_combo_;
+    QCheckBox* add_conti_check_;
+    std::vector<QPushButton*> imageActions_;  // enabled once an image is open
+
+    std::string file_proc_;
+    cv::Mat original_data_;
+};
+
+}  // namespace pel::proc
