@@ -570,6 +570,8 @@
     <message>
         <source>Sélection répertoire</source>
         <translation>Select directory</translation>
+    </message>
+    <message>
         <source>Selectionner Images</source>
         <translation>Select images</translation>
     </message>
@@ -620,6 +622,8 @@
     <message>
         <source>Pas de fichier _log.txt pour image des protubérances</source>
         <translation>No _log.txt file for the prominence image</translation>
+    </message>
+    <message>
         <source>Teinte de l'image selon la raie observée (image monochrome 16 bits). « on » : choix automatique d'après la luminosité du disque, Calcium pour un disque sombre, H-alpha pour un disque moyen, Pale pour un disque clair.</source>
         <translation>Tint of the image after the line it was taken in (16-bit monochrome image). “on”: automatic choice by the brightness of the disk, Calcium for a dark disk, H-alpha for a medium one, Pale for a bright one.</translation>
     </message>
@@ -650,6 +654,10 @@
     <message>
         <source>Image couleur : ce traitement demande une image monochrome</source>
         <translation>Colour image: this processing needs a monochrome image</translation>
+    </message>
+    <message>
+        <source>Erreur empilement :</source>
+        <translation>Stacking error :</translation>
     </message>
 </context>
 </TS>
