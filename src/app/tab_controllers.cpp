@@ -8,6 +8,7 @@
 //
 // (see app/tab_context.h for what a controller receives).
 #include "app/main_wnd_ui.h"
+#include "ser/ser_tab.h"
 
 namespace pel::app {
 
@@ -19,6 +20,7 @@ void main_wnd_UI::createTabControllers() {
     // spectral map
     // magnetogram
     // SER
+    addTab<pel::ser::SerTab>();
     // processing
     // grid
 }

@@ -71,6 +71,11 @@ private:
     int width_ = 0, height_ = 0;
 };
 
+// A frame index typed in the go-to field (frames counted from 0): a decimal integer, optionally
+// signed, spaces around it allowed ("  -5 ", "+12"); values beyond 64 bits saturate. nullopt for
+// any other text ("abc", "2.5", "", "1 2"). The caller brings it into 0 .. frameCount-1.
+std::optional<std::int64_t> parse_goto_frame(const std::string& text);
+
 // Name of ORVA's raw image of a recording: the image base of the SER file name + "_raw.png".
 std::string raw_image_name(const std::string& serPath);
 // ORVA's raw image of the recording, looked for in `dir`/Complements, then in `dir`.
