@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "core/image_io.h"
+#include "demo/demo_ser.h"
 #include "gui/gui_fixture.h"
 #include "ser/ser_fixtures.h"
 #include "ser/ser_recording.h"
@@ -385,4 +386,23 @@ TEST_F(SerTabTest, TooltipsSayHowFramesAreCounted) {
     EXPECT_TRUE(w<QLabel>("ser_frame_nb_lbl")->toolTip().contains("à partir de 0"));
     EXPECT_TRUE(edit("ser_trame_start_text")->toolTip().contains("à partir de 1"));
     EXPECT_TRUE(edit("ser_trame_end_text")->toolTip().contains("à partir de 1"));
+}
+
+TEST_F(SerTabTest, DemoScanShowsItsLineProfile) {
+    const std::string path = pel::demo::write_demo_ser(dir.path().string());
+    openFile(path);
+    EXPECT_TRUE(tab->flag_raw());
+    EXPECT_EQ(text("ser_raw_filename_lbl").toStdString(), dir.file("ser/Complements/_sun_101500_raw.png"));
+    EXPECT_EQ(raw->imageRect(), QRectF(0, 0, 400, 1000));  // a column per frame, a row per slit pixel
+    goTo("200");
+    emit view->sceneMouseClicked(QPointF(500.5, 50.5), Qt::LeftButton);  // zoomed out: a screen pixel spans columns
+    EXPECT_EQ(status(), "X : 500 ; Y : 50");
+    // On the disk the absorption line is the darkest part of the profile.
+    const std::vector<double> p = curve();
+    ASSERT_EQ(p.size(), 200u);
+    const auto core = std::min_element(p.begin(), p.end()) - p.begin();
+    EXPECT_NEAR(core, 104, 16);
+    EXPECT_GT(p[20], 3 * p[static_cast<std::size_t>(core)]);
+    // A look at the tab as a user sees it, when asked for.
+    if (const QByteArray shot = qgetenv("PELORIN_SER_SCREENSHOT"); !shot.isEmpty()) window->grab().save(shot);
 }
