@@ -369,6 +369,22 @@ TEST_F(SerTabTest, NothingBeforeAnOpenAndFailedOpensKeepTheRecording) {
     EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(2, 7, 3));
 }
 
+TEST_F(SerTabTest, ARecordingCutShortWhileShownShowsBlackFrames) {
+    const std::string path = writeRecording("sun_test.ser");
+    openFile(path);
+    // Another program cuts the file to its header and two frames.
+    std::filesystem::resize_file(path, pel::ser::kSerHeaderSize + 2ull * kW * kH * 2);
+    const QString before = console();
+    goTo("20");
+    EXPECT_EQ(text("ser_frame_nb_lbl"), "20");
+    EXPECT_EQ(cv::countNonZero(view->image()), 0);
+    goTo("21");
+    const QString said = console().mid(before.size());
+    EXPECT_EQ(said.count('\n'), 1) << said.toStdString();  // said once, not at every frame
+    goTo("1");
+    EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(1, 7, 3));
+}
+
 TEST_F(SerTabTest, LevelsSpanTheScanNotItsFirstFrame) {
     // A scan starts on the dark sky: levels from frame 0 alone would burn out the disk.
     SerBytes b;
