@@ -7,7 +7,8 @@
 // The SER tab, in short:
 //   auto rec = pel::ser::SerRecording::open(path);      // prints frames missing from the file
 //   rec->frameCount();                                  // range fields: "1" .. frameCount
-//   view->setFrame(rec->grey16(f));                     // a view on the file, no copy (16-bit mono)
+//   rec->grey16(f);                                     // a view on the file, no copy (16-bit mono),
+//                                                       // transposed for the view when shown
 //   plot(rec->columnProfile(f, x));                     // H samples of column x
 //   pel::ser::find_raw_image(path, working_dir);        // ORVA's _raw.png, Complements first
 //   if (auto r = pel::ser::check_trim_fields(start, end)) {
