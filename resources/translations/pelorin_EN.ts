@@ -659,5 +659,41 @@
         <source>Erreur empilement :</source>
         <translation>Stacking error :</translation>
     </message>
+    <message>
+        <source>Fichier non trouvé : </source>
+        <translation>File not found : </translation>
+    </message>
+    <message>
+        <source>Sauver fichier ser</source>
+        <translation>Save SER file</translation>
+    </message>
+    <message>
+        <source>Fichiers ser (*.ser)</source>
+        <translation>SER files (*.ser)</translation>
+    </message>
+    <message>
+        <source>Valeur trame début doit etre entière et numérique</source>
+        <translation>Start frame must be a whole number</translation>
+    </message>
+    <message>
+        <source>Valeur trame fin doit etre entière et numérique</source>
+        <translation>End frame must be a whole number</translation>
+    </message>
+    <message>
+        <source>Trame affichée, comptée à partir de 0 (la première trame est la trame 0)</source>
+        <translation>Frame shown, counted from 0 (the first frame is frame 0)</translation>
+    </message>
+    <message>
+        <source>Numéro de la trame à afficher, compté à partir de 0 (0 = première trame), puis Entrée</source>
+        <translation>Number of the frame to show, counted from 0 (0 = first frame), then Enter</translation>
+    </message>
+    <message>
+        <source>Première trame à écrire, comptée à partir de 1 (1 = première trame du fichier), incluse</source>
+        <translation>First frame to write, counted from 1 (1 = first frame of the file), included</translation>
+    </message>
+    <message>
+        <source>Dernière trame à écrire, comptée à partir de 1, incluse (au plus le nombre de trames du fichier)</source>
+        <translation>Last frame to write, counted from 1, included (at most the frame count of the file)</translation>
+    </message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include "select/select_tab.h"
 #include "stack/stack_tab.h"
 #include "proc/proc_tab.h"
+#include "ser/ser_tab.h"
 
 namespace pel::app {
 
@@ -24,6 +25,7 @@ void main_wnd_UI::createTabControllers() {
     // spectral map
     // magnetogram
     // SER
+    addTab<pel::ser::SerTab>();
     // processing
     addTab<pel::proc::ProcTab>();
     // grid

@@ -86,6 +86,20 @@ std::vector<double> SerRecording::columnProfile(std::int64_t f, int x) const {
     return profile;
 }
 
+std::optional<std::int64_t> parse_goto_frame(const std::string& text) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    std::size_t b = 0, e = text.size();
+    while (b < e && isSpace(text[b])) ++b;
+    while (e > b && isSpace(text[e - 1])) --e;
+    bool negative = false;
+    if (b < e && (text[b] == '+' || text[b] == '-')) negative = text[b++] == '-';
+    const auto magnitude = parse_frame_number(text.substr(b, e - b));
+    if (!magnitude) return std::nullopt;
+    constexpr auto kMax = static_cast<std::uint64_t>(INT64_MAX);
+    if (*magnitude > kMax) return negative ? INT64_MIN : INT64_MAX;
+    return negative ? -static_cast<std::int64_t>(*magnitude) : static_cast<std::int64_t>(*magnitude);
+}
+
 std::string raw_image_name(const std::string& serPath) { return ser_to_image_base(short_name(serPath)) + "_raw.png"; }
 
 std::optional<std::string> find_raw_image(const std::string& serPath, const std::string& dir) {

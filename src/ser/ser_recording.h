@@ -7,7 +7,8 @@
 // The SER tab, in short:
 //   auto rec = pel::ser::SerRecording::open(path);      // prints frames missing from the file
 //   rec->frameCount();                                  // range fields: "1" .. frameCount
-//   view->setFrame(rec->grey16(f));                     // a view on the file, no copy (16-bit mono)
+//   rec->grey16(f);                                     // a view on the file, no copy (16-bit mono),
+//                                                       // transposed for the view when shown
 //   plot(rec->columnProfile(f, x));                     // H samples of column x
 //   pel::ser::find_raw_image(path, working_dir);        // ORVA's _raw.png, Complements first
 //   if (auto r = pel::ser::check_trim_fields(start, end)) {
@@ -70,6 +71,11 @@ private:
     std::int64_t count_ = 0, held_ = 0;
     int width_ = 0, height_ = 0;
 };
+
+// A frame index typed in the go-to field (frames counted from 0): a decimal integer, optionally
+// signed, spaces around it allowed ("  -5 ", "+12"); values beyond 64 bits saturate. nullopt for
+// any other text ("abc", "2.5", "", "1 2"). The caller brings it into 0 .. frameCount-1.
+std::optional<std::int64_t> parse_goto_frame(const std::string& text);
 
 // Name of ORVA's raw image of a recording: the image base of the SER file name + "_raw.png".
 std::string raw_image_name(const std::string& serPath);

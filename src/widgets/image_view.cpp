@@ -237,6 +237,8 @@ void ImageView::setImage(const cv::Mat& viewArray, bool autoRangeOn, bool autoLe
     autoLevelsOn = autoLevelsOn || first;
     play(0);
     volume_.release();
+    source_ = nullptr;
+    sourceCount_ = 0;
     frameBar_->hide();
     frame_ = 0;
     viewArray_ = viewArray;
@@ -261,6 +263,8 @@ void ImageView::setImageStack(const cv::Mat& volume, bool autoRangeOn, bool auto
     autoRangeOn = autoRangeOn || first;
     autoLevelsOn = autoLevelsOn || first;
     play(0);
+    source_ = nullptr;
+    sourceCount_ = 0;
     volume_ = volume.isContinuous() ? volume : volume.clone();
     frame_ = 0;
     const cv::Mat all = flatView(volume_);
@@ -279,13 +283,74 @@ void ImageView::setImageStack(const cv::Mat& volume, bool autoRangeOn, bool auto
     emit frameChanged(0);
 }
 
+void ImageView::setFrameSource(int count, FrameSource frameAt, bool autoRangeOn, bool autoLevelsOn) {
+    if (count < 1 || !frameAt) {
+        clear();
+        return;
+    }
+    const cv::Mat first = frameAt(0);
+    if (first.empty() || first.dims != 2 || first.channels() != 1 || !supportedDepth(first.depth()))
+        throw std::invalid_argument("image view: the frames of a source are 2-D single-plane arrays");
+    const bool firstPicture = viewArray_.empty();
+    autoRangeOn = autoRangeOn || firstPicture;
+    autoLevelsOn = autoLevelsOn || firstPicture;
+    play(0);
+    volume_.release();
+    source_ = std::move(frameAt);
+    sourceCount_ = count;
+    sourceSize_ = first.size();
+    sourceType_ = first.type();
+    frame_ = 0;
+    // The range of an even sample of frames: a scan starts and ends on the dark sky, and
+    // levels taken from its first frame alone would burn out the disk.
+    dataRange_ = view::dataRange(first);
+    const int samples = std::min(count, kLevelSampleFrames);
+    for (int k = 1; k < samples; ++k) {
+        const int i = static_cast<int>(static_cast<long long>(count - 1) * k / (samples - 1));
+        const view::Levels r = view::dataRange(sourceFrame(i));
+        dataRange_.lo = std::min(dataRange_.lo, r.lo);
+        dataRange_.hi = std::max(dataRange_.hi, r.hi);
+    }
+    if (autoLevelsOn) levels_ = dataRange_.hi > dataRange_.lo ? dataRange_ : view::Levels{dataRange_.lo, dataRange_.lo + 1};
+    {
+        const QSignalBlocker block(slider_);
+        slider_->setRange(0, count - 1);
+        slider_->setValue(0);
+    }
+    frameBar_->setVisible(count > 1);
+    showFrame(0);
+    hist_->setLevels(levels_);
+    if (autoRangeOn) autoRange();
+    if (autoLevelsOn) emit levelsChanged(levels_.lo, levels_.hi);
+    emit frameChanged(0);
+}
+
+int ImageView::stackSize() const {
+    if (!volume_.empty()) return volume_.size[0];
+    return source_ ? sourceCount_ : 0;
+}
+
+cv::Mat ImageView::sourceFrame(int index) const {
+    cv::Mat m;
+    try {
+        m = source_(index);
+    } catch (const std::exception&) {
+        m.release();
+    }
+    if (m.dims == 2 && m.size() == sourceSize_ && m.type() == sourceType_) return m;
+    return cv::Mat::zeros(sourceSize_, sourceType_);
+}
+
 void ImageView::showFrame(int index) {
     frame_ = index;
-    viewArray_ = cv::Mat(volume_.size[1], volume_.size[2], volume_.type(), volume_.ptr(index));
+    if (volume_.empty())
+        viewArray_ = sourceFrame(index);
+    else
+        viewArray_ = cv::Mat(volume_.size[1], volume_.size[2], volume_.type(), volume_.ptr(index));
     setDisplay(viewArray_);
     updateHistogram();
     refreshPicture();
-    frameLbl_->setText(QString("%1 / %2").arg(index).arg(volume_.size[0] - 1));
+    frameLbl_->setText(QString("%1 / %2").arg(index).arg(stackSize() - 1));
 }
 
 void ImageView::setDisplay(const cv::Mat& viewArray) {
@@ -301,7 +366,7 @@ void ImageView::updateHistogram() {
         hist_->clearHistogram();
         return;
     }
-    const view::Levels r = volume_.empty() ? dataRange_ : view::dataRange(display_);
+    const view::Levels r = stackSize() == 0 ? dataRange_ : view::dataRange(display_);
     int bins = 256;
     if (display_.depth() != CV_32F && display_.depth() != CV_64F)
         bins = static_cast<int>(std::clamp(r.hi - r.lo + 1, 1.0, 256.0));
@@ -319,6 +384,8 @@ void ImageView::clear() {
     play(0);
     viewArray_.release();
     volume_.release();
+    source_ = nullptr;
+    sourceCount_ = 0;
     display_.release();
     frame_ = 0;
     picture_->setImage(QImage());
@@ -340,13 +407,14 @@ QPointF ImageView::mapSceneToImage(QPointF scenePos) const { return picture_->ma
 // ---------------------------------------------------------------- frames
 
 int ImageView::frameCount() const {
-    if (!volume_.empty()) return volume_.size[0];
+    if (const int n = stackSize()) return n;
     return viewArray_.empty() ? 0 : 1;
 }
 
 void ImageView::setCurrentIndex(int index) {
-    if (volume_.empty()) return;
-    index = std::clamp(index, 0, volume_.size[0] - 1);
+    const int n = stackSize();
+    if (n == 0) return;
+    index = std::clamp(index, 0, n - 1);
     if (index == frame_) {
         const QSignalBlocker block(slider_);
         slider_->setValue(index);
@@ -361,7 +429,7 @@ void ImageView::setCurrentIndex(int index) {
 }
 
 void ImageView::play(double fps) {
-    if (fps <= 0 || volume_.empty()) {
+    if (fps <= 0 || stackSize() == 0) {
         timer_->stop();
         playBtn_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
         return;

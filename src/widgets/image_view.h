@@ -60,11 +60,21 @@ public:
     // Shows a stack of frames: a 3-D single-plane array of sizes {frames, X, Y} (each frame in
     // view orientation). Frame 0 becomes current; the slider runs over all frames.
     void setImageStack(const cv::Mat& volume, bool autoRange = true, bool autoLevels = true);
+    // Shows a stack of `count` frames made one at a time: `frameAt(i)` returns frame i (a 2-D
+    // single-plane array in view orientation, every frame of the same size and type) when it is
+    // shown, so that a recording far larger than memory plays without being loaded. Only the
+    // frame shown is held. Levels are fitted to the range of an even sample of frames (at most
+    // kLevelSampleFrames, first and last included). Frame 0 becomes current. A frame the source
+    // cannot give (it throws, or returns another size or type) shows as zeros. Throws
+    // std::invalid_argument when frame 0 is not a usable array.
+    using FrameSource = std::function<cv::Mat(int index)>;
+    static constexpr int kLevelSampleFrames = 9;
+    void setFrameSource(int count, FrameSource frameAt, bool autoRange = true, bool autoLevels = true);
     void clear();
     bool hasImage() const;
     // The array shown (view orientation; for a stack, the current frame).
     const cv::Mat& image() const { return viewArray_; }
-    // The stack given to setImageStack (empty otherwise).
+    // The stack given to setImageStack (empty otherwise, also for a frame source).
     const cv::Mat& frameVolume() const { return volume_; }
     // The picture as an image again (image orientation): the transpose of image().
     cv::Mat imageInImageOrientation() const;
@@ -168,6 +178,8 @@ protected:
 private:
     friend class ImageCanvas;
     void showFrame(int index);
+    int stackSize() const;  // frames of the stack or frame source, 0 for a single image
+    cv::Mat sourceFrame(int index) const;
     void setDisplay(const cv::Mat& viewArray);
     void updateHistogram();
     void applyTransform();
@@ -192,6 +204,10 @@ private:
 
     cv::Mat viewArray_;
     cv::Mat volume_;
+    FrameSource source_;
+    int sourceCount_ = 0;
+    cv::Size sourceSize_;
+    int sourceType_ = 0;
     cv::Mat display_;  // image orientation, current frame
     int frame_ = 0;
     view::Levels levels_{0, 1};

@@ -61,6 +61,15 @@ TEST(Trim, RangeFieldsAndClamping) {
     EXPECT_TRUE(check_trim_fields("1", "9").has_value());
 }
 
+TEST(Recording, GoToFrameText) {
+    struct P { const char* text; std::optional<std::int64_t> value; };
+    for (const P& p : {P{"250", 250}, P{"-5", -5}, P{"  7 ", 7}, P{"+12", 12}, P{"0", 0}, P{"\t-0\n", 0},
+                       P{"abc", std::nullopt}, P{"", std::nullopt}, P{"  ", std::nullopt}, P{"2.5", std::nullopt},
+                       P{"1 2", std::nullopt}, P{"--1", std::nullopt}, P{"-", std::nullopt}, P{"0x10", std::nullopt},
+                       P{"99999999999999999999999", INT64_MAX}, P{"-99999999999999999999999", INT64_MIN}})
+        EXPECT_EQ(parse_goto_frame(p.text), p.value) << p.text;
+}
+
 // ---- trimming ----------------------------------------------------------------------------
 
 TEST(Trim, CopiesTheRangeWithTheSourceHeader) {

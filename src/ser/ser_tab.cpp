@@ -1,0 +1,268 @@
+#include "ser/ser_tab.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "core/print.h"
+#include "ser/ser_recording.h"
+#include "widgets/image_view.h"
+#include "widgets/plot_widget.h"
+#include "widgets/view_items.h"
+
+namespace pel::ser {
+
+namespace {
+
+constexpr const char* kOpenFailed = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur ouverture fichier : ");
+constexpr const char* kRawNotFound = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non trouvé : ");
+constexpr const char* kSaveTitle = QT_TRANSLATE_NOOP("main_wnd_UI", "Sauver fichier ser");
+constexpr const char* kSaveFilter = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers ser (*.ser)");
+
+// Which numbering each field uses: the frame label and go-to follow the view's slider (from 0),
+// the trim range follows the frame numbers of `pelorin-cli ser trim` (from 1).
+constexpr const char* kFrameLabelTip =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Trame affichée, comptée à partir de 0 (la première trame est la trame 0)");
+constexpr const char* kGotoTip = QT_TRANSLATE_NOOP(
+    "main_wnd_UI", "Numéro de la trame à afficher, compté à partir de 0 (0 = première trame), puis Entrée");
+constexpr const char* kStartTip = QT_TRANSLATE_NOOP(
+    "main_wnd_UI", "Première trame à écrire, comptée à partir de 1 (1 = première trame du fichier), incluse");
+constexpr const char* kEndTip = QT_TRANSLATE_NOOP(
+    "main_wnd_UI", "Dernière trame à écrire, comptée à partir de 1, incluse (au plus le nombre de trames du fichier)");
+
+QString qtr(const char* source) { return QCoreApplication::translate("main_wnd_UI", source); }
+
+}  // namespace
+
+SerTab::SerTab(app::TabContext& ctx) : TabController(ctx) {
+    tab_main_ = ctx.widget<QTabWidget>("tab_main");
+    ser_view_ = ctx.view("ser_view");
+    ser_raw_view_ = ctx.view("ser_raw_view");
+    spectre_view_ = ctx.widget<PlotWidget>("spectre_view");
+    ser_filename_lbl_ = ctx.widget<QLabel>("ser_filename_lbl");
+    ser_raw_filename_lbl_ = ctx.widget<QLabel>("ser_raw_filename_lbl");
+    ser_frame_nb_lbl_ = ctx.widget<QLabel>("ser_frame_nb_lbl");
+    ser_posx_lbl_ = ctx.widget<QLabel>("ser_posx_lbl");
+    ser_goto_frame_text_ = ctx.widget<QLineEdit>("ser_goto_frame_text");
+    ser_trame_start_text_ = ctx.widget<QLineEdit>("ser_trame_start_text");
+    ser_trame_end_text_ = ctx.widget<QLineEdit>("ser_trame_end_text");
+
+    ser_frame_nb_lbl_->setToolTip(qtr(kFrameLabelTip));
+    ser_goto_frame_text_->setToolTip(qtr(kGotoTip));
+    ser_trame_start_text_->setToolTip(qtr(kStartTip));
+    ser_trame_end_text_->setToolTip(qtr(kEndTip));
+
+    // The frame line of the raw image: made once, put on the raw view once an image is there.
+    QPen pen(QColor(250, 250, 0, 96));
+    pen.setWidth(4);
+    v_bar_ = new InfiniteLine(0, 90, pen, true);
+    InfiniteLine::LabelOptions label;
+    label.position = 0.1;
+    label.anchorStart = {0.5, 0};
+    label.anchorEnd = {0.5, 1};
+    label.color = Qt::black;
+    label.fill = Qt::white;
+    label.movable = true;
+    v_bar_->setLabel(QStringLiteral("{value}"), label);
+
+    app::Guard& guard = ctx.guard();
+    auto button = [&](const char* name, const char* handler, void (SerTab::*fn)()) {
+        guard.connect(ctx.widget<QPushButton>(name), &QPushButton::clicked, handler, [this, fn] { (this->*fn)(); });
+    };
+    button("ser_open_btn", "ser_read", &SerTab::ser_read);
+    button("ser_play_btn", "ser_play", &SerTab::ser_play);
+    button("ser_stop_btn", "ser_stop", &SerTab::ser_stop);
+    button("ser_posx_prev_btn", "ser_posx_prev", &SerTab::ser_posx_prev);
+    button("ser_posx_next_btn", "ser_posx_next", &SerTab::ser_posx_next);
+    button("ser_trim_save_btn", "ser_trim_save", &SerTab::ser_trim_save);
+    guard.connect(ser_goto_frame_text_, &QLineEdit::editingFinished, "ser_goto_frame", [this] { ser_goto_frame(); });
+    guard.connect(ser_view_, &ImageView::frameChanged, "ser_frame_changed", [this] { ser_frame_changed(); });
+    guard.connect(v_bar_, &InfiniteLine::dragged, "ser_raw_cursor_sig_dragged", [this] { ser_raw_cursor_sig_dragged(); });
+    connect(ser_view_, &ImageView::sceneMouseClicked, this, [this](QPointF pos, Qt::MouseButton) {
+        ctx_.guard().run(QStringLiteral("on_mouse_click"), [this, pos] { on_mouse_click(pos); });
+    });
+}
+
+SerTab::~SerTab() {
+    // On the raw view the line belongs to its scene; otherwise it is still ours.
+    if (!v_bar_->scene()) delete v_bar_;
+}
+
+// ---------------------------------------------------------------- open
+
+void SerTab::ser_read() {
+    app::SharedState& state = ctx_.state();
+    file_ser_.clear();
+    const QString chosen =
+        ctx_.dialogs().openFile(ctx_.window(), QStringLiteral("Selectionner fichier SER"),
+                                QString::fromStdString(state.working_dir), QStringLiteral("Fichiers SER (*.SER)"));
+    if (chosen.isEmpty()) return;
+    file_ser_ = chosen.toStdString();
+    state.working_dir = get_dirpath(file_ser_);
+    ser_filename_lbl_->setText(chosen);
+
+    try {
+        // Held once: the view's frame source shares the recording and reads each frame from
+        // the file's mapping when it is shown.
+        std::shared_ptr<const SerRecording> rec = SerRecording::open(file_ser_);
+        auto reported = std::make_shared<bool>(false);
+        const auto frameAt = [rec, reported](int f) {
+            try {
+                return transpose_for_view(rec->grey16(f));
+            } catch (const std::exception& e) {
+                // A file cut short by another program since it was opened: say so once; the
+                // view shows the frame black.
+                if (!*reported) print(e.what());
+                *reported = true;
+                throw;
+            }
+        };
+        const int shown = static_cast<int>(std::min<std::int64_t>(rec->frameCount(), INT_MAX));
+        ser_view_->setFrameSource(shown, frameAt);
+        rec_ = rec;
+        frameCount_ = rec->frameCount();
+        ser_trame_start_text_->setText(QStringLiteral("1"));
+        ser_trame_end_text_->setText(QString::number(frameCount_));
+
+        // ORVA's raw image of the same scan.
+        const auto raw = find_raw_image(file_ser_, state.working_dir);
+        if (raw) {
+            flag_raw_ = false;
+            ser_raw_view_->setImage(transpose_for_view(read_image(*raw)));
+            ser_raw_filename_lbl_->setText(QString::fromStdString(*raw));
+            flag_raw_ = true;
+            placeFrameLine(ser_view_->currentIndex());
+        } else {
+            print(pel::tr(kRawNotFound) + join_path(state.working_dir, raw_image_name(file_ser_)));
+            flag_raw_ = false;
+        }
+    } catch (const std::exception& e) {
+        print(pel::tr(kOpenFailed) + file_ser_);
+        print(e.what());
+    }
+}
+
+// ---------------------------------------------------------------- frames
+
+void SerTab::ser_frame_changed() {
+    ser_view_->removeItem(myline_);
+    myline_ = nullptr;
+    const int f = ser_view_->currentIndex();
+    ser_frame_nb_lbl_->setText(QString::number(f));
+    if (flag_raw_) placeFrameLine(f);
+}
+
+void SerTab::placeFrameLine(int frame) {
+    if (!ser_raw_view_->holdsItem(v_bar_)) ser_raw_view_->addItem(v_bar_);
+    v_bar_->setValue(frame);
+    v_bar_->setLabelText(QString::number(frame));
+}
+
+void SerTab::ser_goto_frame() {
+    if (!rec_) return;
+    const auto f = parse_goto_frame(ser_goto_frame_text_->text().toStdString());
+    if (!f) return;
+    ser_view_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(*f, -1, INT_MAX)));
+}
+
+void SerTab::ser_play() {
+    if (rec_) ser_view_->play(kPlayFps);
+}
+
+void SerTab::ser_stop() { ser_view_->play(0); }
+
+void SerTab::ser_raw_cursor_sig_dragged() {
+    if (!flag_raw_) return;
+    const double v = std::clamp(v_bar_->value(), -1e9, 1e9);
+    v_bar_->setLabelText(QString::number(std::lround(v)));
+    ser_view_->setCurrentIndex(static_cast<int>(std::clamp(std::trunc(v), -1.0, static_cast<double>(INT_MAX))));
+    // The line rests on the frame it selected (also where the frame did not change).
+    placeFrameLine(ser_view_->currentIndex());
+}
+
+// ---------------------------------------------------------------- column profile
+
+void SerTab::on_mouse_click(QPointF scenePos) {
+    if (tab_main_->tabText(tab_main_->currentIndex()) != QLatin1String("SER")) return;
+    if (!rec_) return;
+    ser_raw_view_->removeItem(mypoint_);
+    mypoint_ = nullptr;
+    if (ser_view_->imageRect().contains(scenePos)) {
+        const QPointF p = ser_view_->mapSceneToImage(scenePos);
+        const auto x = static_cast<long long>(std::trunc(p.x()));
+        const auto y = static_cast<long long>(std::trunc(p.y()));
+        // The rectangle holds its right and bottom edges; the pixels stop short of them.
+        if (x >= 0 && x < rec_->width() && y >= 0 && y < rec_->height()) {
+            ctx_.statusBar()->showMessage(QStringLiteral("X : %1 ; Y : %2").arg(x).arg(y));
+            ser_posx_lbl_->setText(QString::number(x));
+            showColumn(static_cast<int>(x));
+            return;
+        }
+    }
+    ctx_.statusBar()->clearMessage();
+}
+
+void SerTab::ser_posx_prev() {
+    if (!rec_) return;
+    const int x = ser_posx_ - 1;
+    if (x < 0) return;
+    // A column carried over from a wider recording steps back onto this one's last column.
+    showColumn(std::min(x, rec_->width() - 1));
+}
+
+void SerTab::ser_posx_next() {
+    if (!rec_) return;
+    const int x = ser_posx_ + 1;
+    if (x >= rec_->width()) return;
+    showColumn(x);
+}
+
+void SerTab::showColumn(int x) {
+    const int f = ser_view_->currentIndex();
+    ser_raw_view_->removeItem(mypoint_);
+    mypoint_ = nullptr;
+    // In the raw image frame f is column f and column x of the frames is row x.
+    if (flag_raw_) mypoint_ = ser_raw_view_->addCircle(QRectF(f - 3, x - 3, 6, 6), QPen(QColor(250, 0, 0), 12));
+
+    const std::vector<double> profile = rec_->columnProfile(f, x);
+    std::vector<double> rows(profile.size());
+    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = static_cast<double>(y);
+    ser_posx_ = x;
+    ser_posx_lbl_->setText(QString::number(x));
+
+    spectre_view_->setBackground(Qt::white);
+    QPen pen(Qt::blue);
+    pen.setWidthF(1.5);
+    spectre_view_->setCurve(rows, profile, pen)->setName(QStringLiteral("Trame %1").arg(f));
+
+    ser_view_->removeItem(myline_);
+    myline_ = ser_view_->addLine(QLineF(x, 0, x, rec_->height()), QPen(QColor(0, 150, 0), 2));
+}
+
+// ---------------------------------------------------------------- trim
+
+void SerTab::ser_trim_save() {
+    const auto asked = check_trim_fields(ser_trame_start_text_->text().toStdString(),
+                                         ser_trame_end_text_->text().toStdString());
+    if (!asked || !rec_) return;
+    const TrimRange range = clamp_trim_range(*asked, static_cast<std::uint64_t>(frameCount_));
+    if (range.last != asked->last) ser_trame_end_text_->setText(QString::number(range.last));
+    if (range.first != asked->first) ser_trame_start_text_->setText(QString::number(range.first));
+    const QString out = ctx_.dialogs().saveFile(ctx_.window(), qtr(kSaveTitle),
+                                                QString::fromStdString(ctx_.state().working_dir), qtr(kSaveFilter));
+    if (out.isEmpty()) return;
+    pel::ser::ser_trim_save(*rec_, out.toStdString(), range);
+}
+
+}  // namespace pel::ser
