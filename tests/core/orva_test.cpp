@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "common/print_capture.h"
 #include "common/temp_dir.h"
 #include "core/image_io.h"
 #include "core/orva.h"
@@ -12,14 +13,6 @@ using namespace pel;
 using pel::testing::TempDir;
 
 namespace {
-
-// Captures printed lines for the life of the object.
-struct Captured {
-    std::string text;
-    PrintSink old;
-    Captured() { old = setPrintSink([this](std::string_view t) { text += t; }); }
-    ~Captured() { setPrintSink(old); }
-};
 
 TEST(Baseline, Table) {
     const std::pair<const char*, const char*> cases[] = {
@@ -82,7 +75,7 @@ TEST(DecodeLog, Table) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.write("log.txt", c.text);
-        Captured out;
+        pel::testing::PrintCapture out;
         LogGeometry g = decode_log(path);
         const LogGeometry& e = c.expected;
         EXPECT_EQ(g.cx, e.cx);
@@ -92,11 +85,11 @@ TEST(DecodeLog, Table) {
         EXPECT_EQ(g.ay2, e.ay2);
         EXPECT_EQ(g.ax1, e.ax1);
         EXPECT_EQ(g.ax2, e.ax2);
-        EXPECT_EQ(out.text, c.fails ? "Erreur fichier :  " + path + "\n" : "");
+        EXPECT_EQ(out.text(), c.fails ? "Erreur fichier :  " + path + "\n" : "");
     }
-    Captured out;
+    pel::testing::PrintCapture out;
     EXPECT_FALSE(decode_log(dir.file("missing_log.txt")).diskRead());
-    EXPECT_EQ(out.text, "Erreur fichier :  " + dir.file("missing_log.txt") + "\n");
+    EXPECT_EQ(out.text(), "Erreur fichier :  " + dir.file("missing_log.txt") + "\n");
 }
 
 TEST(DecodeLog, NumbersFromFields) {
@@ -126,9 +119,9 @@ TEST(SerialTime, DifferencesHoldInEveryTimeZoneAndBadLinesGiveZero) {
                          "UTC :\n"};
     for (const char* text : bad) {
         const std::string path = dir.write("bad_log.txt", text);
-        Captured out;
+        pel::testing::PrintCapture out;
         EXPECT_EQ(get_serialtime_from_log(path), 0) << text;
-        EXPECT_EQ(out.text, "Erreur fichier :  " + path + "\n");
+        EXPECT_EQ(out.text(), "Erreur fichier :  " + path + "\n");
     }
     if (oldTz) setenv("TZ", saved.c_str(), 1);
     else unsetenv("TZ");
@@ -143,23 +136,23 @@ TEST(Radius, FromFitsKeywordOrFromTheLogInTheWorkingDirectory) {
     save_fits_image(dir.file("_b_disk.fits"), cv::Mat(4, 4, CV_16U, cv::Scalar(5)));
     dir.write("sun_scan01_log.txt", "xcc,ycc : 500 500 402\n");
     {
-        Captured out;
+        pel::testing::PrintCapture out;
         EXPECT_EQ(get_radius(dir.file("_a_disk.fits"), dir.path().string()), 431);
-        EXPECT_EQ(out.text, "radius :  431\n");
+        EXPECT_EQ(out.text(), "radius :  431\n");
     }
     {
-        Captured out;
+        pel::testing::PrintCapture out;
         EXPECT_EQ(get_radius(dir.file("_b_disk.fits"), ""), 0);
-        EXPECT_EQ(out.text, "Erreur entete fits\nradius :  0\n");
+        EXPECT_EQ(out.text(), "Erreur entete fits\nradius :  0\n");
     }
     {
-        Captured out;  // the image lies elsewhere; its log is found in the working directory
+        pel::testing::PrintCapture out;  // the image lies elsewhere; its log is found in the working directory
         EXPECT_EQ(get_radius("/elsewhere/sunhalvik01_disk.png", dir.path().string()), 402);
     }
     {
-        Captured out;
+        pel::testing::PrintCapture out;
         EXPECT_EQ(get_radius("/x/_none_disk.png", dir.path().string()), 0);
-        EXPECT_NE(out.text.find("Erreur fichier :"), std::string::npos);
+        EXPECT_NE(out.text().find("Erreur fichier :"), std::string::npos);
         EXPECT_EQ(get_radius("/x/_none_disk.jpg", dir.path().string()), 0);
     }
 }

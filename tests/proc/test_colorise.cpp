@@ -2,7 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "print_capture.h"
+#include "common/print_capture.h"
 #include "proc/colorise.h"
 #include "proc/levels.h"
 

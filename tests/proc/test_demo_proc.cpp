@@ -3,7 +3,7 @@
 #include "common/temp_dir.h"
 #include "core/file_names.h"
 #include "demo/demo_proc.h"
-#include "print_capture.h"
+#include "common/print_capture.h"
 #include "proc/colorise.h"
 #include "proc/helium.h"
 #include "proc/levels.h"

@@ -6,7 +6,7 @@
 #include "common/temp_dir.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
-#include "print_capture.h"
+#include "common/print_capture.h"
 #include "proc/helium.h"
 #include "proc/levels.h"
 #include "proc/line_flatten.h"

@@ -4,7 +4,7 @@
 
 #include "common/temp_dir.h"
 #include "core/image_io.h"
-#include "print_capture.h"
+#include "common/print_capture.h"
 #include "proc/proc_image.h"
 
 namespace pel::proc {

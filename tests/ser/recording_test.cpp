@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 
+#include "common/print_capture.h"
 #include "common/temp_dir.h"
 #include "core/print.h"
 #include "demo/demo_ser.h"
@@ -18,13 +19,6 @@ using pel::testing::serFile;
 using pel::testing::serSample;
 using pel::testing::TempDir;
 using pel::testing::writeBytes;
-
-struct PrintCapture {
-    std::string text;
-    PrintSink old;
-    PrintCapture() : old(setPrintSink([this](std::string_view t) { text += t; })) {}
-    ~PrintCapture() { setPrintSink(old); }
-};
 
 SerBytes hdr(std::uint32_t w, std::uint32_t h, std::uint32_t depth, std::uint32_t count, std::uint32_t color = 0) {
     SerBytes b;
@@ -42,7 +36,7 @@ TEST(Trim, RangeFieldsAndClamping) {
     for (const P& p : {P{"1", 1}, P{"0", 0}, P{"0042", 42}, P{"", std::nullopt}, P{"2.5", std::nullopt},
                        P{"-1", std::nullopt}, P{" 3", std::nullopt}, P{"+3", std::nullopt},
                        P{"99999999999999999999999", UINT64_MAX}})
-        EXPECT_EQ(parse_frame_number(p.text), p.value) << p.text;
+        EXPECT_EQ(parse_frame_number(p.text()), p.value) << p.text();
 
     struct C { TrimRange in; std::uint64_t count; TrimRange out; };
     for (const C& c : {C{{0, 500}, 100, {1, 100}}, C{{2, 5}, 100, {2, 5}}, C{{1, 100}, 100, {1, 100}},
@@ -54,9 +48,9 @@ TEST(Trim, RangeFieldsAndClamping) {
     EXPECT_EQ((TrimRange{150, 100}.count()), 0u);
     EXPECT_EQ((TrimRange{1, 100}.count()), 100u);
 
-    PrintCapture cap;
+    pel::testing::PrintCapture cap;
     EXPECT_FALSE(check_trim_fields("2.5", "").has_value());
-    EXPECT_EQ(cap.text, "Valeur trame début doit etre entière et numérique\n"
+    EXPECT_EQ(cap.text(), "Valeur trame début doit etre entière et numérique\n"
                         "Valeur trame fin doit etre entière et numérique\n");
     EXPECT_TRUE(check_trim_fields("1", "9").has_value());
 }
@@ -67,7 +61,7 @@ TEST(Recording, GoToFrameText) {
                        P{"abc", std::nullopt}, P{"", std::nullopt}, P{"  ", std::nullopt}, P{"2.5", std::nullopt},
                        P{"1 2", std::nullopt}, P{"--1", std::nullopt}, P{"-", std::nullopt}, P{"0x10", std::nullopt},
                        P{"99999999999999999999999", INT64_MAX}, P{"-99999999999999999999999", INT64_MIN}})
-        EXPECT_EQ(parse_goto_frame(p.text), p.value) << p.text;
+        EXPECT_EQ(parse_goto_frame(p.text()), p.value) << p.text();
 }
 
 // ---- trimming ----------------------------------------------------------------------------
@@ -81,9 +75,9 @@ TEST(Trim, CopiesTheRangeWithTheSourceHeader) {
         const std::string out = dir.file("out.ser");
         auto rec = std::make_unique<SerRecording>(src);
         ASSERT_TRUE(rec->hasTrailer());
-        PrintCapture cap;
+        pel::testing::PrintCapture cap;
         EXPECT_EQ(ser_trim_save(*rec, out, {3, 5}), 3);
-        EXPECT_EQ(cap.text, "write ser trim :  3\n" + out + "\n");
+        EXPECT_EQ(cap.text(), "write ser trim :  3\n" + out + "\n");
 
         // Header: the source's, with the new count; samples byte for byte; no trailer.
         const std::string s = readBytes(src), o = readBytes(out);
@@ -118,9 +112,9 @@ TEST(Trim, EmptyRangeOverItselfAndMissingFrames) {
     }
     // A capture cut short: frames 4 and 5 are not there, they repeat frame 3 as the view shows.
     const std::string cut = writeBytes(dir.file("cut.ser"), serFile(b, 4));
-    PrintCapture cap;
+    pel::testing::PrintCapture cap;
     auto rec = SerRecording::open(cut);
-    EXPECT_NE(cap.text.find("holds 4 in full\n4\n5\n"), std::string::npos) << cap.text;
+    EXPECT_NE(cap.text().find("holds 4 in full\n4\n5\n"), std::string::npos) << cap.text();
     EXPECT_EQ(rec->frameCount(), 6);
     EXPECT_EQ(rec->framesHeld(), 4);
     EXPECT_EQ(trim_ser(*rec, dir.file("t.ser"), {3, 100}), 4);
@@ -131,10 +125,10 @@ TEST(Trim, EmptyRangeOverItselfAndMissingFrames) {
     // A header announcing millions of frames the file does not hold: one line, and no trim that
     // would repeat the last frame millions of times.
     const std::string broken = writeBytes(dir.file("broken.ser"), serFile(hdr(5, 3, 16, 3000000), 2));
-    cap.text.clear();
+    cap.text().clear();
     auto big = SerRecording::open(broken);
-    EXPECT_NE(cap.text.find("\nframes 2 to 2999999 are not in the file: they show frame 1\n"), std::string::npos)
-        << cap.text;
+    EXPECT_NE(cap.text().find("\nframes 2 to 2999999 are not in the file: they show frame 1\n"), std::string::npos)
+        << cap.text();
     EXPECT_THROW(trim_ser(*big, dir.file("b.ser"), {1, 3000000}), FrameError);
     EXPECT_EQ(trim_ser(*big, dir.file("b.ser"), {1, 900}), 900);
 }
@@ -206,7 +200,7 @@ TEST(Recording, RawImageLookup) {
 
 TEST(Recording, DemoScanShowsTheLineCoreInItsRawImage) {
     TempDir dir;
-    PrintCapture cap;
+    pel::testing::PrintCapture cap;
     const std::string path = demo::write_demo_ser(dir.path().string());
     SerRecording rec(path);
     EXPECT_EQ(rec.frameCount(), 400);
@@ -248,7 +242,7 @@ TEST(Recording, TimestampTicks) {
     for (const C& c : {C{0, "0001-01-01T00:00:00.0000000"}, C{621355968000000000ull, "1970-01-01T00:00:00.0000000"},
                        C{639170289001234567ull, "2026-06-14T10:15:00.1234567"},
                        C{630873792000000000ull, "2000-02-29T00:00:00.0000000"}})
-        EXPECT_EQ(ser_time_text(c.ticks), c.text) << c.ticks;
+        EXPECT_EQ(ser_time_text(c.ticks), c.text()) << c.ticks;
     EXPECT_EQ(ser_ticks_from_unix(1781432100.5), 639170289005000000ull);
 }
 

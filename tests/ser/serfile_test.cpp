@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 
+#include "common/print_capture.h"
 #include "common/temp_dir.h"
 #include "core/image_io.h"
 #include "core/print.h"
@@ -19,14 +20,6 @@ using pel::testing::serHeader;
 using pel::testing::serSample;
 using pel::testing::TempDir;
 using pel::testing::writeBytes;
-
-// Captures printed lines for the life of the object.
-struct PrintCapture {
-    std::string text;
-    PrintSink old;
-    PrintCapture() : old(setPrintSink([this](std::string_view t) { text += t; })) {}
-    ~PrintCapture() { setPrintSink(old); }
-};
 
 // ---- opening: a table of headers against file sizes --------------------------------------
 
@@ -393,12 +386,12 @@ TEST(Serfile, ElapsedTimeLine) {
     struct Case { double s; const char* text; };
     for (const Case& c : {Case{0, "00:00:00.000"}, Case{3.14159, "00:00:03.141"}, Case{59.9999, "00:00:59.999"},
                           Case{3723.5, "01:02:03.500"}})
-        EXPECT_EQ(format_elapsed(c.s), c.text);
-    PrintCapture cap;
+        EXPECT_EQ(format_elapsed(c.s), c.text());
+    pel::testing::PrintCapture cap;
     const int r = time_it("answer", [](int a) { return a * 2; })(21);
     EXPECT_EQ(r, 42);
-    EXPECT_EQ(cap.text.rfind("Function \"answer\": 00:00:00.", 0), 0u) << cap.text;
-    EXPECT_EQ(cap.text.substr(cap.text.size() - 5), " sec\n");
+    EXPECT_EQ(cap.text().rfind("Function \"answer\": 00:00:00.", 0), 0u) << cap.text();
+    EXPECT_EQ(cap.text().substr(cap.text().size() - 5), " sec\n");
 }
 
 TEST(Serfile, ExtractWritesOneFilePerFrame) {
@@ -406,7 +399,7 @@ TEST(Serfile, ExtractWritesOneFilePerFrame) {
     std::filesystem::create_directories(dir.file("run.v2"));
     const std::string path = writeBytes(dir.file("run.v2/rec.x.ser"), serFile(hdr(4, 3, 8, 3)));
     EXPECT_EQ(extract_name(path, 2, ".png"), dir.file("run.v2/rec2.png"));
-    PrintCapture cap;
+    pel::testing::PrintCapture cap;
     Serfile ser(path);
     extract_png(ser);
     Serfile again(path);
@@ -418,8 +411,8 @@ TEST(Serfile, ExtractWritesOneFilePerFrame) {
         EXPECT_EQ(fits.image.type(), CV_8UC1);
         EXPECT_EQ(fits.image.at<std::uint8_t>(2, 0), serSample(i, 0, 1)) << i;  // rows turned by the reader
     }
-    EXPECT_NE(cap.text.find("extracted 3 frames\nFunction \"extract_png\": "), std::string::npos) << cap.text;
-    EXPECT_NE(cap.text.find("Function \"extract_fit\": "), std::string::npos);
+    EXPECT_NE(cap.text().find("extracted 3 frames\nFunction \"extract_png\": "), std::string::npos) << cap.text();
+    EXPECT_NE(cap.text().find("Function \"extract_fit\": "), std::string::npos);
 }
 
 TEST(Serfile, ColourFramesAreWholeRgbFrames) {

@@ -3,6 +3,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "common/print_capture.h"
 #include "common/temp_dir.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
@@ -14,20 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Collects what the run prints.
-class Console {
-public:
-    Console() {
-        old_ = pel::setPrintSink([this](std::string_view t) { text_ += t; });
-    }
-    ~Console() { pel::setPrintSink(old_); }
-    const std::string& text() const { return text_; }
-    bool has(const std::string& s) const { return text_.find(s) != std::string::npos; }
-
-private:
-    pel::PrintSink old_;
-    std::string text_;
-};
 
 cv::Mat textured(cv::Size size, int seed, double lo = 5000, double hi = 50000) {
     cv::Mat noise(size, CV_32F);
@@ -86,7 +73,7 @@ TEST(StackRun, PlainModeMeanOfUniformImages) {
     std::vector<std::string> progress;
     pel::StackProgress p{[&](int max) { progress.push_back("start " + std::to_string(max)); },
                          [&](int v) { progress.push_back(std::to_string(v)); }, [&] { progress.push_back("end"); }};
-    Console console;
+    pel::testing::PrintCapture console;
     const auto r = pel::run_stack(files, {dir.path().string(), true, "None", 1}, p);
     ASSERT_TRUE(r.ok) << console.text();
     const std::string root = dir.file("_u100_disk-u300_disk");
@@ -100,7 +87,7 @@ TEST(StackRun, PlainModeMeanOfUniformImages) {
     const cv::Mat fits = pel::read_fits_image(root + "_stack.fits").image;
     EXPECT_EQ(cv::norm(fits, cv::Mat(40, 60, CV_16U, cv::Scalar(200)), cv::NORM_INF), 0);
     EXPECT_FALSE(pel::file_exist(dir.file("st_u100_disk.png")));
-    EXPECT_TRUE(console.has("Pas de fichier _log.txt pour image des protubérances"));
+    EXPECT_TRUE(console.contains("Pas de fichier _log.txt pour image des protubérances"));
 }
 
 TEST(StackRun, NormalModeOfIdenticalImagesGivesTheImageWithEverything) {
@@ -113,7 +100,7 @@ TEST(StackRun, NormalModeOfIdenticalImagesGivesTheImageWithEverything) {
         pel::write_image(dir.file(std::string("_") + ser + "_clahe.png"), img / 2);
     }
     log(dir, "s1", 60, 50, 30);
-    Console console;
+    pel::testing::PrintCapture console;
     const auto r = pel::run_stack(files, {dir.path().string(), false, "Clahe", 3});
     ASSERT_TRUE(r.ok) << console.text();
     const std::string root = dir.file("_s1_disk-s3_disk");
@@ -128,8 +115,8 @@ TEST(StackRun, NormalModeOfIdenticalImagesGivesTheImageWithEverything) {
         EXPECT_TRUE(pel::file_exist(dir.file(f))) << f;
     EXPECT_EQ(cv::norm(pel::read_image(dir.file("st_s2_disk.png")), img, cv::NORM_INF), 0);
     for (const char* line : {"start dedistord...\n", "_s1_disk.png deformed\n", "_s3_disk.png deformed\n"})
-        EXPECT_TRUE(console.has(line)) << line;
-    EXPECT_TRUE(console.has(dir.file("_s2_clahe.png") + "\n"));
+        EXPECT_TRUE(console.contains(line)) << line;
+    EXPECT_TRUE(console.contains(dir.file("_s2_clahe.png") + "\n"));
 }
 
 TEST(StackRun, NormalModeSumsFirstAsReadAndOthersCorrected) {
@@ -143,7 +130,7 @@ TEST(StackRun, NormalModeSumsFirstAsReadAndOthersCorrected) {
     const std::vector<std::string> files{dir.file("_p_disk.png"), dir.file("_q_disk.png")};
     pel::write_image(files[0], a);
     pel::write_image(files[1], b);
-    Console console;
+    pel::testing::PrintCapture console;
     ASSERT_TRUE(pel::run_stack(files, {dir.path().string(), false, "None", 1}).ok) << console.text();
     const cv::Mat mean = pel::read_image(dir.file("_p_disk-q_disk_stack.png"));
     const cv::Rect hull(16, 16, 136 - 16 + 1, 106 - 16 + 1);  // centres of corners 0..120 by 0..90
@@ -159,7 +146,7 @@ TEST(StackRun, EclipseSaturatesAndUsesTheLogDisk) {
     const std::vector<std::string> files{dir.file("_e1_disk.png"), dir.file("_e2_disk.png")};
     for (const auto& f : files) pel::write_image(f, cv::Mat(200, 220, CV_16U, cv::Scalar(40000)));
     log(dir, "e1", 110, 100, 50);  // diameter 2 x floor(50.55) = 100
-    Console console;
+    pel::testing::PrintCapture console;
     ASSERT_TRUE(pel::run_stack(files, {dir.path().string(), true, "None", 1}).ok) << console.text();
     const cv::Mat protus = pel::read_image(dir.file("_e1_disk-e2_disk_stack_protus.png"));
     EXPECT_EQ(protus.at<std::uint16_t>(100, 110), 0);
@@ -174,10 +161,10 @@ TEST(StackRun, CompanionMissingMeansNoCompanionOutputs) {
     const std::vector<std::string> files{dir.file("_c1_disk.png"), dir.file("_c2_disk.png")};
     for (const auto& f : files) pel::write_image(f, img);
     pel::write_image(dir.file("_c1_protus.png"), img);
-    Console console;
+    pel::testing::PrintCapture console;
     const auto r = pel::run_stack(files, {dir.path().string(), false, "protus", 1});
     ASSERT_TRUE(r.ok) << console.text();
-    EXPECT_TRUE(console.has("Fichier _c2*_protus.png non trouvé\n")) << console.text();
+    EXPECT_TRUE(console.contains("Fichier _c2*_protus.png non trouvé\n")) << console.text();
     EXPECT_EQ(r.files.size(), 3u);
     EXPECT_FALSE(pel::file_exist(dir.file("_c1_disk-c2_disk_stack_second.png")));
     EXPECT_FALSE(pel::file_exist(dir.file("st_c1_protus.png")));
@@ -190,7 +177,7 @@ TEST(StackRun, EightBitInputsAreMeasuredWithAScaledThreshold) {
     textured({100, 90}, 6).convertTo(img8, CV_8U, 1.0 / 256);
     const std::vector<std::string> files{dir.file("_h1_disk.png"), dir.file("_h2_disk.png")};
     for (const auto& f : files) pel::write_image(f, img8);
-    Console console;
+    pel::testing::PrintCapture console;
     ASSERT_TRUE(pel::run_stack(files, {dir.path().string(), false, "None", 1}).ok) << console.text();
     const cv::Mat mean = pel::read_image(dir.file("_h1_disk-h2_disk_stack.png"));
     EXPECT_EQ(mean.type(), CV_16U);  // 16-bit file, 8-bit scale of values
@@ -240,19 +227,19 @@ TEST(StackRun, FailuresStopWithALineNamingTheFile) {
         c.setUp(dir, files);
         int finished = 0;
         pel::StackProgress p{{}, {}, [&] { ++finished; }};
-        Console console;
+        pel::testing::PrintCapture console;
         const auto r = pel::run_stack(files, {dir.path().string(), false, "None", 3}, p);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_EQ(finished, 1) << c.what;
-        EXPECT_TRUE(console.has("Erreur empilement : " + dir.file(c.file) + " : ")) << c.what << "\n" << console.text();
-        EXPECT_TRUE(console.has(c.reason)) << c.what << "\n" << console.text();
+        EXPECT_TRUE(console.contains("Erreur empilement : " + dir.file(c.file) + " : ")) << c.what << "\n" << console.text();
+        EXPECT_TRUE(console.contains(c.reason)) << c.what << "\n" << console.text();
         for (const char* f : c.written) EXPECT_TRUE(pel::file_exist(dir.file(f))) << c.what << " " << f;
         for (const char* f : c.absent) EXPECT_FALSE(pel::file_exist(dir.file(f))) << c.what << " " << f;
     }
 }
 
 TEST(StackRun, EmptyListDoesNothing) {
-    Console console;
+    pel::testing::PrintCapture console;
     const auto r = pel::run_stack({}, {});
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.files.empty());

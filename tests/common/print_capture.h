@@ -33,6 +33,8 @@ public:
             if (l == line) return true;
         return false;
     }
+    bool contains(const std::string& part) const { return text_.find(part) != std::string::npos; }
+    const std::string& text() const { return text_; }
 
 private:
     PrintSink previous_;
