@@ -25,14 +25,6 @@ constexpr double kRadius = 420;     // disk radius in pixels
 constexpr double kFull = 52000;     // 16-bit value of the undisturbed disk centre
 constexpr std::uint64_t kSeed = 20260614;
 
-std::string makeDir(const std::string& base, const std::string& sub) {
-    std::string d = join_path(base, sub);
-    std::error_code ec;
-    fs::create_directories(d, ec);
-    if (ec) throw IoError("cannot create folder " + d + ": " + ec.message());
-    return d;
-}
-
 std::string utcText(int hour, int minute, int second, int millis) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "2026-06-14T%02d:%02d:%02d.%03d", hour, minute, second, millis);
@@ -62,7 +54,7 @@ cv::Mat protusOf(const cv::Mat& sun, cv::Point2d centre, double radius) {
 void writeStackSeries(const std::string& dir) {
     // Six scans a minute apart, each deformed by its own seeing and blurred by a different amount,
     // so that stacking and the quality ranking have something to show.
-    const std::string d = makeDir(dir, "stack");
+    const std::string d = make_demo_dir(dir, "stack");
     SunModel sun(kRadius, kSeed);
     const double blur[] = {0.6, 1.8, 0.9, 2.6, 1.2, 1.5};
     for (int i = 0; i < 6; ++i) {
@@ -90,7 +82,7 @@ void writeStackSeries(const std::string& dir) {
 void writeMosaic(const std::string& dir) {
     // Three partial scans of a large disk: the same Sun, each strip a band of rows, the disk centre
     // at a different row in each image, overlapping by about 150 rows.
-    const std::string d = makeDir(dir, "mosaic");
+    const std::string d = make_demo_dir(dir, "mosaic");
     const int w = 1100, h = 800;
     const double r = 620;
     SunModel sun(r, kSeed + 7);
@@ -129,7 +121,7 @@ void writeMosaic(const std::string& dir) {
 }
 
 void writeGridDisk(const std::string& dir) {
-    const std::string d = makeDir(dir, "grid");
+    const std::string d = make_demo_dir(dir, "grid");
     SunModel sun(kRadius, kSeed + 3);
     const cv::Point2d centre(kSize / 2.0 + 6, kSize / 2.0 - 4);
     const cv::Mat u16 = to_u16_scaled(sun.render({kSize, kSize}, centre), kFull);
@@ -146,8 +138,8 @@ void writeGridDisk(const std::string& dir) {
 
 void writeHelium(const std::string& dir) {
     // A disk in the helium line: low contrast, dark filaments, brightness falling across the scan.
-    const std::string d = makeDir(dir, "helium");
-    const std::string comp = makeDir(d, "Complements");
+    const std::string d = make_demo_dir(dir, "helium");
+    const std::string comp = make_demo_dir(d, "Complements");
     SunModel sun(kRadius, kSeed + 11);
     SunLook look;
     look.limbDarkening = 0.15;
@@ -181,7 +173,7 @@ void writeHelium(const std::string& dir) {
 
 void writeMagnet(const std::string& dir) {
     // Right and left circular polarisation, blue and red wings, three images each.
-    const std::string d = makeDir(dir, "magnet");
+    const std::string d = make_demo_dir(dir, "magnet");
     const int size = 900;
     const double r = 380;
     SunModel sun(r, kSeed + 5);
@@ -214,7 +206,7 @@ void writeMagnet(const std::string& dir) {
 void writeAnimation(const std::string& dir) {
     // A dated series: ten scans over about forty minutes, the surface turning slowly with the Sun,
     // unevenly spaced so that resampling in time has work to do.
-    const std::string d = makeDir(dir, "anim");
+    const std::string d = make_demo_dir(dir, "anim");
     SunModel sun(kRadius * 0.8, kSeed + 9);
     const int minutes[] = {0, 3, 7, 10, 14, 19, 23, 28, 33, 40};
     const int size = 800;
@@ -237,7 +229,7 @@ void writeAnimation(const std::string& dir) {
 
 void writeSpectrum(const std::string& dir) {
     // A spectrum picture as a camera sees it: wavelength along x, absorption lines across.
-    const std::string d = makeDir(dir, "specmap");
+    const std::string d = make_demo_dir(dir, "specmap");
     const int w = 1600, h = 300;
     cv::Mat img(h, w, CV_32F);
     struct Line { double x, depth, width; };
@@ -256,6 +248,14 @@ void writeSpectrum(const std::string& dir) {
 }
 
 }  // namespace
+
+std::string make_demo_dir(const std::string& base, const std::string& sub) {
+    std::string d = join_path(base, sub);
+    std::error_code ec;
+    fs::create_directories(d, ec);
+    if (ec) throw IoError("cannot create folder " + d + ": " + ec.message());
+    return d;
+}
 
 void write_orva_log(const std::string& path, const std::string& serName, int cx, int cy, int radius, int y1, int y2,
                     int x1, int x2, const std::string& utc) {

@@ -10,6 +10,9 @@ namespace pel::demo {
 // Deterministic: the same files every time. Throws IoError when a file cannot be written.
 void write_demo_data(const std::string& dir);
 
+// Creates base/sub (and its parents) and returns its path. Throws IoError when it cannot.
+std::string make_demo_dir(const std::string& base, const std::string& sub);
+
 // An ORVA-like log: disk line, box line and time line, plus a few other lines ORVA writes.
 // `utc` is "YYYY-MM-DDTHH:MM:SS.fff".
 void write_orva_log(const std::string& path, const std::string& serName, int cx, int cy, int radius, int y1, int y2,

@@ -38,10 +38,7 @@ cv::Mat observed(const SunModel& sun, cv::Size size, cv::Point2d centre, const S
 }  // namespace
 
 void write_processing_demo(const std::string& dir) {
-    const std::string d = join_path(dir, "processing");
-    std::error_code ec;
-    std::filesystem::create_directories(d, ec);
-    if (ec) throw IoError("cannot create folder " + d + ": " + ec.message());
+    const std::string d = make_demo_dir(dir, "processing");
 
     const int size = 1000;
     const double radius = 430;

@@ -7,6 +7,7 @@
 // and shifted a little by the solar rotation, and its core carries the chromosphere (plages,
 // filaments, prominences off the limb) drawn by the demo Sun.
 
+#include "demo/demo_data.h"
 #include "demo/demo_ser.h"
 
 #include <cmath>
@@ -43,12 +44,8 @@ double lineShape(double dy, double sigma, double wing) {
 }  // namespace
 
 std::string write_demo_ser(const std::string& dir) {
-    namespace fs = std::filesystem;
-    const std::string d = join_path(dir, "ser");
-    const std::string comp = join_path(d, "Complements");
-    std::error_code ec;
-    fs::create_directories(comp, ec);
-    if (ec) throw IoError("cannot create folder " + comp + ": " + ec.message());
+    const std::string d = make_demo_dir(dir, "ser");
+    const std::string comp = make_demo_dir(d, "Complements");
     const std::string serPath = join_path(d, "sun_101500.ser");
 
     // The chromosphere as the line core sees it, in scan geometry: row = slit pixel, column = frame.

@@ -35,6 +35,7 @@ public:
     }
     bool contains(const std::string& part) const { return text_.find(part) != std::string::npos; }
     const std::string& text() const { return text_; }
+    void clear() { text_.clear(); }
 
 private:
     PrintSink previous_;

@@ -36,7 +36,7 @@ TEST(Trim, RangeFieldsAndClamping) {
     for (const P& p : {P{"1", 1}, P{"0", 0}, P{"0042", 42}, P{"", std::nullopt}, P{"2.5", std::nullopt},
                        P{"-1", std::nullopt}, P{" 3", std::nullopt}, P{"+3", std::nullopt},
                        P{"99999999999999999999999", UINT64_MAX}})
-        EXPECT_EQ(parse_frame_number(p.text()), p.value) << p.text();
+        EXPECT_EQ(parse_frame_number(p.text), p.value) << p.text;
 
     struct C { TrimRange in; std::uint64_t count; TrimRange out; };
     for (const C& c : {C{{0, 500}, 100, {1, 100}}, C{{2, 5}, 100, {2, 5}}, C{{1, 100}, 100, {1, 100}},
@@ -61,7 +61,7 @@ TEST(Recording, GoToFrameText) {
                        P{"abc", std::nullopt}, P{"", std::nullopt}, P{"  ", std::nullopt}, P{"2.5", std::nullopt},
                        P{"1 2", std::nullopt}, P{"--1", std::nullopt}, P{"-", std::nullopt}, P{"0x10", std::nullopt},
                        P{"99999999999999999999999", INT64_MAX}, P{"-99999999999999999999999", INT64_MIN}})
-        EXPECT_EQ(parse_goto_frame(p.text()), p.value) << p.text();
+        EXPECT_EQ(parse_goto_frame(p.text), p.value) << p.text;
 }
 
 // ---- trimming ----------------------------------------------------------------------------
@@ -125,7 +125,7 @@ TEST(Trim, EmptyRangeOverItselfAndMissingFrames) {
     // A header announcing millions of frames the file does not hold: one line, and no trim that
     // would repeat the last frame millions of times.
     const std::string broken = writeBytes(dir.file("broken.ser"), serFile(hdr(5, 3, 16, 3000000), 2));
-    cap.text().clear();
+    cap.clear();
     auto big = SerRecording::open(broken);
     EXPECT_NE(cap.text().find("\nframes 2 to 2999999 are not in the file: they show frame 1\n"), std::string::npos)
         << cap.text();
@@ -242,7 +242,7 @@ TEST(Recording, TimestampTicks) {
     for (const C& c : {C{0, "0001-01-01T00:00:00.0000000"}, C{621355968000000000ull, "1970-01-01T00:00:00.0000000"},
                        C{639170289001234567ull, "2026-06-14T10:15:00.1234567"},
                        C{630873792000000000ull, "2000-02-29T00:00:00.0000000"}})
-        EXPECT_EQ(ser_time_text(c.ticks), c.text()) << c.ticks;
+        EXPECT_EQ(ser_time_text(c.ticks), c.text) << c.ticks;
     EXPECT_EQ(ser_ticks_from_unix(1781432100.5), 639170289005000000ull);
 }
 

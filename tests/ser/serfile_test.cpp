@@ -386,7 +386,7 @@ TEST(Serfile, ElapsedTimeLine) {
     struct Case { double s; const char* text; };
     for (const Case& c : {Case{0, "00:00:00.000"}, Case{3.14159, "00:00:03.141"}, Case{59.9999, "00:00:59.999"},
                           Case{3723.5, "01:02:03.500"}})
-        EXPECT_EQ(format_elapsed(c.s), c.text());
+        EXPECT_EQ(format_elapsed(c.s), c.text);
     pel::testing::PrintCapture cap;
     const int r = time_it("answer", [](int a) { return a * 2; })(21);
     EXPECT_EQ(r, 42);
