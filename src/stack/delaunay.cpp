@@ -41,6 +41,12 @@ struct FileCloser {
 };
 
 // Runs qhull and collects the lower Delaunay facets as vertex triples.
+//
+// Grid points come four to a circle, so most Delaunay cells qhull finds are squares (merged
+// coplanar facets of the lifted points). Its triangulated output ("Qt") cuts each such cell into
+// a fan from the cell's newest vertex, the first of its vertex set, to every ridge that does not
+// hold that vertex. qhull's own pass does this through its general facet machinery and takes as
+// long as building the hull; the same fan is made here directly from the merged cells.
 std::vector<std::array<int, 3>> qhullTriangles(const std::vector<double>& x, const std::vector<double>& y) {
     const int n = static_cast<int>(x.size());
     std::vector<coordT> coords(2 * static_cast<std::size_t>(n));
@@ -52,7 +58,7 @@ std::vector<std::array<int, 3>> qhullTriangles(const std::vector<double>& x, con
     std::unique_ptr<std::FILE, FileCloser> devnull(std::fopen("/dev/null", "w"));
     std::FILE* errfile = devnull ? devnull.get() : stderr;
 
-    char options[] = "qhull d Qbb Qc Qz Q12 Qt";
+    char options[] = "qhull d Qbb Qc Qz Q12";
     qhT qhData;
     qhT* qh = &qhData;
     qh_zero(qh, errfile);
@@ -60,18 +66,30 @@ std::vector<std::array<int, 3>> qhullTriangles(const std::vector<double>& x, con
 
     std::vector<std::array<int, 3>> tris;
     if (exitcode == 0) {
+        tris.reserve(2 * static_cast<std::size_t>(qh->num_facets));
         facetT* facet;
         FORALLfacets {
             if (facet->upperdelaunay) continue;
-            std::array<int, 3> v{};
-            int k = 0;
-            vertexT *vertex, **vertexp;
-            FOREACHvertex_(facet->vertices) {
-                if (k < 3) v[k] = qh_pointid(qh, vertex->point);
-                ++k;
+            if (facet->simplicial) {
+                std::array<int, 3> v{};
+                int k = 0;
+                vertexT *vertex, **vertexp;
+                FOREACHvertex_(facet->vertices) {
+                    if (k < 3) v[k] = qh_pointid(qh, vertex->point);
+                    ++k;
+                }
+                if (k == 3) tris.push_back(v);
+                continue;
             }
-            if (k != 3) continue;  // cannot happen with triangulated output
-            tris.push_back(v);
+            const auto* apex = static_cast<vertexT*>(SETfirst_(facet->vertices));
+            const int a = qh_pointid(qh, apex->point);
+            ridgeT *ridge, **ridgep;
+            FOREACHridge_(facet->ridges) {
+                const auto* b = static_cast<vertexT*>(SETfirst_(ridge->vertices));
+                const auto* c = static_cast<vertexT*>(SETsecond_(ridge->vertices));
+                if (b == apex || c == apex) continue;
+                tris.push_back({a, qh_pointid(qh, b->point), qh_pointid(qh, c->point)});
+            }
         }
     }
     qh_freeqhull(qh, !qh_ALL);

@@ -3,10 +3,11 @@
 //
 // The measured patch centres of a distortion field lie on a regular grid, so four of them are
 // often cocircular and the Delaunay triangulation is not unique. qhull is run with the options
-// "d Qbb Qc Qz Q12 Qt" (Delaunay, scaled paraboloid, coplanar points kept, point at infinity,
-// wide merges allowed, triangulated output): the split chosen for such squares is then the one
-// every qhull-based Delaunay with these default options makes, which keeps our fields
-// comparable with those computed elsewhere from the same measurements.
+// "d Qbb Qc Qz Q12" (Delaunay, scaled paraboloid, coplanar points kept, point at infinity, wide
+// merges allowed) and its cells are split as its triangulated output ("Qt") splits them: the
+// split chosen for such squares is then the one every qhull-based Delaunay with these default
+// options makes, which keeps our fields comparable with those computed elsewhere from the same
+// measurements.
 
 #include <array>
 #include <stdexcept>

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 
 #include "stack/clough_tocher.h"
 #include "stack/dedistord.h"
 #include "stack/delaunay.h"
+
+extern "C" {
+#include <libqhull_r/qhull_ra.h>
+}
 
 namespace {
 
@@ -76,6 +82,70 @@ TEST_P(AgainstScipy, SameTrianglesAndValuesAtEveryPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AgainstScipy, ::testing::Values("ct_grid.txt", "ct_scattered.txt"));
+
+// qhull's own triangulated output ("Qt") of the same points, as sorted vertex triples.
+std::set<std::array<int, 3>> qhullTriangulatedOutput(const std::vector<double>& x, const std::vector<double>& y) {
+    std::vector<coordT> coords;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        coords.push_back(x[i]);
+        coords.push_back(y[i]);
+    }
+    std::FILE* devnull = std::fopen("/dev/null", "w");
+    char options[] = "qhull d Qbb Qc Qz Q12 Qt";
+    qhT qhData;
+    qhT* qh = &qhData;
+    qh_zero(qh, devnull);
+    EXPECT_EQ(qh_new_qhull(qh, 2, static_cast<int>(x.size()), coords.data(), False, options, nullptr, devnull), 0);
+    std::set<std::array<int, 3>> out;
+    facetT* facet;
+    FORALLfacets {
+        if (facet->upperdelaunay) continue;
+        std::array<int, 3> t{};
+        int k = 0;
+        vertexT *vertex, **vertexp;
+        FOREACHvertex_(facet->vertices) t[k++ % 3] = qh_pointid(qh, vertex->point);
+        const double area = (x[t[1]] - x[t[0]]) * (y[t[2]] - y[t[0]]) - (y[t[1]] - y[t[0]]) * (x[t[2]] - x[t[0]]);
+        if (area == 0) continue;
+        std::sort(t.begin(), t.end());
+        out.insert(t);
+    }
+    qh_freeqhull(qh, !qh_ALL);
+    int curlong = 0, totlong = 0;
+    qh_memfreeshort(qh, &curlong, &totlong);
+    std::fclose(devnull);
+    return out;
+}
+
+TEST(Delaunay, SplitsGridCellsAsQhullsTriangulatedOutputDoes) {
+    // Patch centres as a run measures them: a whole grid, a disk, a disk with dark spots, and a
+    // grid with many gaps, where the cells are squares and larger cocircular polygons.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    for (int kind = 0; kind < 4; ++kind)
+        for (int round = 0; round < 3; ++round) {
+            const int nx = 25 + 13 * round, ny = 20 + 17 * round;
+            const double cx = nx * uniform(rng), cy = ny * uniform(rng), r = std::min(nx, ny) * (0.4 + 0.4 * uniform(rng));
+            std::vector<double> x, y;
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i) {
+                    const bool onDisk = (i - cx) * (i - cx) + (j - cy) * (j - cy) <= r * r;
+                    const bool keep = kind == 0   ? true
+                                      : kind == 1 ? onDisk
+                                      : kind == 2 ? onDisk && uniform(rng) > 0.05
+                                                  : uniform(rng) > 0.3;
+                    if (!keep) continue;
+                    x.push_back(16 + 10 * i);
+                    y.push_back(16 + 10 * j);
+                }
+            if (x.size() < 3) continue;
+            std::set<std::array<int, 3>> ours;
+            for (auto t : pel::delaunay(x, y).triangles) {
+                std::sort(t.begin(), t.end());
+                ours.insert(t);
+            }
+            EXPECT_EQ(ours, qhullTriangulatedOutput(x, y)) << "kind " << kind << " round " << round;
+        }
+}
 
 TEST(CloughTocher, ReproducesALinearFieldExactlyAndIsZeroOutsideTheHull) {
     // A plane is reproduced by the cubic scheme when the vertex gradients are exact; the global
