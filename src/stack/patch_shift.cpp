@@ -21,9 +21,10 @@ namespace {
 // the process, so that a series of images is planned once.
 std::mutex plannerMutex;
 
-// Patches are 32 x 32 and a series has tens of thousands of them: measuring the fastest
-// algorithm once per process (about 0.1 s) pays off within the first image.
-constexpr unsigned kPlanFlags = FFTW_MEASURE;
+// Plans chosen by FFTW's estimate, not by timing candidates: for 32 x 32 patches they run as fast
+// as measured ones, cost no planning time (timing takes about 60 ms per process), and are the same
+// on every run, so that a series measures to the same bits each time.
+constexpr unsigned kPlanFlags = FFTW_ESTIMATE;
 
 std::size_t spectrumSize(int n) { return static_cast<std::size_t>(n) * (n / 2 + 1); }
 
