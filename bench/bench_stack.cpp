@@ -9,6 +9,7 @@
 
 #include "core/file_names.h"
 #include "core/image_io.h"
+#include "core/memory.h"
 #include "demo/demo_data.h"
 #include "demo/sun_model.h"
 #include "stack/dedistord.h"
@@ -152,4 +153,12 @@ BENCHMARK(BM_CliStackFive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The heap set up as pelorin-cli sets it up.
+int main(int argc, char** argv) {
+    pel::keep_heap_for_large_images();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "core/memory.h"
 #include "core/print.h"
 
 namespace {
@@ -28,6 +29,7 @@ void printUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pel::keep_heap_for_large_images();
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::vector<std::string> args(argv + 1, argv + argc);
