@@ -33,15 +33,6 @@ cv::Mat asPlaneU16(const cv::Mat& image, const char* what) {
 // A few stripes per core: even load without setting up a workspace for every small piece.
 double stripes() { return std::max(1, cv::getNumThreads()) * 4.0; }
 
-bool brightEnough(const cv::Mat& ref, int x, int y, int n, double threshold) {
-    for (int r = 0; r < n; ++r) {
-        const auto* p = ref.ptr<std::uint16_t>(y + r) + x;
-        for (int c = 0; c < n; ++c)
-            if (p[c] < threshold) return false;
-    }
-    return true;
-}
-
 // Row y of the corrected image: the bilinear value of `in` (CV_16U) at (x - dx, y - dy).
 void resampleRow(const cv::Mat& in, int y, const double* dxr, const double* dyr, std::uint16_t* o) {
     const int rows = in.rows, cols = in.cols;
@@ -101,13 +92,24 @@ std::vector<cv::Point> qualifyingCorners(const cv::Mat& ref, const cv::Mat& def,
     const int ny = (rows + step_size - 1) / step_size, nx = (cols + step_size - 1) / step_size;
     std::vector<char> keep(static_cast<std::size_t>(nx) * ny, 0);
     cv::parallel_for_(cv::Range(0, ny), [&](const cv::Range& r) {
+        // The smallest value of each column over the patch rows, then over each patch's columns.
+        std::vector<std::uint16_t> columnMin(cols);
         for (int j = r.start; j < r.end; ++j) {
             const int y = j * step_size;
+            if (y + n > rows || y + n > def.rows) continue;  // passes the reference's border
+            if (intensity_threshold > 0) {
+                std::copy_n(ref.ptr<std::uint16_t>(y), cols, columnMin.begin());
+                for (int k = 1; k < n; ++k) {
+                    const auto* p = ref.ptr<std::uint16_t>(y + k);
+                    for (int x = 0; x < cols; ++x) columnMin[x] = std::min(columnMin[x], p[x]);
+                }
+            }
             for (int i = 0; i < nx; ++i) {
                 const int x = i * step_size;
-                if (y + n > rows || x + n > cols) continue;       // passes the reference's border
-                if (y + n > def.rows || x + n > def.cols) continue;  // deformed image too small
-                if (intensity_threshold > 0 && !brightEnough(ref, x, y, n, intensity_threshold)) continue;
+                if (x + n > cols || x + n > def.cols) continue;  // passes the border, or the deformed image is too small
+                if (intensity_threshold > 0 &&
+                    *std::min_element(columnMin.begin() + x, columnMin.begin() + x + n) < intensity_threshold)
+                    continue;  // not wholly on the bright disk
                 keep[static_cast<std::size_t>(j) * nx + i] = 1;
             }
         }
@@ -223,12 +225,16 @@ void giveBack(std::unique_ptr<CloughTocher> ct) {
     slot().ct = std::move(ct);
 }
 
+DistortionError noField(std::size_t measured, const std::string& why) {
+    return DistortionError("too few measured patches to interpolate a field (" + std::to_string(measured) +
+                           " measured; " + why + ")");
+}
+
 std::shared_ptr<const Triangulation> triangulate(const std::vector<double>& x, const std::vector<double>& y) {
     try {
         return triangulationOf(x, y).get();
     } catch (const TriangulationError& e) {
-        throw DistortionError("too few measured patches to interpolate a field (" + std::to_string(x.size()) +
-                              " measured; " + e.what() + ")");
+        throw noField(x.size(), e.what());
     }
 }
 
@@ -321,11 +327,9 @@ void centres(const DistortionMeasurement& m, std::vector<double>& x, std::vector
     }
 }
 
-}  // namespace
-
-void prepare_triangulation(const DistortionMeasurement& m) {
-    std::vector<double> x, y;
-    centres(m, x, y);
+// Starts triangulating the centres on a thread of their own, unless they are the set kept or
+// being triangulated already.
+void startTriangulating(std::vector<double> x, std::vector<double> y) {
     auto promise = std::make_shared<std::promise<std::shared_ptr<const Triangulation>>>();
     std::future<void> previous;
     {
@@ -346,7 +350,39 @@ void prepare_triangulation(const DistortionMeasurement& m) {
     if (previous.valid()) previous.wait();
 }
 
+// Shifts this small move no pixel: the interpolated field stays within a small multiple of the
+// largest measured shift, and a displacement far below 1 / 65535 leaves every bilinear value
+// within a hair of the pixel's own, so the rounding gives the pixel back. An image measured
+// against itself gives such shifts (exact zeros, or FFT rounding of 1e-16 at most).
+constexpr double kNegligibleShift = 1e-12;
+
+bool negligible(const DistortionMeasurement& m) {
+    return std::all_of(m.samples.begin(), m.samples.end(), [](const DistortionSample& s) {
+        return std::fabs(s.dx) <= kNegligibleShift && std::fabs(s.dy) <= kNegligibleShift;
+    });
+}
+
+}  // namespace
+
+void prepare_triangulation(const DistortionMeasurement& m) {
+    std::vector<double> x, y;
+    centres(m, x, y);
+    startTriangulating(std::move(x), std::move(y));
+}
+
+void prepare_triangulation(const cv::Mat& reference, int patch_size, int step_size, double intensity_threshold) {
+    const cv::Mat ref = asPlaneU16(reference, "prepare_triangulation");
+    int total = 0;
+    std::vector<double> x, y;
+    for (const auto& c : qualifyingCorners(ref, ref, patch_size, step_size, intensity_threshold, total)) {
+        x.push_back(c.x + patch_size / 2);
+        y.push_back(c.y + patch_size / 2);
+    }
+    startTriangulating(std::move(x), std::move(y));
+}
+
 bool triangulation_ready(const DistortionMeasurement& m) {
+    if (negligible(m)) return true;  // corrected without it
     std::vector<double> x, y;
     centres(m, x, y);
     std::lock_guard lock(cache().mutex);
@@ -363,13 +399,23 @@ void correct_measured(const DistortionMeasurement& m, cv::Size size, const std::
     }
     std::vector<double> x, y, dx, dy;
     centres(m, x, y);
+    corrected.resize(in.size());
+    if (negligible(m)) {
+        // A field that moves no pixel: the images are their own corrections.
+        if (x.size() < 3) throw noField(x.size(), "fewer than three points");
+        if (!spans_plane(x, y)) throw noField(x.size(), "all points lie on one line");
+        for (std::size_t k = 0; k < in.size(); ++k) {
+            if (corrected[k].data == in[k].data) corrected[k].release();
+            in[k].copyTo(corrected[k]);
+        }
+        return;
+    }
     for (const auto& s : m.samples) {
         dx.push_back(s.dx);
         dy.push_back(s.dy);
     }
     auto ct = takeInterpolant(triangulate(x, y));
     ct->setValues({dx, dy});
-    corrected.resize(in.size());
     for (std::size_t k = 0; k < in.size(); ++k) {
         if (corrected[k].data == in[k].data) corrected[k].release();
         corrected[k].create(size, CV_16U);

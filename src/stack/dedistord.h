@@ -107,11 +107,16 @@ DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Ma
 // returns at once (nothing happens when those centres are triangulated or being triangulated
 // already); triangulation_ready() tells whether correcting would still wait for it; and
 // correct_measured() resamples `images` (of `size`) through the field of `m` as
-// measure_and_correct() does. Throws DistortionError when no field can be interpolated.
+// measure_and_correct() does. Throws DistortionError when no field can be interpolated. A field
+// whose measured shifts are all negligible (an image measured against itself) moves no pixel:
+// such images are copied as they are, without waiting for the triangulation.
 void prepare_triangulation(const DistortionMeasurement& m);
 bool triangulation_ready(const DistortionMeasurement& m);
 void correct_measured(const DistortionMeasurement& m, cv::Size size, const std::vector<cv::Mat>& images,
                       std::vector<cv::Mat>& corrected);
+// Starts triangulating the centres of the patches that measure_distortion() measures on images
+// of the reference's size, before any of them is measured.
+void prepare_triangulation(const cv::Mat& reference, int patch_size, int step_size, double intensity_threshold);
 
 // Frees the triangulation kept from the last measurement (the next one triangulates anew).
 void forget_triangulation();

@@ -18,22 +18,6 @@ double cross(const Triangulation& t, int o, int a, int b) {
     return (t.x[a] - t.x[o]) * (t.y[b] - t.y[o]) - (t.y[a] - t.y[o]) * (t.x[b] - t.x[o]);
 }
 
-// True when at least three of the points do not lie on one line.
-bool spansPlane(const std::vector<double>& x, const std::vector<double>& y) {
-    const std::size_t n = x.size();
-    std::size_t second = n;
-    for (std::size_t i = 1; i < n; ++i)
-        if (x[i] != x[0] || y[i] != y[0]) {
-            second = i;
-            break;
-        }
-    if (second == n) return false;
-    const double ex = x[second] - x[0], ey = y[second] - y[0];
-    for (std::size_t i = second + 1; i < n; ++i)
-        if (ex * (y[i] - y[0]) - ey * (x[i] - x[0]) != 0) return true;
-    return false;
-}
-
 struct FileCloser {
     void operator()(std::FILE* f) const {
         if (f) std::fclose(f);
@@ -162,10 +146,25 @@ void buildHull(Triangulation& t) {
 
 }  // namespace
 
+bool spans_plane(const std::vector<double>& x, const std::vector<double>& y) {
+    const std::size_t n = std::min(x.size(), y.size());
+    std::size_t second = n;
+    for (std::size_t i = 1; i < n; ++i)
+        if (x[i] != x[0] || y[i] != y[0]) {
+            second = i;
+            break;
+        }
+    if (second == n) return false;
+    const double ex = x[second] - x[0], ey = y[second] - y[0];
+    for (std::size_t i = second + 1; i < n; ++i)
+        if (ex * (y[i] - y[0]) - ey * (x[i] - x[0]) != 0) return true;
+    return false;
+}
+
 Triangulation delaunay(const std::vector<double>& x, const std::vector<double>& y) {
     if (x.size() != y.size()) throw std::invalid_argument("delaunay: x and y differ in length");
     if (x.size() < 3) throw TriangulationError("fewer than three points");
-    if (!spansPlane(x, y)) throw TriangulationError("all points lie on one line");
+    if (!spans_plane(x, y)) throw TriangulationError("all points lie on one line");
 
     Triangulation t;
     t.x = x;

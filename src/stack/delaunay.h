@@ -31,6 +31,9 @@ struct Triangulation {
     std::vector<int> vertexNeighbourStart, vertexNeighbours;
 };
 
+// True when at least three of the points do not lie on one line, so that a triangulation exists.
+bool spans_plane(const std::vector<double>& x, const std::vector<double>& y);
+
 // Triangulates the points (x[i], y[i]). Throws TriangulationError when no triangulation exists
 // or qhull fails. Points that are not vertices (duplicates) belong to no triangle.
 Triangulation delaunay(const std::vector<double>& x, const std::vector<double>& y);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 
@@ -105,12 +106,33 @@ cv::Mat readInput(const std::string& path, cv::Size expected) {
     return img;
 }
 
-// The FITS and PNG twins of a result, written side by side.
-void writePair(const std::string& base, const cv::Mat& image16) {
-    auto png = std::async(std::launch::async, [&] { save_png_image(base + ".png", image16); });
-    save_fits_image(base + ".fits", image16, {}, 16);
-    png.get();
-}
+// Files being written beside the computing. wait() returns when all are written and rethrows
+// the first failure; files still being written when an error ends the run are finished first.
+class Writes {
+public:
+    Writes() = default;
+    Writes(const Writes&) = delete;
+    Writes& operator=(const Writes&) = delete;
+    ~Writes() {
+        for (auto& w : pending_)
+            if (w.valid()) w.wait();
+    }
+    void add(std::function<void()> job) { pending_.push_back(std::async(std::launch::async, std::move(job))); }
+    void adopt(std::future<void> write) { pending_.push_back(std::move(write)); }
+    // The FITS and PNG twins of a result.
+    void pair(const std::string& base, const cv::Mat& image16) {
+        add([base, image16] { save_png_image(base + ".png", image16); });
+        add([base, image16] { save_fits_image(base + ".fits", image16, {}, 16); });
+    }
+    void wait() {
+        for (auto& w : pending_)
+            if (w.valid()) w.get();
+        pending_.clear();
+    }
+
+private:
+    std::vector<std::future<void>> pending_;
+};
 
 class Run {
 public:
@@ -173,6 +195,9 @@ private:
             companions = findCompanions();
             const int threshold = stack_threshold(files_.front(), first.depth() == CV_8U ? 8 : 16);
             if (threshold == 0) print("Halvik images");
+            // Every image is measured on the patches that are bright in the first: their centres
+            // are triangulated from now on, beside the measuring.
+            prepare_triangulation(first, kPatchSize, kStepSize, threshold);
             // Files are read one image ahead and written behind, beside the measuring and
             // correcting, which use both cores; an error surfaces when its image is reached.
             struct Inputs {
@@ -253,31 +278,32 @@ private:
                 print(short_name(files_[i]) + " deformed");
                 printFlush();
             }
-            if (writing.valid()) writing.get();
+            if (writing.valid()) writes_.adopt(std::move(writing));  // finishes beside the means
         }
         finishProgress();
 
         const std::string root = stack_root_name(files_);
         const cv::Mat mean16 = sum.mean16(n);
-        writePair(out(root + "_stack"), mean16);
+        writes_.pair(out(root + "_stack"), mean16);
         addResult(out(root + "_stack.png"));
 
         eclipse(sum, n, root);
 
         const cv::Mat sharp = sharpenImage(mean16, opt_.sharpLevel);
-        writePair(out(root + "_stack_sharp"), sharp);
+        writes_.pair(out(root + "_stack_sharp"), sharp);
         addResult(out(root + "_stack_sharp.png"));
         result_.display = out(root + "_stack_sharp.fits");
 
         if (secondSum) {
             addResult(companions.front());
             const cv::Mat secondMean = secondSum->mean16(n);
-            writePair(out(root + "_stack_second"), secondMean);
+            writes_.pair(out(root + "_stack_second"), secondMean);
             addResult(out(root + "_stack_second.png"));
-            writePair(out(root + "_stack_second_sharp"), sharpenImage(secondMean, opt_.sharpLevel));
+            writes_.pair(out(root + "_stack_second_sharp"), sharpenImage(secondMean, opt_.sharpLevel));
             addResult(out(root + "_stack_second_sharp.png"));
             result_.display = out(root + "_stack_second_sharp.fits");
         }
+        writes_.wait();
     }
 
     // One companion per input, or none at all (with a line for each one missing).
@@ -327,7 +353,7 @@ private:
         } catch (const EclipseError& e) {
             throw RunError{logName, e.what()};
         }
-        writePair(out(root + "_stack_protus"), black);
+        writes_.pair(out(root + "_stack_protus"), black);
         addResult(out(root + "_stack_protus.png"));
     }
 
@@ -336,6 +362,7 @@ private:
     const StackProgress& progress_;
     StackResult result_;
     bool progressShown_ = false;
+    Writes writes_;  // last member: the files being written are finished before the rest goes
 };
 
 }  // namespace
