@@ -153,9 +153,10 @@ BENCHMARK(BM_CliStackFive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 }  // namespace
 
-// The heap set up as pelorin-cli sets it up.
+// The heap set up as in a run of pelorin-cli.
 int main(int argc, char** argv) {
-    pel::keep_heap_for_large_images();
+    pel::share_one_heap();
+    const pel::LargeImageHeap heap;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,4 +1,8 @@
 // pelorin: the desktop program.
 #include "app/application.h"
+#include "core/memory.h"
 
-int main(int argc, char** argv) { return pel::app::runPelorin(argc, argv); }
+int main(int argc, char** argv) {
+    pel::share_one_heap();
+    return pel::app::runPelorin(argc, argv);
+}

@@ -29,7 +29,7 @@ void printUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    pel::keep_heap_for_large_images();
+    pel::share_one_heap();
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::vector<std::string> args(argv + 1, argv + argc);

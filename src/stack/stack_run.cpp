@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
+#include "core/memory.h"
 #include "core/orva.h"
 #include "core/print.h"
 #include "stack/dedistord.h"
@@ -401,6 +402,7 @@ int stack_threshold(const std::string& first_input, int depth) {
 StackResult run_stack(const std::vector<std::string>& file_list, const StackOptions& options,
                       const StackProgress& progress) {
     if (file_list.empty()) return {};
+    const LargeImageHeap heap;
     StackResult result = Run(file_list, options, progress).go();
     forget_triangulation();  // the series' triangulation and interpolant are not needed any more
     return result;
