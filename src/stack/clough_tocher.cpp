@@ -353,6 +353,7 @@ void CloughTocher::evaluateRow(int y, int width, double* const* out, int& t, dou
     if (t < 0 || t >= static_cast<int>(cells_.size())) t = 0;
     const Cell* cells = cells_.data();
     double b[3], bs[10];
+    int first = -1;  // the triangle of the row's first pixel: the next row starts beside it
     for (int x = x0; x <= x1; ++x) {
         // Most pixels lie in the triangle of the previous one.
         const Cell& c = cells[t];
@@ -367,14 +368,28 @@ void CloughTocher::evaluateRow(int y, int width, double* const* out, int& t, dou
             }
             t = found;
         }
+        if (first < 0) first = t;
         const int micro = basis(b, bs);
         const double* coef = &micro_[(static_cast<std::size_t>(t) * 3 + micro) * sets_ * 10];
-        for (int s = 0; s < sets_; ++s, coef += 10) {
+        int s = 0;
+        // Two sets at a time: each sum is a chain of dependent additions, and two chains run
+        // side by side in the processor (every sum keeps its own order, so its bits).
+        for (; s + 1 < sets_; s += 2, coef += 20) {
+            double sum0 = 0, sum1 = 0;
+            for (int i = 0; i < 10; ++i) {
+                sum0 += bs[i] * coef[i];
+                sum1 += bs[i] * coef[10 + i];
+            }
+            out[s][x] = sum0;
+            out[s + 1][x] = sum1;
+        }
+        for (; s < sets_; ++s, coef += 10) {
             double sum = 0;
             for (int i = 0; i < 10; ++i) sum += bs[i] * coef[i];
             out[s][x] = sum;
         }
     }
+    if (first >= 0) t = first;
 }
 
 }  // namespace pel

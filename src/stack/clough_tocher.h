@@ -44,7 +44,8 @@ public:
     // The same into `maps`, reusing their buffers when they already have the size.
     void evaluate(cv::Size size, std::vector<cv::Mat>& maps, double fill = 0.0) const;
     // One row y of `width` pixels into out[set][x]. `t` is the triangle to start the walk from
-    // (any index; 0 at first) and returns the last one found, for the next row.
+    // (any index; 0 at first) and returns the one of the row's first pixel inside the hull,
+    // from which the next row's walk is short.
     void evaluateRow(int y, int width, double* const* out, int& t, double fill = 0.0) const;
 
     // Estimated gradients (d/dx, d/dy) at every point for set `s`.
