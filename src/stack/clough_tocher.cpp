@@ -70,14 +70,16 @@ void CloughTocher::setValues(const std::vector<std::vector<double>>& valueSets, 
 
 void CloughTocher::buildCells() {
     cells_.resize(tri_->triangles.size());
-    for (std::size_t t = 0; t < tri_->triangles.size(); ++t) {
-        const auto& v = tri_->triangles[t];
-        const double x1 = tri_->x[v[0]], y1 = tri_->y[v[0]], x2 = tri_->x[v[1]], y2 = tri_->y[v[1]];
-        const double x3 = tri_->x[v[2]], y3 = tri_->y[v[2]];
-        const double a = x1 - x3, b = x2 - x3, c = y1 - y3, d = y2 - y3;
-        const double det = a * d - b * c;  // never 0: flat triangles were dropped
-        cells_[t] = {x3, y3, d / det, -b / det, -c / det, a / det};
-    }
+    cv::parallel_for_(cv::Range(0, static_cast<int>(cells_.size())), [&](const cv::Range& r) {
+        for (int t = r.start; t < r.end; ++t) {
+            const auto& v = tri_->triangles[t];
+            const double x1 = tri_->x[v[0]], y1 = tri_->y[v[0]], x2 = tri_->x[v[1]], y2 = tri_->y[v[1]];
+            const double x3 = tri_->x[v[2]], y3 = tri_->y[v[2]];
+            const double a = x1 - x3, b = x2 - x3, c = y1 - y3, d = y2 - y3;
+            const double det = a * d - b * c;  // never 0: flat triangles were dropped
+            cells_[t] = {x3, y3, d / det, -b / det, -c / det, a / det};
+        }
+    });
 }
 
 inline void CloughTocher::barycentric(int t, double x, double y, double b[3]) const {
@@ -95,24 +97,26 @@ void CloughTocher::buildDirections() {
     // from the edge's middle (a = -1/2).
     const auto& tri = *tri_;
     dirs_.resize(tri.triangles.size());
-    for (std::size_t t = 0; t < tri.triangles.size(); ++t)
-        for (int k = 0; k < 3; ++k) {
-            const int other = tri.neighbours[t][k];
-            if (other < 0) {
-                dirs_[t][k] = -0.5;
-                continue;
+    cv::parallel_for_(cv::Range(0, static_cast<int>(dirs_.size())), [&](const cv::Range& r) {
+        for (int t = r.start; t < r.end; ++t)
+            for (int k = 0; k < 3; ++k) {
+                const int other = tri.neighbours[t][k];
+                if (other < 0) {
+                    dirs_[t][k] = -0.5;
+                    continue;
+                }
+                const auto& w = tri.triangles[other];
+                const double qx = (tri.x[w[0]] + tri.x[w[1]] + tri.x[w[2]]) / 3;
+                const double qy = (tri.y[w[0]] + tri.y[w[1]] + tri.y[w[2]]) / 3;
+                double b[3];
+                barycentric(t, qx, qy, b);
+                // Edge opposite vertex k runs from vertex k+1 to vertex k+2; with P3 of the own
+                // triangle written 3 P0 - P1 - P2, Q - P0 has weight (b[second] - b[k]) on the second
+                // vertex and (3 b[k] - 1) on P0.
+                const double bk = b[k], bsecond = b[(k + 2) % 3];
+                dirs_[t][k] = (bsecond - bk) / (3 * bk - 1);
             }
-            const auto& w = tri.triangles[other];
-            const double qx = (tri.x[w[0]] + tri.x[w[1]] + tri.x[w[2]]) / 3;
-            const double qy = (tri.y[w[0]] + tri.y[w[1]] + tri.y[w[2]]) / 3;
-            double b[3];
-            barycentric(static_cast<int>(t), qx, qy, b);
-            // Edge opposite vertex k runs from vertex k+1 to vertex k+2; with P3 of the own triangle
-            // written 3 P0 - P1 - P2, Q - P0 has weight (b[second] - b[k]) on the second vertex and
-            // (3 b[k] - 1) on P0.
-            const double bk = b[k], bsecond = b[(k + 2) % 3];
-            dirs_[t][k] = (bsecond - bk) / (3 * bk - 1);
-        }
+    });
 }
 
 void CloughTocher::buildEdges() {
@@ -126,19 +130,21 @@ void CloughTocher::buildEdges() {
     wx_.resize(nb.size());
     wy_.resize(nb.size());
     q_.assign(3 * n, 0.0);
-    for (std::size_t i = 0; i < n; ++i)
-        for (int k = start[i]; k < start[i + 1]; ++k) {
-            const int j = nb[k];
-            ex_[k] = tri_->x[j] - tri_->x[i];
-            ey_[k] = tri_->y[j] - tri_->y[i];
-            const double len = std::sqrt(ex_[k] * ex_[k] + ey_[k] * ey_[k]);
-            const double l3 = len * len * len;
-            wx_[k] = ex_[k] / l3;
-            wy_[k] = ey_[k] / l3;
-            q_[3 * i] += 4 * ex_[k] * wx_[k];
-            q_[3 * i + 1] += 4 * ex_[k] * wy_[k];
-            q_[3 * i + 2] += 4 * ey_[k] * wy_[k];
-        }
+    cv::parallel_for_(cv::Range(0, static_cast<int>(n)), [&](const cv::Range& r) {
+        for (int i = r.start; i < r.end; ++i)
+            for (int k = start[i]; k < start[i + 1]; ++k) {
+                const int j = nb[k];
+                ex_[k] = tri_->x[j] - tri_->x[i];
+                ey_[k] = tri_->y[j] - tri_->y[i];
+                const double len = std::sqrt(ex_[k] * ex_[k] + ey_[k] * ey_[k]);
+                const double l3 = len * len * len;
+                wx_[k] = ex_[k] / l3;
+                wy_[k] = ey_[k] / l3;
+                q_[3 * i] += 4 * ex_[k] * wx_[k];
+                q_[3 * i + 1] += 4 * ex_[k] * wy_[k];
+                q_[3 * i + 2] += 4 * ey_[k] * wy_[k];
+            }
+    });
 }
 
 void CloughTocher::estimateGradients(const std::vector<double>& f, std::vector<double>& grad, int maxIterations,

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 extern "C" {
 #include <libqhull_r/qhull_ra.h>
@@ -83,41 +82,58 @@ std::vector<std::array<int, 3>> qhullTriangles(const std::vector<double>& x, con
     return tris;
 }
 
-void buildNeighbours(Triangulation& t) {
-    // Each interior edge is shared by exactly two triangles; key the edge by its two vertices.
-    std::unordered_map<std::uint64_t, std::pair<int, int>> edges;  // edge -> (triangle, local vertex opposite)
-    edges.reserve(t.triangles.size() * 2);
-    t.neighbours.assign(t.triangles.size(), {-1, -1, -1});
-    for (int tri = 0; tri < static_cast<int>(t.triangles.size()); ++tri) {
-        for (int k = 0; k < 3; ++k) {
-            const auto a = static_cast<std::uint32_t>(t.triangles[tri][(k + 1) % 3]);
-            const auto b = static_cast<std::uint32_t>(t.triangles[tri][(k + 2) % 3]);
-            const std::uint64_t key = (static_cast<std::uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
-            auto [it, inserted] = edges.try_emplace(key, tri, k);
-            if (!inserted) {
-                t.neighbours[tri][k] = it->second.first;
-                t.neighbours[it->second.first][it->second.second] = tri;
-            }
-        }
-    }
+// The triangles around each vertex, as compressed rows.
+struct Incidence {
+    std::vector<int> start, triangles;
+};
+
+Incidence incidence(const Triangulation& t) {
+    Incidence in;
+    in.start.assign(t.x.size() + 1, 0);
+    for (const auto& tri : t.triangles)
+        for (int v : tri) ++in.start[v + 1];
+    for (std::size_t i = 1; i < in.start.size(); ++i) in.start[i] += in.start[i - 1];
+    in.triangles.resize(3 * t.triangles.size());
+    std::vector<int> fill(in.start.begin(), in.start.end() - 1);
+    for (int k = 0; k < static_cast<int>(t.triangles.size()); ++k)
+        for (int v : t.triangles[k]) in.triangles[fill[v]++] = k;
+    return in;
 }
 
-void buildVertexNeighbours(Triangulation& t) {
-    const std::size_t n = t.x.size();
-    std::vector<std::vector<int>> adj(n);
-    for (const auto& tri : t.triangles)
+bool hasVertex(const std::array<int, 3>& tri, int v) { return tri[0] == v || tri[1] == v || tri[2] == v; }
+
+void buildNeighbours(Triangulation& t, const Incidence& in) {
+    // The other triangle of an edge is the other one among its first vertex's triangles that
+    // also holds the second vertex.
+    t.neighbours.assign(t.triangles.size(), {-1, -1, -1});
+    for (int tri = 0; tri < static_cast<int>(t.triangles.size()); ++tri)
         for (int k = 0; k < 3; ++k) {
-            adj[tri[k]].push_back(tri[(k + 1) % 3]);
-            adj[tri[k]].push_back(tri[(k + 2) % 3]);
+            const int a = t.triangles[tri][(k + 1) % 3], b = t.triangles[tri][(k + 2) % 3];
+            for (int i = in.start[a]; i < in.start[a + 1]; ++i) {
+                const int other = in.triangles[i];
+                if (other != tri && hasVertex(t.triangles[other], b)) {
+                    t.neighbours[tri][k] = other;
+                    break;
+                }
+            }
         }
+}
+
+void buildVertexNeighbours(Triangulation& t, const Incidence& in) {
+    const std::size_t n = t.x.size();
     t.vertexNeighbourStart.assign(n + 1, 0);
     t.vertexNeighbours.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-        auto& a = adj[i];
-        std::sort(a.begin(), a.end());
-        a.erase(std::unique(a.begin(), a.end()), a.end());
-        t.vertexNeighbours.insert(t.vertexNeighbours.end(), a.begin(), a.end());
-        t.vertexNeighbourStart[i + 1] = static_cast<int>(t.vertexNeighbours.size());
+    t.vertexNeighbours.reserve(2 * t.triangles.size() + n);
+    std::vector<int> around;
+    for (std::size_t v = 0; v < n; ++v) {
+        around.clear();
+        for (int i = in.start[v]; i < in.start[v + 1]; ++i)
+            for (int w : t.triangles[in.triangles[i]])
+                if (w != static_cast<int>(v)) around.push_back(w);
+        std::sort(around.begin(), around.end());
+        around.erase(std::unique(around.begin(), around.end()), around.end());
+        t.vertexNeighbours.insert(t.vertexNeighbours.end(), around.begin(), around.end());
+        t.vertexNeighbourStart[v + 1] = static_cast<int>(t.vertexNeighbours.size());
     }
 }
 
@@ -176,8 +192,9 @@ Triangulation delaunay(const std::vector<double>& x, const std::vector<double>& 
         t.triangles.push_back(tri);
     }
     if (t.triangles.empty()) throw TriangulationError("no triangle");
-    buildNeighbours(t);
-    buildVertexNeighbours(t);
+    const Incidence in = incidence(t);
+    buildNeighbours(t, in);
+    buildVertexNeighbours(t, in);
     buildHull(t);
     return t;
 }
