@@ -122,6 +122,12 @@ std::vector<cv::Point> qualifyingCorners(const cv::Mat& ref, const cv::Mat& def,
     return corners;
 }
 
+bool triangulating();
+void startTriangulating(std::vector<double> x, std::vector<double> y);
+
+// Patches measured per turn while a triangulation runs beside: a few milliseconds of work.
+constexpr int kBatchesPerTurn = 16;
+
 std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, int n,
                                        const std::vector<cv::Point>& corners) {
     std::vector<PatchShift> shifts(corners.size());
@@ -130,18 +136,24 @@ std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, i
     PatchCorrelator corr(n, batch);
     const int batches = static_cast<int>((corners.size() + batch - 1) / batch);
     const bool same = ref.data == def.data && ref.size() == def.size() && ref.step == def.step;
-    cv::parallel_for_(
-        cv::Range(0, batches),
-        [&](const cv::Range& r) {
-            PatchCorrelator::Workspace ws(corr);
-            for (int b = r.start; b < r.end; ++b) {
-                const int first = b * batch;
-                const int count = std::min<int>(batch, static_cast<int>(corners.size()) - first);
-                for (int i = 0; i < count; ++i) corr.load(ws, i, ref, def, corners[first + i]);
-                corr.measure(ws, count, shifts.data() + first, same);
-            }
-        },
-        stripes());
+    auto measureBatches = [&](const cv::Range& r) {
+        PatchCorrelator::Workspace ws(corr);
+        for (int b = r.start; b < r.end; ++b) {
+            const int first = b * batch;
+            const int count = std::min<int>(batch, static_cast<int>(corners.size()) - first);
+            for (int i = 0; i < count; ++i) corr.load(ws, i, ref, def, corners[first + i]);
+            corr.measure(ws, count, shifts.data() + first, same);
+        }
+    };
+    // While qhull triangulates on one core, the patches are measured on this thread alone:
+    // sharing both cores would only slow the triangulation, which the correction waits for.
+    int done = 0;
+    while (done < batches && triangulating()) {
+        const int next = std::min(batches, done + kBatchesPerTurn);
+        measureBatches(cv::Range(done, next));
+        done = next;
+    }
+    if (done < batches) cv::parallel_for_(cv::Range(done, batches), measureBatches, stripes());
     return shifts;
 }
 
@@ -179,6 +191,11 @@ struct TriangulationCache {
 TriangulationCache& cache() {
     static TriangulationCache c;
     return c;
+}
+
+bool triangulating() {
+    std::lock_guard lock(cache().mutex);
+    return cache().tri.valid() && cache().tri.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 TriangulationFuture triangulationOf(const std::vector<double>& x, const std::vector<double>& y) {
@@ -296,9 +313,8 @@ DistortionMeasurement measureTriangulating(const cv::Mat& ref, const cv::Mat& de
         x.push_back(c.x + patch_size / 2);
         y.push_back(c.y + patch_size / 2);
     }
-    auto pending = std::async(std::launch::async, [&x, &y] { triangulationOf(x, y).wait(); });
+    startTriangulating(x, y);
     const auto shifts = measureCorners(ref, def, patch_size, corners);
-    pending.wait();
     m.samples.reserve(corners.size());
     for (std::size_t i = 0; i < corners.size(); ++i)
         m.samples.push_back({static_cast<int>(x[i]), static_cast<int>(y[i]), shifts[i].dx, shifts[i].dy});
