@@ -91,6 +91,15 @@ private:
     std::vector<std::uint32_t> data_;
 };
 
+// An image of the series must have the first one's size (any size when `expected` is empty).
+cv::Mat requireSize(cv::Mat img, const std::string& path, cv::Size expected) {
+    if (expected != cv::Size() && img.size() != expected)
+        throw RunError{path, "size " + std::to_string(img.cols) + " x " + std::to_string(img.rows) +
+                                 " differs from the first image's " + std::to_string(expected.width) + " x " +
+                                 std::to_string(expected.height)};
+    return img;
+}
+
 cv::Mat readInput(const std::string& path, cv::Size expected) {
     cv::Mat img;
     try {
@@ -100,11 +109,7 @@ cv::Mat readInput(const std::string& path, cv::Size expected) {
     }
     if (img.channels() != 1) throw RunError{path, std::to_string(img.channels()) + " planes, a grey image is needed"};
     if (img.depth() != CV_8U && img.depth() != CV_16U) throw RunError{path, "8- or 16-bit image needed"};
-    if (expected != cv::Size() && img.size() != expected)
-        throw RunError{path, "size " + std::to_string(img.cols) + " x " + std::to_string(img.rows) +
-                                 " differs from the first image's " + std::to_string(expected.width) + " x " +
-                                 std::to_string(expected.height)};
-    return img;
+    return requireSize(std::move(img), path, expected);
 }
 
 // Files being written beside the computing. wait() returns when all are written and rethrows
@@ -181,7 +186,15 @@ private:
         if (progress_.start) progress_.start(n - 1);
         progressShown_ = true;
 
+        // In a measured run the second image is read beside the first, which everything waits for.
+        std::future<cv::Mat> second;
+        if (!opt_.plain && n > 1)
+            second = std::async(std::launch::async, [this] { return readInput(files_[1], {}); });
         const cv::Mat first = readInput(files_.front(), {});
+        const int threshold = stack_threshold(files_.front(), first.depth() == CV_8U ? 8 : 16);
+        // Every image is measured on the patches that are bright in the first: their centres are
+        // triangulated from now on, beside the measuring.
+        if (!opt_.plain) prepare_triangulation(first, kPatchSize, kStepSize, threshold);
         Sum sum(first);
         std::optional<Sum> secondSum;
         std::vector<std::string> companions;
@@ -194,20 +207,21 @@ private:
             print("start dedistord...");
             printFlush();
             companions = findCompanions();
-            const int threshold = stack_threshold(files_.front(), first.depth() == CV_8U ? 8 : 16);
             if (threshold == 0) print("Halvik images");
-            // Every image is measured on the patches that are bright in the first: their centres
-            // are triangulated from now on, beside the measuring.
-            prepare_triangulation(first, kPatchSize, kStepSize, threshold);
             // Files are read one image ahead and written behind, beside the measuring and
             // correcting, which use both cores; an error surfaces when its image is reached.
             struct Inputs {
                 cv::Mat input, companion;
             };
             auto readAhead = [&](int k) {
-                return std::async(std::launch::async, [this, k, &companions, &first] {
+                return std::async(std::launch::async, [this, k, &companions, &first, &second] {
                     Inputs in;
-                    in.input = k == 0 ? first : readInput(files_[k], first.size());
+                    if (k == 0)
+                        in.input = first;
+                    else if (k == 1)
+                        in.input = requireSize(second.get(), files_[1], first.size());
+                    else
+                        in.input = readInput(files_[k], first.size());
                     if (!companions.empty()) in.companion = readInput(companions[k], first.size());
                     return in;
                 });
