@@ -1,6 +1,7 @@
 // Measuring and correcting the distortion between two images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <opencv2/imgproc.hpp>
 
@@ -120,6 +121,47 @@ TEST(Distortion, AnImageAgainstItselfMeasuresAsAgainstACopy) {
         EXPECT_EQ(a.samples[i].dx, b.samples[i].dx);
         EXPECT_EQ(a.samples[i].dy, b.samples[i].dy);
     }
+}
+
+TEST(Distortion, AFieldThatMovesNoPixelCopiesTheImagesAndStillNeedsATriangle) {
+    // Measured against itself, an image gets shifts of zero or of FFT rounding: the images are
+    // copied, and the copy equals the resampling through the interpolated field.
+    const cv::Mat ref = pel::testing::texture({150, 130}, 0, 31);
+    cv::Mat companion;
+    ref.convertTo(companion, CV_8U, 1.0 / 256);
+    const auto m = pel::measure_distortion(ref, ref, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
+    std::vector<cv::Mat> out;
+    pel::forget_triangulation();
+    EXPECT_TRUE(pel::triangulation_ready(m));
+    pel::correct_measured(m, ref.size(), {ref, companion}, out);
+    const auto field = pel::interpolate_field(m, ref.size());
+    EXPECT_EQ(cv::norm(out[0], ref, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(out[0], pel::correct_image(ref, field.dx_map, field.dy_map), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(out[1], pel::correct_image(companion, field.dx_map, field.dy_map), cv::NORM_INF), 0);
+    EXPECT_EQ(out[1].type(), CV_16U);
+
+    // Two measured patches give no field, shifts or not.
+    const pel::DistortionMeasurement two{{{16, 16, 0, 0}, {26, 16, 0, 0}}, 2};
+    EXPECT_THROW(pel::correct_measured(two, ref.size(), {ref}, out), pel::DistortionError);
+}
+
+TEST(Distortion, APatchIsMeasuredOnlyWhenNoneOfItsPixelsIsBelowTheThreshold) {
+    cv::Mat ref = pel::testing::texture({150, 130}, 0, 41);
+    const std::vector<cv::Point> dark{{0, 0}, {31, 31}, {32, 45}, {149, 129}, {77, 100}, {100, 5}};
+    for (const auto& p : dark) ref.at<std::uint16_t>(p) = 999;
+    const cv::Mat def = ref.clone();  // the deformed image plays no part in the choice
+    const auto m = pel::measure_distortion(ref, def, 32, 10, 1000);
+    std::vector<cv::Point> want;
+    for (int y = 0; y + 32 <= ref.rows; y += 10)
+        for (int x = 0; x + 32 <= ref.cols; x += 10) {
+            const cv::Rect patch(x, y, 32, 32);
+            if (std::none_of(dark.begin(), dark.end(), [&](const cv::Point& p) { return patch.contains(p); }))
+                want.emplace_back(x + 16, y + 16);
+        }
+    std::vector<cv::Point> got;
+    for (const auto& s : m.samples) got.emplace_back(s.x, s.y);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(m.corners, 15 * 13);
 }
 
 TEST(Distortion, FlatPatchesGiveTheFirstLag) {
