@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
         }
     }
     try {
+        const pel::LargeImageHeap heap;  // every command is a batch run on large images
         int rc = cmd.run(rest);
         std::fflush(stdout);
         return rc;
