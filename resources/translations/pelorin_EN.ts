@@ -695,5 +695,21 @@
         <source>Dernière trame à écrire, comptée à partir de 1, incluse (au plus le nombre de trames du fichier)</source>
         <translation>Last frame to write, counted from 1, included (at most the frame count of the file)</translation>
     </message>
+    <message>
+        <source>Arrêter</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Travail arrêté</source>
+        <translation>Work stopped</translation>
+    </message>
+    <message>
+        <source>Empilement arrêté</source>
+        <translation>Stacking stopped</translation>
+    </message>
+    <message>
+        <source>Écriture du fichier SER arrêtée</source>
+        <translation>Writing of the SER file stopped</translation>
+    </message>
 </context>
 </TS>

@@ -8,7 +8,6 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "core/memory.h"
 #include "core/print.h"
 
 namespace {
@@ -29,7 +28,6 @@ void printUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    pel::share_one_heap();
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -59,7 +57,6 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        const pel::LargeImageHeap heap;  // every command is a batch run on large images
         int rc = cmd.run(rest);
         std::fflush(stdout);
         return rc;

@@ -262,10 +262,4 @@ void write_image(const std::string& name, const cv::Mat& data) {
 
 void save_png_image(const std::string& name, const cv::Mat& data) { write_image(name, to_u16(data)); }
 
-cv::Mat transpose_for_view(const cv::Mat& image) {
-    cv::Mat out;
-    cv::transpose(image, out);
-    return out;
-}
-
 }  // namespace pel

@@ -60,8 +60,4 @@ cv::Mat to_f32(const cv::Mat& image);
 // produce signed results).
 cv::Mat apply_signed_shift(const cv::Mat& image);
 
-// The view transform: the transposed array (first index the column). Applying it twice gives
-// back the stored orientation.
-cv::Mat transpose_for_view(const cv::Mat& image);
-
 }  // namespace pel

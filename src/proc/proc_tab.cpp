@@ -58,8 +58,10 @@ ProcTab::ProcTab(app::TabContext& ctx)
       sharplow_radio_(ctx.widget<QRadioButton>("proc_sharplow_radio")),
       sharpmedium_radio_(ctx.widget<QRadioButton>("proc_sharpmedium_radio")),
       color_combo_(ctx.widget<QComboBox>("proc_color_combo")),
-      add_conti_check_(ctx.widget<QCheckBox>("proc_add_conti_check")) {
+      add_conti_check_(ctx.widget<QCheckBox>("proc_add_conti_check")),
+      job_(new app::TabJob(ctx.guard(), this)) {
     setObjectName(QStringLiteral("proc_tab"));
+    job_->setObjectName(QStringLiteral("proc_job"));
     // The automatic choice has a terse text; its item explains itself as the combo does.
     const int autoIndex = color_combo_->findText(QString::fromLatin1(kAutoLine));
     if (autoIndex >= 0) color_combo_->setItemData(autoIndex, color_combo_->toolTip(), Qt::ToolTipRole);
@@ -89,13 +91,30 @@ ProcTab::ProcTab(app::TabContext& ctx)
             imageActions_.push_back(button);
         }
     }
+    // Sharpening, colouring, the helium line and flattening a large image, and saving it, run
+    // as a job; meanwhile the tab's own buttons and choices wait, the view and the other tabs
+    // do not.
+    std::vector<QWidget*> inputs{sharpnone_radio_, sharplow_radio_, sharpmedium_radio_, color_combo_, add_conti_check_,
+                                 crop_x_text_, crop_y_text_};
+    for (const Button& b : buttons) inputs.push_back(ctx.widget<QPushButton>(b.name));
+    if (auto* strong = ctx.window()->findChild<QRadioButton*>("proc_sharphigh_radio")) inputs.push_back(strong);
+    job_->setInputs(std::move(inputs));
+}
+
+void ProcTab::showWhenDone(const char* handler, std::function<std::optional<cv::Mat>()> operation) {
+    auto result = std::make_shared<std::optional<cv::Mat>>();
+    job_->start(
+        QString::fromLatin1(handler), [operation = std::move(operation), result](app::JobContext&) { *result = operation(); },
+        [this, result] {
+            if (*result) show(**result, false);
+        });
 }
 
 void ProcTab::show(const cv::Mat& image, bool fit) {
     // A coloured result is shown on the full 8-bit scale, as the file saved from it will look;
     // other images are levelled to their own range.
     const bool colour8 = image.type() == CV_8UC3;
-    view_->setImage(transpose_for_view(image), fit, !colour8);
+    view_->setImage(image, fit, !colour8);
     if (colour8) view_->setLevels(0, 255);
 }
 
@@ -146,18 +165,16 @@ void ProcTab::proc_open() {
 
 void ProcTab::proc_apply() {
     if (original_data_.empty()) return;
-    BusyCursor busy;
-    cv::Mat image = original_data_.clone();
     const int level = sharpeningLevel();
-    if (level > 0) {
-        image = sharpenImage(image, level);
-        ctx_.state().sharp_level = level;
-    }
+    if (level > 0) ctx_.state().sharp_level = level;
     const std::string choice = color_combo_->currentText().toStdString();
-    const auto result = apply_colour(choice, image);
-    if (!result) return;
-    if (choice == kAutoLine) print(pel::tr(kMsgAutoLine), auto_line(disk_peak(reduce_to_8bit(image))));
-    show(*result, false);
+    showWhenDone("proc_apply", [original = original_data_, level, choice]() -> std::optional<cv::Mat> {
+        cv::Mat image = original.clone();
+        if (level > 0) image = sharpenImage(image, level);
+        auto result = apply_colour(choice, image);
+        if (result && choice == kAutoLine) print(pel::tr(kMsgAutoLine), auto_line(disk_peak(reduce_to_8bit(image))));
+        return result;
+    });
 }
 
 void ProcTab::proc_undo() {
@@ -192,7 +209,7 @@ void ProcTab::proc_crop() {
     // Same zoom, and the kept pixels stay where they were on the screen.
     const QRectF seen = view_->viewRange();
     const cv::Rect r = box->rect();
-    show(crop_image(view_->imageInImageOrientation(), *box), false);
+    show(crop_image(view_->image(), *box), false);
     view_->setRange(seen.translated(-r.x, -r.y));
     setSizeLabels(2 * box->w, 2 * box->h);
 }
@@ -202,23 +219,22 @@ void ProcTab::proc_saveas() {
     const QString name = ctx_.dialogs().saveFile(ctx_.window(), qtr(kSaveTitle),
                                                  QString::fromStdString(ctx_.state().working_dir), qtr(kSaveFilters));
     if (name.isEmpty()) return;
-    BusyCursor busy;
-    save_proc_image(name.toStdString(), view_->imageInImageOrientation());
+    job_->start(QStringLiteral("proc_saveas"), [path = name.toStdString(), image = view_->image()](app::JobContext&) {
+        save_proc_image(path, image);
+    });
 }
 
 void ProcTab::proc_helium() {
     if (original_data_.empty()) return;
-    BusyCursor busy;
-    const auto result =
-        helium_action(original_data_, file_proc_, ctx_.state().working_dir, add_conti_check_->isChecked());
-    if (result) show(*result, false);
+    showWhenDone("proc_helium", [original = original_data_, file = file_proc_, dir = ctx_.state().working_dir,
+                                 conti = add_conti_check_->isChecked()] {
+        return helium_action(original, file, dir, conti);
+    });
 }
 
 void ProcTab::proc_magnet() {
     if (original_data_.empty()) return;
-    BusyCursor busy;
-    const auto result = flatten_disk(original_data_);
-    if (result) show(*result, false);
+    showWhenDone("proc_magnet", [original = original_data_] { return flatten_disk(original); });
 }
 
 }  // namespace pel::proc

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/job.h"
 #include "app/tab_context.h"
 #include "select/flip_file.h"
 #include "select/select_state.h"
@@ -46,6 +47,8 @@ public:
     void select_flip_hb();
     void select_flip_dg();
 
+    // The tab's job (the quality indices of a listing).
+    app::TabJob* job() const { return job_; }
     // The pattern last chosen in the combo box.
     const QString& select_pattern() const { return select_pattern_; }
     const SelectState& state() const { return state_; }
@@ -57,10 +60,11 @@ private:
     // Lists `dir` with `pattern`, computes the indices and rebuilds; nothing listed when no
     // name matches or the user stops the computation.
     void listDirectory(const std::string& dir, const QString& pattern);
-    // Computes the indices of the names (working directory joined) with progress shown and
-    // rebuilds the list from them. Returns false when the user stopped the computation.
-    bool rebuild(std::vector<std::string> names);
-    std::optional<std::vector<int>> computeIndices(const std::vector<std::string>& names);
+    // Starts the tab's job: the indices of the names (working directory joined), with a progress
+    // dialog whose cancel stops it; the list is rebuilt from them when they are all there. A
+    // stopped computation leaves the list as it was.
+    void rebuild(std::vector<std::string> names);
+    void showList(std::vector<std::string> names, std::vector<int> indices);
     // Empties the listed scans and their list widget.
     void clearList();
 
@@ -86,6 +90,7 @@ private:
     ImageView* view_;
     QLabel* refLbl_;
     QLabel* curLbl_;
+    app::TabJob* job_;
 };
 
 }  // namespace pel::select

@@ -13,6 +13,7 @@
 #include "core/file_names.h"
 #include "core/orva.h"
 #include "core/print.h"
+#include "core/stop.h"
 #include "ser/mapped_file.h"
 
 namespace pel::ser {
@@ -141,19 +142,23 @@ namespace {
 
 // Copies `bytes` from the source file at `from` to the open file `dst` at `to`, in the kernel
 // when it can (no pass through user memory), else from the mapping.
+// Bytes copied between two looks at a stop request: a fraction of a second of disk time.
+constexpr std::uint64_t kCopyChunk = std::uint64_t(1) << 26;
+
 void copyRange(const SerRecording& src, std::uint64_t from, int dst, std::uint64_t to, std::uint64_t bytes,
-               const std::string& outName) {
+               const std::string& outName, const std::stop_token& stop) {
     const int in = ::open(src.path().c_str(), O_RDONLY | O_CLOEXEC);
     if (in >= 0) {
         loff_t inOff = static_cast<loff_t>(from), outOff = static_cast<loff_t>(to);
         std::uint64_t left = bytes;
-        while (left > 0) {
-            const ssize_t n = ::copy_file_range(in, &inOff, dst, &outOff, std::min<std::uint64_t>(left, 1u << 30), 0);
+        while (left > 0 && !stop.stop_requested()) {
+            const ssize_t n = ::copy_file_range(in, &inOff, dst, &outOff, std::min<std::uint64_t>(left, kCopyChunk), 0);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             left -= static_cast<std::uint64_t>(n);
         }
         ::close(in);
+        stop_point(stop);
         from += bytes - left;
         to += bytes - left;
         bytes = left;
@@ -163,7 +168,8 @@ void copyRange(const SerRecording& src, std::uint64_t from, int dst, std::uint64
         throw FrameError("cannot copy frames of " + src.path() + ": the file was cut short");
     const std::uint8_t* p = map->data() + from;
     while (bytes > 0) {
-        const ssize_t n = ::pwrite(dst, p, std::min<std::uint64_t>(bytes, 1u << 26), static_cast<off_t>(to));
+        stop_point(stop);
+        const ssize_t n = ::pwrite(dst, p, std::min<std::uint64_t>(bytes, kCopyChunk), static_cast<off_t>(to));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw IoError("cannot write " + outName + ": " + std::strerror(errno));
         p += n;
@@ -174,7 +180,7 @@ void copyRange(const SerRecording& src, std::uint64_t from, int dst, std::uint64
 
 }  // namespace
 
-std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange range) {
+std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange range, std::stop_token stop) {
     range = clamp_trim_range(range, static_cast<std::uint64_t>(src.frameCount()));
     const std::uint64_t n = range.count();
     const std::uint64_t frameBytes = src.file().geometry().frameBytes;
@@ -195,12 +201,12 @@ std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange
                 // Frames the file holds go across in one piece.
                 if (first < held) {
                     const std::uint64_t k = std::min(end, held) - first;
-                    copyRange(src, kSerHeaderSize + first * frameBytes, fd, to, k * frameBytes, out);
+                    copyRange(src, kSerHeaderSize + first * frameBytes, fd, to, k * frameBytes, out, stop);
                     to += k * frameBytes;
                 }
                 // Frames announced but not in the file repeat the last frame it holds.
                 for (std::uint64_t f = std::max(first, held); f < end; ++f) {
-                    copyRange(src, kSerHeaderSize + (held - 1) * frameBytes, fd, to, frameBytes, out);
+                    copyRange(src, kSerHeaderSize + (held - 1) * frameBytes, fd, to, frameBytes, out, stop);
                     to += frameBytes;
                 }
             } catch (...) {
@@ -216,8 +222,8 @@ std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange
     return written;
 }
 
-std::int64_t ser_trim_save(const SerRecording& src, const std::string& out, TrimRange range) {
-    const std::int64_t n = trim_ser(src, out, range);
+std::int64_t ser_trim_save(const SerRecording& src, const std::string& out, TrimRange range, std::stop_token stop) {
+    const std::int64_t n = trim_ser(src, out, range, std::move(stop));
     print("write ser trim : ", n);
     print(out);
     return n;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -113,12 +114,15 @@ TrimRange clamp_trim_range(TrimRange r, std::uint64_t frameCount);
 // A frame the file does not hold is written as the last one it holds; a range reaching more than
 // 1000 frames beyond the end of the file is refused (FrameError: the header is broken). `out` is written through
 // a temporary file, so trimming a recording over itself is safe. Returns the frame count of the
-// new file. Throws Error / IoError (EncodingError for header text that is not ASCII).
-std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange range);
+// new file. Throws Error / IoError (EncodingError for header text that is not ASCII). A stop
+// asked through `stop` ends the copy within 64 MiB by throwing Stopped; the temporary file goes
+// and `out` is left as it was.
+std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange range, std::stop_token stop = {});
 
 // The whole trim of the tab and of `pelorin-cli ser trim` once the range is valid and clamped:
 // trim_ser, then prints "write ser trim :  N" and the path on a line of its own.
-std::int64_t ser_trim_save(const SerRecording& src, const std::string& out, TrimRange range);
+std::int64_t ser_trim_save(const SerRecording& src, const std::string& out, TrimRange range,
+                           std::stop_token stop = {});
 
 // Timestamps (100 ns ticks from 1 January of year 1, UTC) as "YYYY-MM-DDTHH:MM:SS.fffffff".
 std::string ser_time_text(std::uint64_t ticks);

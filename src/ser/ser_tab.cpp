@@ -1,8 +1,10 @@
 #include "ser/ser_tab.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -57,6 +59,26 @@ SerTab::SerTab(app::TabContext& ctx) : TabController(ctx) {
     ser_goto_frame_text_ = ctx.widget<QLineEdit>("ser_goto_frame_text");
     ser_trame_start_text_ = ctx.widget<QLineEdit>("ser_trame_start_text");
     ser_trame_end_text_ = ctx.widget<QLineEdit>("ser_trame_end_text");
+
+    // Writing a trimmed copy of a large recording is a job: the frames can still be browsed
+    // and played meanwhile; opening another recording and the range wait for it.
+    job_ = new app::TabJob(ctx.guard(), this);
+    job_->setObjectName(QStringLiteral("ser_job"));
+    auto* trimButton = ctx.widget<QPushButton>("ser_trim_save_btn");
+    job_->setInputs({ctx.widget("ser_open_btn"), trimButton, ser_trame_start_text_, ser_trame_end_text_});
+    auto* bar = new QProgressBar(trimButton->parentWidget());
+    bar->setObjectName(QStringLiteral("ser_trim_progress_bar"));
+    bar->setRange(0, 0);  // busy: the copy runs in the kernel, its pace is the disk's
+    bar->hide();
+    app::addStopButton(trimButton, "ser_trim_stop_btn");
+    job_->setProgressBar(bar);
+    job_->setStopButton(ctx.widget<QPushButton>("ser_trim_stop_btn"));
+    // The bar sits between the trim button and its Stop button.
+    if (auto* grid = qobject_cast<QGridLayout*>(trimButton->parentWidget()->layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(bar, row, 0, 1, grid->columnCount());
+    }
+    job_->setStoppedLine(qtr(QT_TRANSLATE_NOOP("main_wnd_UI", "Écriture du fichier SER arrêtée")));
 
     ser_frame_nb_lbl_->setToolTip(qtr(kFrameLabelTip));
     ser_goto_frame_text_->setToolTip(qtr(kGotoTip));
@@ -117,9 +139,12 @@ void SerTab::ser_read() {
         // the file's mapping when it is shown.
         std::shared_ptr<const SerRecording> rec = SerRecording::open(file_ser_);
         auto reported = std::make_shared<bool>(false);
-        const auto frameAt = [rec, reported](int f) {
+        // Frames are shown as stored: a mono frame is a view on the mapping, levelled straight
+        // into the picture; only colour goes through luma first.
+        const bool mono = rec->planes() == 1;
+        const auto frameAt = [rec, reported, mono](int f) {
             try {
-                return transpose_for_view(rec->grey16(f));
+                return mono ? rec->frame(f) : rec->grey16(f);
             } catch (const std::exception& e) {
                 // A file cut short by another program since it was opened: say so once; the
                 // view shows the frame black.
@@ -139,7 +164,7 @@ void SerTab::ser_read() {
         const auto raw = find_raw_image(file_ser_, state.working_dir);
         if (raw) {
             flag_raw_ = false;
-            ser_raw_view_->setImage(transpose_for_view(read_image(*raw)));
+            ser_raw_view_->setImage(read_image(*raw));
             ser_raw_filename_lbl_->setText(QString::fromStdString(*raw));
             flag_raw_ = true;
             placeFrameLine(ser_view_->currentIndex());
@@ -262,7 +287,11 @@ void SerTab::ser_trim_save() {
     const QString out = ctx_.dialogs().saveFile(ctx_.window(), qtr(kSaveTitle),
                                                 QString::fromStdString(ctx_.state().working_dir), qtr(kSaveFilter));
     if (out.isEmpty()) return;
-    pel::ser::ser_trim_save(*rec_, out.toStdString(), range);
+    // The job holds the recording (and its mapping) until it has written the copy.
+    job_->start(QStringLiteral("ser_trim_save"),
+                [rec = rec_, path = out.toStdString(), range](app::JobContext& job) {
+                    pel::ser::ser_trim_save(*rec, path, range, job.stop());
+                });
 }
 
 }  // namespace pel::ser

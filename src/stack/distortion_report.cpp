@@ -8,7 +8,6 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
-#include "core/memory.h"
 #include "core/print.h"
 #include "stack/stack_run.h"
 
@@ -47,7 +46,6 @@ std::string distortion_line(const DistortionSample& s) {
 
 int report_distortion(const std::string& reference_name, const std::string& deformed_name,
                       std::optional<double> threshold, const std::optional<std::string>& maps_dir) {
-    const LargeImageHeap heap;
     cv::Mat ref, def;
     try {
         int bits = 16;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,10 @@ struct StackResult {
 // read, is not one plane or differs in size from the first, a pair whose distortion cannot be
 // measured, or a disk too large for the eclipse image stop the run with one line naming the file
 // and the reason; files written so far stay and the result has ok == false. An empty list does
-// nothing.
+// nothing. A stop asked through `stop` ends the run before its next image (or before the results)
+// by throwing Stopped: the corrected images written so far stay, whole, and no result is written.
 StackResult run_stack(const std::vector<std::string>& file_list, const StackOptions& options,
-                      const StackProgress& progress = {});
+                      const StackProgress& progress = {}, std::stop_token stop = {});
 
 // Root name of the outputs: the first input's short name up to its first ".", "-", then the
 // last input's short name up to its first "." without its first character

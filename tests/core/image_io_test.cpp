@@ -196,14 +196,4 @@ TEST(BadFiles, ReportedAsIoErrorNamingTheFile) {
     }
 }
 
-TEST(View, TransposeTwiceRestoresStoredOrientation) {
-    cv::Mat img(2, 3, CV_16UC3);
-    cv::randu(img, 0, 1000);
-    cv::Mat v = transpose_for_view(img);
-    EXPECT_EQ(v.rows, 3);
-    EXPECT_EQ(v.cols, 2);
-    EXPECT_EQ(v.at<cv::Vec3w>(2, 1), img.at<cv::Vec3w>(1, 2));
-    EXPECT_EQ(cv::norm(transpose_for_view(v), img, cv::NORM_INF), 0);
-}
-
 }  // namespace

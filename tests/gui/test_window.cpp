@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <thread>
 
 #include "app/guard.h"
 #include "app/paths.h"
@@ -184,14 +185,22 @@ TEST_F(GuiTest, ConsoleInsertsAtTheEndAsItComes) {
     EXPECT_EQ(captured, "after\n");
 }
 
-TEST_F(GuiTest, ConsolePaintsWhileAHandlerRuns) {
+TEST_F(GuiTest, ConsoleTakesLinesFromAnyThreadInPrintedOrder) {
     open();
-    bool ran = false;
-    QTimer::singleShot(0, [&] { ran = true; });  // stands for a repaint waiting in the queue
-    QTest::qSleep(60);
-    pel::print("étape 1 / 3");  // printed in the middle of a long handler
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(console().endsWith("étape 1 / 3\n"));
+    const QString before = console();
+    // A job's lines reach the console through the window's event loop...
+    std::thread job([] {
+        for (int i = 0; i < 40; ++i) pel::print("job", i);
+    });
+    job.join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return console().endsWith("job 39\n"); }, 5000));
+    // ...and a line printed on the window's thread never overtakes those printed before it.
+    std::thread more([] { pel::print("job", 40); });
+    more.join();
+    pel::print("window");
+    QString expected;
+    for (int i = 0; i <= 40; ++i) expected += QString("job %1\n").arg(i);
+    EXPECT_EQ(console().mid(before.size()), expected + "window\n");
 }
 
 TEST_F(GuiTest, ExitSavesBothStores) {

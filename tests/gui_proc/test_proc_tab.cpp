@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -68,7 +69,11 @@ protected:
         ASSERT_NE(tab, nullptr);
     }
 
-    void click(const char* button) { w<QPushButton>(button)->click(); }
+    // A button, and the wait for the job it may have started.
+    void click(const char* button) {
+        w<QPushButton>(button)->click();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
+    }
     void openImage(const std::string& path, const QString& filter = QString()) {
         dialogs->answerFiles({QString::fromStdString(path)}, filter);
         click("proc_open_btn");
@@ -83,7 +88,7 @@ protected:
         w<QLineEdit>("proc_crop_x_text")->setText(x);
         w<QLineEdit>("proc_crop_y_text")->setText(y);
     }
-    cv::Mat shown() const { return view->imageInImageOrientation(); }
+    cv::Mat shown() const { return view->image().clone(); }
     QString widthLabel() const { return w<QLabel>("proc_img_width_lbl")->text(); }
     QString heightLabel() const { return w<QLabel>("proc_img_height_lbl")->text(); }
 

@@ -80,6 +80,11 @@ protected:
         emit edit("ser_goto_frame_text")->editingFinished();
     }
     void press(const char* button) { w<QPushButton>(button)->click(); }
+    // The trim button, and the wait for its job to end.
+    void trim() {
+        press("ser_trim_save_btn");
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 30000));
+    }
 
     // A real left click at scene position p of a view.
     void click(ImageView* v, QPointF p) {
@@ -117,10 +122,10 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     EXPECT_EQ(text("ser_frame_nb_lbl"), "0");
     EXPECT_EQ(view->frameCount(), kFrames);
     EXPECT_EQ(tab->FrameCount(), kFrames);
-    // Frame 0 in view orientation: [x][y].
-    ASSERT_EQ(view->image().rows, kW);
-    ASSERT_EQ(view->image().cols, kH);
-    EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(0, 7, 3));
+    // Frame 0 as stored: [y][x].
+    ASSERT_EQ(view->image().rows, kH);
+    ASSERT_EQ(view->image().cols, kW);
+    EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(0, 7, 3));
     // The raw image from Complements, with the frame line on frame 0.
     EXPECT_TRUE(tab->flag_raw());
     EXPECT_EQ(text("ser_raw_filename_lbl").toStdString(), dir.file("Complements/_sun_test_raw.png"));
@@ -132,7 +137,7 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     goTo("17");
     EXPECT_EQ(view->currentIndex(), 17);
     EXPECT_EQ(text("ser_frame_nb_lbl"), "17");
-    EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(17, 7, 3));
+    EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(17, 7, 3));
     EXPECT_EQ(tab->v_bar()->value(), 17);
     EXPECT_EQ(tab->v_bar()->labelText(), "17");
 
@@ -180,7 +185,7 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     edit("ser_trame_end_text")->setText("20");
     const std::string out = dir.file("part.ser");
     dialogs->answerFiles({QString::fromStdString(out)});
-    press("ser_trim_save_btn");
+    trim();
     EXPECT_EQ(dialogs->calls.back().kind, "saveFile");
     EXPECT_EQ(dialogs->calls.back().title, "Sauver fichier ser");
     EXPECT_EQ(dialogs->calls.back().filters, "Fichiers ser (*.ser)");
@@ -190,9 +195,9 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     EXPECT_EQ(tab->FrameCount(), 10);
     EXPECT_EQ(edit("ser_trame_end_text")->text(), "10");
     EXPECT_EQ(view->frameCount(), 10);
-    EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(10, 7, 3));  // frame 11 from 1
+    EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(10, 7, 3));  // frame 11 from 1
     goTo("9");
-    EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(19, 7, 3));  // frame 20 from 1
+    EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(19, 7, 3));  // frame 20 from 1
     EXPECT_EQ(pel::ser::header_text(tab->recording()->header(), "Observer").substr(0, 3), "Ann");
     // No raw image for it: said, and the marker is not drawn; the profile still is.
     EXPECT_FALSE(tab->flag_raw());
@@ -251,7 +256,7 @@ TEST_F(SerTabTest, TrimFieldsAreCheckedAndBroughtIntoRange) {
     edit("ser_trame_end_text")->setText("50");
     const std::string empty = dir.file("empty.ser");
     dialogs->answerFiles({QString::fromStdString(empty)});
-    press("ser_trim_save_btn");
+    trim();
     EXPECT_EQ(std::filesystem::file_size(empty), pel::ser::kSerHeaderSize);
     EXPECT_EQ(pel::ser::Serfile(empty).getLength(), 0);
     EXPECT_TRUE(console().contains(QString::fromStdString("write ser trim :  0\n" + empty)));
@@ -366,7 +371,7 @@ TEST_F(SerTabTest, NothingBeforeAnOpenAndFailedOpensKeepTheRecording) {
     EXPECT_TRUE(console().contains("\n3\n4\n"));
     EXPECT_EQ(view->frameCount(), 5);
     goTo("4");
-    EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(2, 7, 3));
+    EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(2, 7, 3));
 }
 
 TEST_F(SerTabTest, ARecordingCutShortWhileShownShowsBlackFrames) {
@@ -382,7 +387,7 @@ TEST_F(SerTabTest, ARecordingCutShortWhileShownShowsBlackFrames) {
     const QString said = console().mid(before.size());
     EXPECT_EQ(said.count('\n'), 1) << said.toStdString();  // said once, not at every frame
     goTo("1");
-    EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(1, 7, 3));
+    EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(1, 7, 3));
 }
 
 TEST_F(SerTabTest, LevelsSpanTheScanNotItsFirstFrame) {

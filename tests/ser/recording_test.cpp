@@ -6,6 +6,7 @@
 #include "common/print_capture.h"
 #include "common/temp_dir.h"
 #include "core/print.h"
+#include "core/stop.h"
 #include "demo/demo_ser.h"
 #include "ser/ser_recording.h"
 #include "ser_fixtures.h"
@@ -244,6 +245,18 @@ TEST(Recording, TimestampTicks) {
                        C{630873792000000000ull, "2000-02-29T00:00:00.0000000"}})
         EXPECT_EQ(ser_time_text(c.ticks), c.text) << c.ticks;
     EXPECT_EQ(ser_ticks_from_unix(1781432100.5), 639170289005000000ull);
+}
+
+TEST(Trim, AStopLeavesNoFile) {
+    TempDir dir;
+    const std::string src = writeBytes(dir.file("a.ser"), serFile(hdr(5, 3, 16, 6)));
+    SerRecording rec(src);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(trim_ser(rec, dir.file("cut.ser"), {1, 6}, stop.get_token()), pel::Stopped);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1u);  // the source alone: neither the copy nor its temporary file
 }
 
 }  // namespace

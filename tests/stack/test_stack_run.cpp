@@ -1,13 +1,17 @@
 // The stacking run: names, companions, modes, outputs and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <opencv2/imgproc.hpp>
+#include <stop_token>
 
 #include "common/print_capture.h"
 #include "common/temp_dir.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/print.h"
+#include "core/stop.h"
 #include "demo/demo_data.h"
 #include "stack/stack_run.h"
 
@@ -247,3 +251,31 @@ TEST(StackRun, EmptyListDoesNothing) {
 }
 
 }  // namespace
+
+TEST(StackRun, AStopEndsTheRunBeforeItsResults) {
+    pel::testing::TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back(dir.file("_s" + std::to_string(i) + "_disk.png"));
+        pel::write_image(files.back(), textured({120, 100}, 20 + i));
+    }
+    // Asked while the second image is measured: it is finished, the third is not started.
+    std::stop_source stop;
+    bool finished = false;
+    pel::StackProgress p{{}, [&](int v) { if (v == 1) stop.request_stop(); }, [&] { finished = true; }};
+    pel::testing::PrintCapture console;
+    EXPECT_THROW(pel::run_stack(files, {dir.path().string(), false, "None", 1}, p, stop.get_token()), pel::Stopped);
+    EXPECT_TRUE(finished);  // the bar goes
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"_s0_disk.png", "_s1_disk.png", "_s2_disk.png", "_s3_disk.png",
+                                              "st_s0_disk.png", "st_s1_disk.png"}));
+    EXPECT_FALSE(console.contains("Erreur"));
+
+    // Plain mode likewise: no mean.
+    std::stop_source now;
+    now.request_stop();
+    EXPECT_THROW(pel::run_stack(files, {dir.path().string(), true, "None", 1}, {}, now.get_token()), pel::Stopped);
+    EXPECT_FALSE(pel::file_exist(dir.file("_s0_disk-s3_disk_stack.png")));
+}
