@@ -125,4 +125,15 @@ GridOverlay grid_overlay(const DiskGeometry& disk, const std::string& date, cons
     return g;
 }
 
+std::optional<GridOverlay> grid_for_header(const FitsHeader& hdr, int rows, const std::string& date,
+                                           const GridOptions& options) {
+    const auto disk = disk_from_header(hdr, rows);
+    if (!disk) return std::nullopt;
+    try {
+        return grid_overlay(*disk, date, angle_P_B0(date), options);
+    } catch (const DateError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace pel::grid

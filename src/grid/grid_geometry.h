@@ -78,4 +78,11 @@ struct GridOptions {
 GridOverlay grid_overlay(const DiskGeometry& disk, const std::string& date, const AngleTexts& angles,
                          const GridOptions& options);
 
+// Everything the draw button needs, from the open file's header (`rows` rows) and the date field:
+// the disk from ORVA's keywords, the angles of the date, the overlay. nullopt when CENTER_X,
+// CENTER_Y or SOLAR_R is missing or the date is not valid (the tab then prints "Mots clefs
+// manquants dans entête fits").
+std::optional<GridOverlay> grid_for_header(const FitsHeader& hdr, int rows, const std::string& date,
+                                           const GridOptions& options);
+
 }  // namespace pel::grid

@@ -1,5 +1,9 @@
 #pragma once
 #include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+
+#include "core/fits_header.h"
 
 namespace pel::grid {
 
@@ -11,5 +15,11 @@ namespace pel::grid {
 // 0..65535), and interpolated values are rounded. The input is left unchanged.
 // Throws std::invalid_argument for an empty image.
 cv::Mat img_rotate(const cv::Mat& image, double angle, double cx, double cy);
+
+// The turn button: `image` (picture orientation, `image.rows` rows) turned by the angle written in
+// `angleText` (degrees; blanks around it and a leading '+' allowed, a point as decimal separator
+// whatever the locale) about the disk centre of ORVA's keywords (CENTER_X, and CENTER_Y counted
+// from the bottom). nullopt when the text is not a number or a keyword is missing: nothing turns.
+std::optional<cv::Mat> turn_by_p(const cv::Mat& image, const FitsHeader& hdr, const std::string& angleText);
 
 }  // namespace pel::grid

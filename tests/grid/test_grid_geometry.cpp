@@ -179,3 +179,20 @@ TEST(GridGeometry, ColourChoices) {
         EXPECT_EQ(grid_colours(i).text, text) << i;
     }
 }
+
+TEST(GridGeometry, DrawFromTheHeaderAndTheDateField) {
+    pel::FitsHeader hdr;
+    hdr.setInteger("CENTER_X", 400);
+    hdr.setInteger("CENTER_Y", 300);
+    hdr.setInteger("SOLAR_R", 250);
+    const auto g = grid_for_header(hdr, 600, "2024-03-31 00:00:00", {});
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->labels[0].text, "2024-03-31 00:00:00");
+    EXPECT_EQ(g->labels[1].text, "P = -26.11 °");
+    EXPECT_EQ(g->labels[2].text, "B0 = -6.59 °");
+    EXPECT_EQ(g->labels[3].text, "L0 = 121.94 °");
+    expectNear(g->meridians[18].front(), pole(-1, -26.11, -6.59));  // B0 < 0: from the south pole
+    EXPECT_FALSE(grid_for_header(hdr, 600, "31/03/2024", {}));
+    hdr.remove("SOLAR_R");
+    EXPECT_FALSE(grid_for_header(hdr, 600, "2024-03-31", {}));
+}

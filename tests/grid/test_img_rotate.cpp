@@ -62,3 +62,20 @@ TEST(ImgRotate, SixteenBitConversionAndEmptyInput) {
     EXPECT_EQ(out.at<std::uint16_t>(0, 0), 0);
     EXPECT_THROW(img_rotate(cv::Mat(), 10, 0, 0), std::invalid_argument);
 }
+
+TEST(ImgRotate, TurnByTheAngleFieldAboutTheDiskCentre) {
+    cv::Mat img = cv::Mat::zeros(60, 80, CV_16U);
+    img.at<std::uint16_t>(25, 40) = 1000;  // 10 pixels right of the disk centre (30, 25)
+    pel::FitsHeader hdr;
+    hdr.setInteger("CENTER_X", 30);
+    hdr.setInteger("CENTER_Y", 35);  // from the bottom: row 60 - 35 = 25 from the top
+    for (const char* text : {"90", " +90 ", "90.0", "9e1"}) {
+        const auto out = pel::grid::turn_by_p(img, hdr, text);
+        ASSERT_TRUE(out) << text;
+        EXPECT_EQ(out->at<std::uint16_t>(35, 30), 1000) << text;
+    }
+    for (const char* text : {"", " ", "abc", "1,5", "+", "nan", "inf", "90 degrees"})
+        EXPECT_FALSE(pel::grid::turn_by_p(img, hdr, text)) << text;
+    hdr.remove("CENTER_Y");
+    EXPECT_FALSE(pel::grid::turn_by_p(img, hdr, "90"));
+}
