@@ -71,6 +71,9 @@ void BM_MeasureCorrectPairInSeries(benchmark::State& state) {
     const Pair& p = pair();
     std::vector<cv::Mat> out;
     pel::SeriesTriangulation tri;
+    // The series' first pair, untimed: it makes the triangulation the later pairs share.
+    pel::measure_and_correct(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold, {p.def}, out,
+                             tri);
     for (auto _ : state)
         pel::measure_and_correct(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold, {p.def},
                                  out, tri);
