@@ -51,7 +51,7 @@ CropBox crop_box(int xc, int yc, int delta, int cols, int rows) {
 
 cv::Point norm_point(const CropBox& last) { return {last.x2 / 2, last.y2 / 2}; }
 
-Magnetogram combine(const SeriesSums& s, cv::Point norm, int radius) {
+Magnetogram combine(SeriesSums s, cv::Point norm, int radius) {
     const cv::Size size = s.b1.size();
     for (const cv::Mat* m : {&s.b1, &s.r1, &s.b2, &s.r2})
         if (m->type() != CV_32FC1 || m->size() != size || m->empty())
@@ -61,8 +61,13 @@ Magnetogram combine(const SeriesSums& s, cv::Point norm, int radius) {
         throw std::invalid_argument("normalisation point outside the crop");
 
     Magnetogram out;
-    for (cv::Mat* m : {&out.magnetogram, &out.signal, &out.continuum, &out.b1, &out.b2, &out.r1, &out.r2})
-        m->create(size, CV_32F);
+    for (cv::Mat* m : {&out.magnetogram, &out.signal, &out.continuum}) m->create(size, CV_32F);
+    // The sums become the means where they lie (a sum shared with a caller is copied first).
+    const std::pair<cv::Mat*, cv::Mat*> means[] = {{&out.b1, &s.b1}, {&out.r1, &s.r1}, {&out.b2, &s.b2}, {&out.r2, &s.r2}};
+    for (const auto& [mean, sum] : means) {
+        if (sum->u && sum->u->refcount > 1) *sum = sum->clone();
+        *mean = *sum;
+    }
 
     const float n1 = static_cast<float>(s.n1), n2 = static_cast<float>(s.n2);
     // Intensity at the normalisation point, as the pass below computes it.
@@ -77,14 +82,10 @@ Magnetogram combine(const SeriesSums& s, cv::Point norm, int radius) {
 
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
-            const float* sb1 = s.b1.ptr<float>(y);
-            const float* sr1 = s.r1.ptr<float>(y);
-            const float* sb2 = s.b2.ptr<float>(y);
-            const float* sr2 = s.r2.ptr<float>(y);
-            float* ob1 = out.b1.ptr<float>(y);
-            float* or1 = out.r1.ptr<float>(y);
-            float* ob2 = out.b2.ptr<float>(y);
-            float* or2 = out.r2.ptr<float>(y);
+            float* pb1 = s.b1.ptr<float>(y);  // sums in, means out
+            float* pr1 = s.r1.ptr<float>(y);
+            float* pb2 = s.b2.ptr<float>(y);
+            float* pr2 = s.r2.ptr<float>(y);
             float* ov = out.signal.ptr<float>(y);
             float* oc = out.continuum.ptr<float>(y);
             float* om = out.magnetogram.ptr<float>(y);
@@ -104,13 +105,13 @@ Magnetogram combine(const SeriesSums& s, cv::Point norm, int radius) {
                 xin1 = std::clamp(xin1, xin0, size.width);
             }
             for (int x = 0; x < size.width; ++x) {
-                const float b1 = sb1[x] / n1, r1 = sr1[x] / n1, b2 = sb2[x] / n2, r2 = sr2[x] / n2;
+                const float b1 = pb1[x] / n1, r1 = pr1[x] / n1, b2 = pb2[x] / n2, r2 = pr2[x] / n2;
                 const float v = (b1 - r1) - (b2 - r2);
                 const float i = b1 + r1 + b2 + r2;
-                ob1[x] = b1;
-                or1[x] = r1;
-                ob2[x] = b2;
-                or2[x] = r2;
+                pb1[x] = b1;
+                pr1[x] = r1;
+                pb2[x] = b2;
+                pr2[x] = r2;
                 ov[x] = v;
                 oc[x] = i / 4.0f;
                 // Where the four images are all dark the ratio has no meaning: no signal.
@@ -197,7 +198,7 @@ std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::
         print(tr(kMsgNormPoint), "x", norm.x, "y", norm.y, sizeText(last_crop));
         return std::nullopt;
     }
-    Magnetogram m = combine(sums, norm, last_r);
+    Magnetogram m = combine(std::move(sums), norm, last_r);
     m.header = std::move(last_header);
     return m;
 }

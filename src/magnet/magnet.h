@@ -77,10 +77,10 @@ struct Magnetogram {
 };
 
 // Means, V, continuum and magnetogram from the series sums, in one pass over the crop (both
-// cores). `norm` is the normalisation point (column, row) inside the crop; the disk is the circle
+// cores); the means are made in place of the sums, which are taken over. `norm` is the normalisation point (column, row) inside the crop; the disk is the circle
 // of `radius` about the crop's centre (w/2, h/2, exact halves). Throws std::invalid_argument when
 // the sums differ in size or type, a count is below 1 or `norm` lies outside the crop.
-Magnetogram combine(const SeriesSums& sums, cv::Point norm, int radius);
+Magnetogram combine(SeriesSums sums, cv::Point norm, int radius);
 
 // Called after each file read with the number read so far and the number to read; returning
 // false stops the computation (nothing is returned, nothing printed).
