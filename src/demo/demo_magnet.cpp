@@ -24,9 +24,19 @@ constexpr int kDrift = 3;           // the disk wanders by up to this many pixel
 // of the model Sun's own active regions, seen foreshortened (times mu) towards the limb.
 cv::Mat fieldMap(const SunModel& sun, const MagnetDemoLayout& lay, cv::Size size, cv::Point2d centre) {
     cv::Mat f = sun.field(size, centre) * 0.35;
+    // Each pole: a compact core (the spot's umbra for the positive one) with a few fragments of
+    // flux trailing around it.
     cv::Mat poles = cv::Mat::zeros(size, CV_32F);
-    cv::circle(poles, centre + lay.positive, cvRound(lay.poleRadius), cv::Scalar(1.0), cv::FILLED, cv::LINE_AA);
-    cv::circle(poles, centre + lay.negative, cvRound(lay.poleRadius), cv::Scalar(-1.0), cv::FILLED, cv::LINE_AA);
+    cv::RNG rng(kSeed + 1);
+    const std::pair<cv::Point2d, double> cores[] = {{lay.positive, 1.0}, {lay.negative, -1.0}};
+    for (const auto& [at, sign] : cores) {
+        cv::circle(poles, centre + at, cvRound(lay.poleRadius), cv::Scalar(sign), cv::FILLED, cv::LINE_AA);
+        for (int i = 0; i < 7; ++i) {
+            const cv::Point2d frag(rng.gaussian(lay.poleRadius * 1.3), rng.gaussian(lay.poleRadius * 0.9));
+            cv::circle(poles, centre + at + frag, cvRound(lay.poleRadius * rng.uniform(0.2, 0.45)),
+                       cv::Scalar(sign * rng.uniform(0.4, 0.8)), cv::FILLED, cv::LINE_AA);
+        }
+    }
     cv::GaussianBlur(poles, poles, cv::Size(), lay.poleRadius * 0.4);
     f += poles;
     f = cv::min(cv::max(f, -1.0), 1.0) * lay.poleFraction;

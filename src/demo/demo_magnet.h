@@ -18,7 +18,7 @@ struct MagnetDemoLayout {
     // picture shows them (x to the right, y downward), and the radius of each pole's core.
     cv::Point2d positive{114, -95};
     cv::Point2d negative{30, -70};
-    double poleRadius = 16;
+    double poleRadius = 18;
     double poleFraction = 0.10;  // V / I at the core of a pole
 };
 
