@@ -125,6 +125,20 @@ TEST(Magnetogramme, MissingFilePrintsTwoLinesAndStops) {
     EXPECT_EQ(out.lines(), (std::vector<std::string>{"ERROR: Image " + work + "p_b-3.fits not found.", "End."}));
 }
 
+TEST(Magnetogramme, ProgressCountsFilesAndCanStop) {
+    TempDir dir;
+    writeConstantSeries(dir.path(), 3, 2);
+    std::vector<std::pair<int, int>> seen;
+    PrintCapture out;
+    const auto stop_after_three = [&](int done, int total) {
+        seen.emplace_back(done, total);
+        return done < 3;
+    };
+    EXPECT_FALSE(magnetogramme(dir.path().string() + "/", "p_", "q_", 3, 2, stop_after_three));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 10}, {2, 10}, {3, 10}}));
+    EXPECT_EQ(out.text(), "");
+}
+
 TEST(Magnetogramme, CropFromFirstRadiusDiskFromLastRadius) {
     TempDir dir;
     const cv::Mat one(400, 400, CV_32F, cv::Scalar(100.0));
