@@ -10,6 +10,19 @@
 
 namespace pel::specmap {
 
+namespace {
+
+bool uniformRows(const cv::Mat& img) {
+    for (int y = 0; y < img.rows; ++y) {
+        const uchar* p = img.ptr<uchar>(y);
+        for (int x = 1; x < img.cols; ++x)
+            if (p[x] != p[0]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<double> parse_pixel_size(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
@@ -89,7 +102,18 @@ MatchPeak best_match(const cv::Mat& img_r, const cv::Mat& temp_r) {
         throw LocateError("the profile (" + std::to_string(temp_r.rows) + " rows) is taller than the atlas (" +
                           std::to_string(img_r.rows) + " rows)");
     cv::Mat score;
-    cv::matchTemplate(img_r, temp_r, score, cv::TM_CCOEFF_NORMED);
+    if (uniformRows(img_r) && uniformRows(temp_r)) {
+        // Every row of both pictures holds one value (the atlas and a profile do): each window's
+        // sums are the column's sums times the width, which cancels in the normalised
+        // correlation, so matching one column gives the same scores at the same rows, 400 times
+        // faster. The picture's first column stands for all of them.
+        cv::Mat s1;
+        cv::matchTemplate(img_r.col(0), temp_r.col(0), s1, cv::TM_CCOEFF_NORMED);
+        score = cv::Mat(s1.rows, img_r.cols - temp_r.cols + 1, CV_32F);
+        for (int c = 0; c < score.cols; ++c) s1.copyTo(score.col(c));
+    } else {
+        cv::matchTemplate(img_r, temp_r, score, cv::TM_CCOEFF_NORMED);
+    }
     MatchPeak peak;
     cv::minMaxLoc(score, nullptr, &peak.score, nullptr, &peak.at);
     return peak;

@@ -125,6 +125,22 @@ TEST(Locate, TemplateFoundAtItsPlaceFirstMaximumInRowOrder) {
     EXPECT_EQ(template_locate(img, temp), cv::Point(0, 123));
 }
 
+TEST(Locate, OneColumnShortcutScoresAsTheFullMatch) {
+    // The atlas and the profile have uniform rows: matching their first columns must give the
+    // full two-dimensional match's best row and score.
+    const cv::Mat part = atlas().rowRange(16000, 19000);
+    const cv::Mat profile = synth_spectrum(atlas().rowRange(17400, 17900).clone(), 1.0);
+    cv::Mat full;
+    cv::matchTemplate(part, profile, full, cv::TM_CCOEFF_NORMED);
+    double best = 0;
+    cv::Point at;
+    cv::minMaxLoc(full, nullptr, &best, nullptr, &at);
+    const MatchPeak peak = best_match(part, profile);
+    EXPECT_EQ(peak.at, at);
+    EXPECT_EQ(peak.at.y, 1400);
+    EXPECT_NEAR(peak.score, best, 1e-4);
+}
+
 struct BandCase {
     const char* what;
     int startRow, rows;
