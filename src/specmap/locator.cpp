@@ -6,7 +6,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/image_io.h"
+#include "core/print.h"
 #include "specmap/atlas.h"
+#include "specmap/specmap_messages.h"
 
 namespace pel::specmap {
 
@@ -19,6 +21,10 @@ bool uniformRows(const cv::Mat& img) {
             if (p[x] != p[0]) return false;
     }
     return true;
+}
+
+std::string tooTall(double profileRows, int atlasRows) {
+    return tr(kMsgTooTall) + " " + toText(static_cast<long long>(profileRows)) + " > " + toText(atlasRows);
 }
 
 }  // namespace
@@ -44,7 +50,7 @@ cv::Mat to_grey8(const cv::Mat& picture) {
         case 1: grey = picture; break;
         case 3: cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY); break;
         case 4: cv::cvtColor(picture, grey, cv::COLOR_BGRA2GRAY); break;
-        default: throw LocateError("cannot use a picture of " + std::to_string(picture.channels()) + " planes");
+        default: throw LocateError(tr(kMsgPlanes) + " " + std::to_string(picture.channels()));
     }
     cv::Mat out;
     switch (grey.depth()) {
@@ -64,13 +70,14 @@ cv::Mat to_grey8(const cv::Mat& picture) {
 }
 
 cv::Mat synth_spectrum(const cv::Mat& template_, double ratio_pix) {
-    if (template_.empty() || template_.type() != CV_8UC1) throw LocateError("no spectrum picture to locate");
-    if (!(ratio_pix > 0) || !std::isfinite(ratio_pix)) throw LocateError("the pixel size must be a number above 0");
+    if (template_.empty() || template_.type() != CV_8UC1) throw LocateError(tr(kMsgNoPicture));
+    if (!(ratio_pix > 0) || !std::isfinite(ratio_pix))
+        throw LocateError(tr(kMsgPixelSize) + " " + toText(ratio_pix * kAtlasPixelSize));
     cv::Mat img = template_;
     if (ratio_pix != 1) {
         const double rows = std::trunc(template_.rows * ratio_pix);
-        if (rows < 1) throw LocateError("the picture has too few rows for this pixel size");
-        if (rows > 1e6) throw LocateError("the profile would be taller than any atlas");
+        if (rows < 1) throw LocateError(tr(kMsgNoPicture));
+        if (rows > 1e6) throw LocateError(tr(kMsgTooTall) + " " + toText(rows));
         cv::Mat resized, blurred;
         cv::resize(template_, resized, cv::Size(template_.cols, static_cast<int>(rows)), 0, 0, cv::INTER_LANCZOS4);
         // Along each row only: 5 samples wide, 1 high, sigma 4, mirrored border without the edge.
@@ -96,11 +103,9 @@ cv::Mat synth_spectrum(const cv::Mat& template_, double ratio_pix) {
 cv::Point template_locate(const cv::Mat& img_r, const cv::Mat& temp_r) { return best_match(img_r, temp_r).at; }
 
 MatchPeak best_match(const cv::Mat& img_r, const cv::Mat& temp_r) {
-    if (img_r.empty() || temp_r.empty()) throw LocateError("nothing to match");
-    if (img_r.type() != CV_8UC1 || temp_r.type() != CV_8UC1) throw LocateError("matching needs 8-bit grey pictures");
-    if (temp_r.rows > img_r.rows || temp_r.cols > img_r.cols)
-        throw LocateError("the profile (" + std::to_string(temp_r.rows) + " rows) is taller than the atlas (" +
-                          std::to_string(img_r.rows) + " rows)");
+    if (img_r.empty() || temp_r.empty() || img_r.type() != CV_8UC1 || temp_r.type() != CV_8UC1)
+        throw LocateError(tr(kMsgNoPicture));
+    if (temp_r.rows > img_r.rows || temp_r.cols > img_r.cols) throw LocateError(tooTall(temp_r.rows, img_r.rows));
     cv::Mat score;
     if (uniformRows(img_r) && uniformRows(temp_r)) {
         // Every row of both pictures holds one value (the atlas and a profile do): each window's
@@ -120,15 +125,14 @@ MatchPeak best_match(const cv::Mat& img_r, const cv::Mat& temp_r) {
 }
 
 AtlasMatch locate_in_atlas(const cv::Mat& atlasGrey, const cv::Mat& pictureGrey, double pixelSize, bool flip) {
-    if (!(pixelSize > 0) || !std::isfinite(pixelSize)) throw LocateError("the pixel size must be a number above 0");
-    if (pictureGrey.empty()) throw LocateError("no spectrum picture to locate");
-    if (atlasGrey.empty() || atlasGrey.cols < kProfileCols) throw LocateError("the atlas is missing or narrower than 400 columns");
+    if (!(pixelSize > 0) || !std::isfinite(pixelSize)) throw LocateError(tr(kMsgPixelSize) + " " + toText(pixelSize));
+    if (pictureGrey.empty()) throw LocateError(tr(kMsgNoPicture));
+    if (atlasGrey.empty() || atlasGrey.cols < kProfileCols)
+        throw LocateError(tr(kMsgNarrowAtlas) + " " + toText(atlasGrey.cols));
     const double ratio = pixelSize / kAtlasPixelSize;
     // Refuse a profile taller than the atlas before resizing to it.
     const double rows = ratio == 1 ? pictureGrey.rows : std::trunc(pictureGrey.rows * ratio);
-    if (rows > atlasGrey.rows)
-        throw LocateError("the profile (" + std::to_string(static_cast<long long>(rows)) +
-                          " rows) is taller than the atlas (" + std::to_string(atlasGrey.rows) + " rows)");
+    if (rows > atlasGrey.rows) throw LocateError(tooTall(rows, atlasGrey.rows));
     cv::Mat picture;  // a new buffer when flipped: the caller's picture stays as it is
     if (flip) cv::flip(pictureGrey, picture, 0);
     else picture = pictureGrey;
@@ -144,12 +148,20 @@ AtlasMatch locate_in_atlas(const cv::Mat& atlasGrey, const cv::Mat& pictureGrey,
 
 cv::Mat read_atlas(const std::string& path) {
     cv::Mat atlas = to_grey8(read_image(path));
-    if (atlas.cols < kProfileCols)
-        throw LocateError("the atlas " + path + " is narrower than " + std::to_string(kProfileCols) + " columns");
+    if (atlas.cols < kProfileCols) throw LocateError(tr(kMsgNarrowAtlas) + " " + path);
     return atlas;
 }
 
 cv::Mat read_spectrum_picture(const std::string& path) { return to_grey8(read_image(path)); }
+
+AtlasMatch locate_spectrum(const std::string& atlasPath, const std::string& picturePath, std::string_view pixelSizeText,
+                           bool flip) {
+    const std::optional<double> size = parse_pixel_size(pixelSizeText);
+    if (!size) throw LocateError(tr(kMsgPixelSize) + " \"" + std::string(pixelSizeText.substr(0, 64)) + "\"");
+    if (picturePath.empty()) throw LocateError(tr(kMsgNoPicture));
+    const cv::Mat atlas = read_atlas(atlasPath);
+    return locate_in_atlas(atlas, read_spectrum_picture(picturePath), *size, flip);
+}
 
 std::string match_line(const AtlasMatch& m) {
     char buf[96];

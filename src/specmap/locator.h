@@ -71,6 +71,13 @@ cv::Mat read_atlas(const std::string& path);
 // Reads a spectrum picture as 8-bit grey. Throws IoError (missing or unreadable file).
 cv::Mat read_spectrum_picture(const std::string& path);
 
+// Everything a location needs, from what the user gave: the pixel size as typed, the picture's
+// path (empty: none opened), the flip box; the atlas read from atlasPath. Throws LocateError (a
+// pixel size that is not a positive number, no picture, a profile taller than the atlas) or
+// IoError (a file missing or unreadable), each with a message to print as it stands.
+AtlasMatch locate_spectrum(const std::string& atlasPath, const std::string& picturePath, std::string_view pixelSizeText,
+                           bool flip);
+
 // The one line the locate command prints: "startY height wavelength" (wavelength in nm, two
 // decimals).
 std::string match_line(const AtlasMatch& m);

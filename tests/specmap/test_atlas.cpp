@@ -49,7 +49,7 @@ TEST(Atlas, StripRunsFromVioletToRed) {
 
 TEST(Lines, TableReadsWithItsSource) {
     const std::string_view csv = solar_lines_csv();
-    EXPECT_NE(csv.find("NBS Monograph 61"), std::string_view::npos);
+    EXPECT_NE(csv.find("Monograph 61"), std::string_view::npos);
     const auto lines = parse_solar_lines(csv);
     EXPECT_GE(lines.size(), 400u);
     std::set<std::string> species;

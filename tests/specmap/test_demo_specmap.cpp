@@ -3,6 +3,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "core/errors.h"
 #include "core/file_names.h"
 #include "demo/demo_specmap.h"
 #include "specmap/atlas.h"
@@ -28,6 +29,37 @@ TEST(DemoSpectrum, IsFoundAtHAlpha) {
     cv::Mat upside;
     cv::flip(pic, upside, 0);
     EXPECT_EQ(locate_in_atlas(atlas, upside, demo::kSpecmapDemoPixelSize, true).startY, m.startY);
+}
+
+TEST(LocateFile, FromWhatTheUserGave) {
+    testing::TempDir dir;
+    demo::write_specmap_demo(dir.path().string());
+    const std::string pic = join_path(join_path(dir.path().string(), "specmap"), demo::kSpecmapDemoFile);
+    const std::string atlas = PELORIN_RESOURCES "/sun_spectre.png";
+    const AtlasMatch m = locate_spectrum(atlas, pic, " 2,9 ", false);
+    EXPECT_NEAR(m.startY, row_of_wavelength(demo::kSpecmapDemoFirstNm), 2);
+    EXPECT_EQ(match_line(m).substr(0, 3), "175");
+
+    struct Case { const char* size; std::string picture, atlas, message; bool io; };
+    const Case cases[] = {{"abc", pic, atlas, "Taille pixel", false},
+                          {"", pic, atlas, "Taille pixel", false},
+                          {"-2.9", pic, atlas, "Taille pixel", false},
+                          {"2.9", "", atlas, "Aucune image", false},
+                          {"1000", pic, atlas, "Profil plus haut", false},
+                          {"2.9", dir.file("none.png"), atlas, "none.png", true},
+                          {"2.9", pic, dir.file("sun_spectre.png"), "sun_spectre.png", true}};
+    for (const Case& c : cases) {
+        try {
+            locate_spectrum(c.atlas, c.picture, c.size, false);
+            ADD_FAILURE() << "no error for " << c.size << " " << c.picture;
+        } catch (const LocateError& e) {
+            EXPECT_FALSE(c.io) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        } catch (const IoError& e) {
+            EXPECT_TRUE(c.io) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace
