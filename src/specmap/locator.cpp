@@ -76,7 +76,7 @@ cv::Mat synth_spectrum(const cv::Mat& template_, double ratio_pix) {
     cv::Mat img = template_;
     if (ratio_pix != 1) {
         const double rows = std::trunc(template_.rows * ratio_pix);
-        if (rows < 1) throw LocateError(tr(kMsgNoPicture));
+        if (rows < 1) throw LocateError(tr(kMsgEmptyProfile) + " " + toText(ratio_pix * kAtlasPixelSize));
         if (rows > 1e6) throw LocateError(tr(kMsgTooTall) + " " + toText(rows));
         cv::Mat resized, blurred;
         cv::resize(template_, resized, cv::Size(template_.cols, static_cast<int>(rows)), 0, 0, cv::INTER_LANCZOS4);

@@ -8,6 +8,9 @@ namespace pel::specmap {
 namespace {
 
 constexpr double kC = 299792.458;  // km/s
+// The farthest a line's wings are drawn from its centre (nm): the Ca II K wings fall below a
+// thousandth of the continuum within it.
+constexpr double kMaxReachNm = 8;
 
 // Pseudo-Voigt profile (Thompson, Cox and Hastings 1987) in Doppler units, peak 1: the Gaussian
 // exp(-x^2) has FWHM 2 sqrt(ln 2), the Lorentzian of damping a has FWHM 2a.
@@ -74,7 +77,7 @@ double reachNm(const LineShape& s) {
     // Gaussian core: tau0 exp(-x^2) = 1e-3; Lorentzian wing: tau0 * eta * (a^2/(x^2)) ~ 1e-3.
     const double core = s.dopplerNm * std::sqrt(std::max(1.0, std::log(std::max(1.0, s.tau0 * s.depth * 1e3))));
     const double wing = s.dopplerNm * s.damping * std::sqrt(std::max(0.0, s.tau0 * s.depth * 1e3));
-    return std::min(8.0, 3 * s.dopplerNm + std::max(core, wing));
+    return std::min(kMaxReachNm, 3 * s.dopplerNm + std::max(core, wing));
 }
 
 }  // namespace
@@ -121,6 +124,7 @@ std::vector<float> residual_intensity(const std::vector<SolarLine>& lines, doubl
     std::vector<double> logR(n, 0.0);
     const double lastNm = start + step * (n - 1);
     for (const SolarLine& l : lines) {
+        if (l.nm < start - kMaxReachNm - 1 || l.nm > lastNm + kMaxReachNm + 1) continue;  // no need to solve it
         const LineShape s = solve_line_shape(l);
         const double reach = reachNm(s);
         if (l.nm + reach < start || l.nm - reach > lastNm) continue;

@@ -112,6 +112,7 @@ TEST(Locate, RefusesWhatCannotRun) {
     EXPECT_THROW(locate_in_atlas(atlas(), pic, 0, false), LocateError);                      // not a size
     EXPECT_THROW(locate_in_atlas(atlas(), pic, std::nan(""), false), LocateError);
     EXPECT_THROW(locate_in_atlas(atlas(), pic, 1000, false), LocateError);                   // 125,000 rows
+    EXPECT_THROW(locate_in_atlas(atlas(), pic, 0.001, false), LocateError);                  // no row left
     EXPECT_THROW(locate_in_atlas(atlas(), patternPicture(atlas().rows + 1, 300), 4.8, false), LocateError);
     EXPECT_THROW(locate_in_atlas(cv::Mat(100, 300, CV_8U), pic, 4.8, false), LocateError);  // atlas too narrow
     EXPECT_THROW(template_locate(cv::Mat(10, 400, CV_8U), cv::Mat(11, 400, CV_8U)), LocateError);
