@@ -22,7 +22,7 @@ pel::cli::Registrar reg{{"samples", "write the demo data set (ORVA-like outputs)
                          "  magnet/   right and left circular-polarisation scans of the blue and red wings of a line\n"
                          "            (droite_b-1.fits ... gauche_r-3.fits, ORVA keywords): a bipolar active region\n"
                          "  anim/     a dated series for the animation\n"
-                         "  specmap/  a spectrum picture for the spectral map\n"
+                         "  specmap/  a spectrum around H-alpha as a 2.9 micron pixel camera records it, for the spectral map\n"
                          "  ser/      a scan recording (SER) with its _raw.png in Complements\n"
                          "  processing/ disks for each automatic colour choice and a drifting disk to flatten\n",
                          runSamples}};
