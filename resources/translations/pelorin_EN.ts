@@ -695,5 +695,21 @@
         <source>Dernière trame à écrire, comptée à partir de 1, incluse (au plus le nombre de trames du fichier)</source>
         <translation>Last frame to write, counted from 1, included (at most the frame count of the file)</translation>
     </message>
+    <message>
+        <source>Trame début après trame fin, aucun fichier écrit :</source>
+        <translation>Start frame after end frame, no file written:</translation>
+    </message>
+    <message>
+        <source>Aucune trame de cette plage dans le fichier, aucun fichier écrit :</source>
+        <translation>The file holds no frame of this range, no file written:</translation>
+    </message>
+    <message>
+        <source>Aucun fichier SER ouvert</source>
+        <translation>No SER file open</translation>
+    </message>
+    <message>
+        <source>Erreur écriture fichier : </source>
+        <translation>Error writing file: </translation>
+    </message>
 </context>
 </TS>
