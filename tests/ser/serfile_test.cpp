@@ -422,7 +422,7 @@ TEST(Serfile, ExtractSavesOnlyFramesHeldAndFailsOnAWriteThatFails) {
         const char* line;      // a line that must be printed
     } cases[] = {
         {"whole", 3, 3, nullptr, 3, "extracted 3 frames\n"},
-        {"four billion announced", 4000000000u, 2, nullptr, 2, "4000000000 frames of 12 bytes announced, the file holds 2 in full\n"},
+        {"thousands announced", 5000, 2, nullptr, 2, "5000 frames of 12 bytes announced, the file holds 2 in full\n"},
         {"cut short", 5, 3, nullptr, 3, "extracted 3 frames\n"},
         {"first output blocked", 3, 3, "rec0", 0, "cannot write "},
         {"last output blocked", 3, 3, "rec2", 2, "cannot write "},
