@@ -30,7 +30,7 @@ constexpr const char* kRawNotFound = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier n
 constexpr const char* kSaveTitle = QT_TRANSLATE_NOOP("main_wnd_UI", "Sauver fichier ser");
 constexpr const char* kSaveFilter = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers ser (*.ser)");
 constexpr const char* kNoRecording = QT_TRANSLATE_NOOP("main_wnd_UI", "Aucun fichier SER ouvert");
-constexpr const char* kWriteFailed = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur écriture fichier : ");
+constexpr const char* kWriteFailed = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur écriture fichier :");
 
 // Which numbering each field uses: the frame label and go-to follow the view's slider (from 0),
 // the trim range follows the frame numbers of `pelorin-cli ser trim` (from 1).
@@ -297,7 +297,7 @@ void SerTab::ser_trim_save() {
     try {
         pel::ser::ser_trim_save(*rec_, out, *frames);
     } catch (const std::exception& e) {
-        print(pel::tr(kWriteFailed) + out);
+        print(pel::tr(kWriteFailed), out);
         print(e.what());
     }
 }
