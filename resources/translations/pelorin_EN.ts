@@ -710,6 +710,20 @@
     <message>
         <source>Écriture du fichier SER arrêtée</source>
         <translation>Writing of the SER file stopped</translation>
+    </message>
+    <message>
+        <source>Trame début après trame fin, aucun fichier écrit :</source>
+        <translation>Start frame after end frame, no file written:</translation>
+    </message>
+    <message>
+        <source>Aucune trame de cette plage dans le fichier, aucun fichier écrit :</source>
+        <translation>The file holds no frame of this range, no file written:</translation>
+    </message>
+    <message>
+        <source>Aucun fichier SER ouvert</source>
+        <translation>No SER file open</translation>
+    </message>
+    <message>
         <source>Polarisation droite : Erreur noms de fichier</source>
         <translation>Right polarisation: file name error</translation>
     </message>

@@ -12,11 +12,11 @@ namespace {
 
 using namespace pel::ser;
 
-// Header text as a terminal can show it: bytes outside printable ASCII as \xNN.
+// Header text (UTF-8, as read) as a terminal can show it: control bytes as \xNN.
 std::string shown(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f) {
+        if (c >= 0x20 && c != 0x7f) {
             out += static_cast<char>(c);
         } else {
             char buf[8];
@@ -34,6 +34,7 @@ int runInfo(const std::vector<std::string>& rest) {
     args.expectPositional(1, 1);
     const std::string path = args.positional()[0];
     Serfile ser(path);
+    check_ser_recording(ser);
     const SerHeader& h = ser.getHeader();
     pel::print("file :", path);
     for (const auto& f : kSerFields) {
@@ -81,7 +82,10 @@ int runTrim(const std::vector<std::string>& rest) {
     const TrimRange clamped = clamp_trim_range(*range, static_cast<std::uint64_t>(rec->frameCount()));
     if (clamped.first != range->first || clamped.last != range->last)
         pel::print("range :", clamped.first, clamped.last);
-    ser_trim_save(*rec, p[1], clamped);
+    // A range without a frame is refused before OUT is touched.
+    const auto frames = check_trim_range(*rec, clamped);
+    if (!frames) return 1;
+    ser_trim_save(*rec, p[1], *frames);
     return 0;
 }
 
@@ -90,6 +94,7 @@ int runExtract(const std::vector<std::string>& rest) {
     args.expectPositional(1, 1);
     if (args.flag("png") == args.flag("fits")) throw pel::cli::UsageError("give one of --png and --fits");
     Serfile ser(args.positional()[0]);
+    check_ser_recording(ser);
     if (args.flag("png"))
         extract_png(ser);
     else
@@ -108,7 +113,10 @@ int runSer(const std::vector<std::string>& argv) {
     } catch (const InputError& e) {
         // The format's own message says nothing of the file: name it.
         const std::string file = rest.empty() ? std::string() : sub == "trim" ? rest.front() : rest.back();
-        pel::print(e.expression() + " :", e.message(), file);
+        if (e.message().find(file) != std::string::npos)
+            pel::print(e.expression() + " :", e.message());
+        else
+            pel::print(e.expression() + " :", e.message(), file);
         return 1;
     }
     throw pel::cli::UsageError("unknown sub-command '" + sub + "'");
@@ -124,9 +132,14 @@ pel::cli::Registrar reg{
      "         header disagrees with the file's size when it does.\n"
      "trim     writes frames FIRST to LAST (counted from 1, both included) of IN to OUT with\n"
      "         IN's header; LAST beyond the frame count is lowered to it, FIRST 0 raised to 1.\n"
+     "         Only frames the file holds in full are written; a range without any (FIRST after\n"
+     "         LAST, or beyond the end of the file) is refused and OUT is left as it was.\n"
      "         Samples are copied as stored (8-bit recordings stay 8-bit). OUT has no trailer.\n"
      "extract  writes every frame beside FILE as <name>0.png, <name>1.png ... (8-bit, the\n"
-     "         brightest sample of each frame at 255) or as FITS <name>0.fit ... (samples as stored).\n",
+     "         brightest sample of each frame at 255) or as FITS <name>0.fit ... (samples as stored);\n"
+     "         only the frames the file holds in full.\n\n"
+     "A file whose pixel depth is not 1 to 16 bits is not a SER recording: refused. A file that\n"
+     "cannot be written ends the command with exit code 1 and its name.\n",
      runSer}};
 
 }  // namespace

@@ -22,6 +22,8 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     const std::uint8_t* data() const { return data_; }
+    // The open file itself: it stays this file even when the path is given to another one since.
+    int descriptor() const { return fd_; }
     std::uint64_t size() const { return size_; }
     // True while the file on disk still holds `end` bytes. Touching a mapped page beyond the end
     // of a file that another program cut short would kill the process (SIGBUS): readers check

@@ -72,14 +72,19 @@ public:
     static constexpr double kPlayFps = 50.0;
 
 private:
+    // Column x chosen: its profile and marker, and the green line on the frame.
     void showColumn(int x);
+    // The profile of column x in the frame shown, and the red marker on the raw image.
+    void showProfile(int x);
     void placeFrameLine(int frame);
+    void clearRawImage();
 
     std::string file_ser_;
     std::int64_t frameCount_ = 0;
     std::shared_ptr<const SerRecording> rec_;
     bool flag_raw_ = false;
     int ser_posx_ = 0;
+    bool columnChosen_ = false;  // a column was clicked or stepped to on this recording
     InfiniteLine* v_bar_ = nullptr;
     QGraphicsItem* mypoint_ = nullptr;
     QGraphicsItem* myline_ = nullptr;

@@ -171,14 +171,36 @@ std::size_t utf8Length(const unsigned char* p, std::size_t left) {
     return n;
 }
 
-// Header text: UTF-8, white space stripped at both ends (NUL is not white space).
-std::string decodeText(const std::uint8_t* p, std::size_t n, const char* field, const std::string& path) {
+bool isUtf8(const std::uint8_t* p, std::size_t n) {
     for (std::size_t i = 0; i < n;) {
         const std::size_t len = utf8Length(p + i, n - i);
-        if (len == 0)
-            throw EncodingError("SER header of " + path + ": field " + field + " is not UTF-8 text (byte " +
-                                std::to_string(i) + ")");
+        if (len == 0) return false;
         i += len;
+    }
+    return true;
+}
+
+// Latin-1 bytes as UTF-8: each byte is the code point of the same value.
+std::string latin1ToUtf8(const std::uint8_t* p, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] < 0x80) {
+            out += static_cast<char>(p[i]);
+        } else {
+            out += static_cast<char>(0xc0 | (p[i] >> 6));
+            out += static_cast<char>(0x80 | (p[i] & 0x3f));
+        }
+    }
+    return out;
+}
+
+// Header text: UTF-8, white space stripped at both ends (NUL is not white space). Capture
+// programs of some systems write observers and instruments in their own 8-bit code page: text
+// that is not UTF-8 is read as Latin-1, so that such a file opens with its names legible.
+std::string decodeText(const std::uint8_t* p, std::size_t n) {
+    if (!isUtf8(p, n)) {
+        const std::string utf8 = latin1ToUtf8(p, n);
+        return decodeText(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
     }
     std::size_t b = 0, e = n;
     auto nbsp = [&](std::size_t i) { return i + 1 < n && p[i] == 0xc2 && (p[i + 1] == 0xa0 || p[i + 1] == 0x85); };
@@ -260,7 +282,7 @@ Serfile::HeaderRead Serfile::_readExistingHeader() {
     preadAll(fd.get(), raw, kSerHeaderSize, 0, _nameOfSerfile);
     for (const auto& f : kSerFields) {
         if (f.text)
-            r.header[f.name] = decodeText(raw + f.offset, f.width, f.name, _nameOfSerfile);
+            r.header[f.name] = decodeText(raw + f.offset, f.width);
         else
             r.header[f.name] = loadLE(raw + f.offset, f.width);
     }
@@ -310,6 +332,13 @@ std::shared_ptr<const MappedFile> Serfile::mapping() const {
     std::lock_guard lock(mapMutex_);
     if (!mapping_) mapping_ = std::make_shared<const MappedFile>(_nameOfSerfile);
     return mapping_;
+}
+
+std::vector<std::uint8_t> Serfile::headerBytes() const {
+    const auto map = mapping();
+    if (map->size() < kSerHeaderSize || !map->holds(kSerHeaderSize))
+        throw FrameError("the header of " + _nameOfSerfile + " is gone: the file was cut short since it was opened");
+    return std::vector<std::uint8_t>(map->data(), map->data() + kSerHeaderSize);
 }
 
 void Serfile::dropMapping() {
@@ -638,15 +667,24 @@ std::string extract_name(const std::string& serPath, std::int64_t i, const std::
     return join_path(get_dirpath(serPath), file) + std::to_string(i) + ext;
 }
 
+void check_ser_recording(const Serfile& ser) {
+    const std::uint64_t depth = header_number(ser.getHeader(), "PixelDepthPerPlane").value_or(0);
+    if (depth < 1 || depth > 16)
+        throw InputError("SERFile Error", ser.getName() + " is not a SER recording: pixel depth " +
+                                              std::to_string(depth) + " outside 1 .. 16 bits");
+}
+
 namespace {
 
 void extractFrames(Serfile& serfile, bool png) {
-    const std::int64_t n = serfile.getLength();
+    // A header may announce far more frames than the file holds (four billion of a few bytes
+    // each would fill the disk): the frames held in full are extracted, the rest is said once.
+    const std::int64_t n = serfile.framesHeld();
+    if (n < serfile.getLength()) print(serfile.sizeProblem());
     for (std::int64_t i = 0; i < n; ++i) {
-        if (png)
-            serfile.savePng(extract_name(serfile.getName(), i, ".png"));
-        else
-            serfile.saveFit(extract_name(serfile.getName(), i, ".fit"));
+        const auto [ok, name] = png ? serfile.savePng(extract_name(serfile.getName(), i, ".png"))
+                                    : serfile.saveFit(extract_name(serfile.getName(), i, ".fit"));
+        if (!ok) throw IoError("cannot write " + name);
         serfile.nextFrame();
     }
     print("extracted " + std::to_string(n) + " frames");

@@ -56,6 +56,13 @@ int report_distortion(const std::string& reference_name, const std::string& defo
         print(e.what());
         return 1;
     }
+    // A field is measured between two images of one size, as in a stacking run: say so before
+    // anything is measured or written.
+    if (def.size() != ref.size()) {
+        print(deformed_name, ": size", std::to_string(def.cols) + " x " + std::to_string(def.rows),
+              "differs from the reference's", std::to_string(ref.cols) + " x " + std::to_string(ref.rows));
+        return 1;
+    }
     const DistortionMeasurement m = measure_distortion(ref, def, kPatchSize, kStepSize, *threshold);
     for (const auto& s : m.samples) printText(distortion_line(s) + "\n");
     const DistortionSummary sum = summarize_distortion(m);

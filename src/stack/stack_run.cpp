@@ -507,13 +507,24 @@ std::string companion_pattern(const std::string& input, const std::string& secon
     return root + "*_" + lower(second) + ".png";
 }
 
+bool written_by_stacking(const std::string& name) {
+    return name.find("_stack") != std::string::npos || name.rfind("st", 0) == 0;
+}
+
 std::optional<std::string> find_companion(const std::string& dir, const std::string& pattern) {
     namespace fs = std::filesystem;
+    // ORVA's own name for the companion is the pattern without its wildcard.
+    std::string exact = pattern;
+    exact.erase(std::remove(exact.begin(), exact.end(), '*'), exact.end());
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (wildcardMatch(pattern, name)) names.push_back(name);
+        // An earlier run's outputs lie beside the inputs and match the pattern as well (the
+        // eclipse image _a_disk-b_disk_stack_protus.png for _a*_protus.png): never a companion.
+        if (written_by_stacking(name) || !wildcardMatch(pattern, name)) continue;
+        if (name == exact) return join_path(dir, name);
+        names.push_back(name);
     }
     if (names.empty()) return std::nullopt;
     return join_path(dir, *std::min_element(names.begin(), names.end()));

@@ -56,8 +56,13 @@ std::string stack_root_name(const std::vector<std::string>& file_list);
 // case, ".png". (_a_disk.png, "Protus" -> "_a*_protus.png")
 std::string companion_pattern(const std::string& input, const std::string& second);
 
-// First file of `dir`, in name order, matching `pattern` ('*' is the only wildcard).
+// The companion of `dir` for `pattern` ('*' is the only wildcard): the file named like the
+// pattern without its '*' (ORVA's <root>_<companion>.png) when it is there, else the first match
+// in name order. Files the stacking run writes (written_by_stacking) are never taken.
 std::optional<std::string> find_companion(const std::string& dir, const std::string& pattern);
+
+// A name the stacking run writes: its results hold "_stack", its corrected images start with "st".
+bool written_by_stacking(const std::string& name);
 
 // Smallest reference value of a measured patch: 0 for images of the scanning instrument (the path
 // holds "halvik"), else 1000 on the 16-bit scale, 1000 / 256 (= 3) for 8-bit images.

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QLabel>
+#include <QNetworkProxy>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -279,6 +280,39 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"field_cut_short", 200, "Version = 1", nullptr, false},
                       VersionCase{"not_found", 404, "Version = 0.5", nullptr, false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The address comes from the ini key version_url; without it no request leaves the machine. The
+// test server stands in as the network's proxy, so that it sees a request to any address.
+struct IniVersionCase {
+    const char* name;
+    bool withKey;
+    int requests;
+    bool red;
+};
+class IniVersionCases : public GuiTest, public ::testing::WithParamInterface<IniVersionCase> {};
+
+TEST_P(IniVersionCases, OnlyTheIniKeyTurnsTheNoticeOn) {
+    const IniVersionCase& c = GetParam();
+    PageServer server(200, "Version = 0.5");
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", QUrl(server.url()).port()));
+    writeText(iniPath(), "working_dir: \"\"\nlang: Fr\n" +
+                             (c.withKey ? "version_url: " + server.url().toStdString() + "\n" : std::string()));
+    main_wnd_UI::Options o;
+    o.dataDir = QString::fromStdString(dir.path().string());
+    o.dialogs = std::make_unique<pel::app::ScriptedDialogs>();
+    o.versionTimeoutMs = 2000;
+    window = std::make_unique<main_wnd_UI>(std::move(o));
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    EXPECT_EQ(server.requests, c.requests);
+    EXPECT_EQ(w<QLabel>("version_label")->styleSheet() == "color: red", c.red);
+    EXPECT_EQ(w<QLabel>("version_label")->text(), "Version : 0.4");
+}
+
+INSTANTIATE_TEST_SUITE_P(Version, IniVersionCases,
+                         ::testing::Values(IniVersionCase{"no_key_no_request", false, 0, false},
+                                           IniVersionCase{"key_turns_it_on", true, 1, true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(GuiTest, NoServerNoMessageAndPromptStart) {
     quint16 port;

@@ -104,7 +104,7 @@ TEST_F(ViewTest, FrameStackSliderAndIndexClamping) {
     EXPECT_EQ(frames.count(), 3);  // set, to 2, back to 0
     view.play(1000);
     EXPECT_TRUE(view.isPlaying());
-    QTRY_COMPARE_WITH_TIMEOUT(view.isPlaying(), false, 2000);  // stops by itself at the last frame
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isPlaying(); }, 2000));  // stops by itself at the last frame
     EXPECT_EQ(view.currentIndex(), 2);
 }
 
@@ -161,7 +161,8 @@ TEST_F(ViewTest, PointerSignalsInSceneCoordinates) {
     const QRectF r = view.viewRange();
     // The centre of the viewport shows the centre of the fitted picture.
     QTest::mouseMove(viewport, viewport->rect().center());
-    QTRY_VERIFY(moved.count() >= 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return moved.count() >= 1; }, 5000));
+    ASSERT_GE(moved.count(), 1);
     const QPointF p = moved.last().at(0).toPointF();
     EXPECT_NEAR(p.x(), r.center().x(), 1.0);
     EXPECT_NEAR(p.y(), r.center().y(), 1.0);
