@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -606,13 +605,10 @@ std::pair<bool, std::string> Serfile::savePng(const std::string& filename) {
             write_image(name, out);
             return {true, name};
         }
-        // A name such as "frame_png" has no extension OpenCV could choose the format by.
-        std::vector<std::uint8_t> png;
-        if (!cv::imencode(".png", out, png)) return {false, name};
+        // A name such as "frame_png" has no extension to choose the format by: PNG all the same.
         write_replacing(name, [&](const std::string& tmp) {
-            std::ofstream file(tmp, std::ios::binary);
-            file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-            return static_cast<bool>(file.flush());
+            write_png(tmp, out);
+            return true;
         });
     } catch (const IoError&) {
         return {false, name};

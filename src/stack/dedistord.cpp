@@ -6,7 +6,6 @@
 #include <memory>
 #include <future>
 #include <mutex>
-#include <opencv2/imgcodecs.hpp>
 
 #include "core/errors.h"
 #include "core/image_io.h"
