@@ -4,9 +4,11 @@
 // A spectroheliograph scan is often several gigabytes: frames are handed out as views on the
 // mapping instead of being copied. The pages are only read from disk when a frame is touched.
 
+#include <QFile>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <opencv2/core.hpp>
 #include <string>
 
@@ -29,9 +31,12 @@ public:
     bool holds(std::uint64_t end) const;
 
 private:
+    // Qt maps the file the way each desktop system does it (mmap, or CreateFileMapping and
+    // MapViewOfFile on Windows) and unmaps it when the file object goes.
+    mutable QFile file_;
+    mutable std::mutex sizeMutex_;  // QFile is not to be asked from two threads at once
     const std::uint8_t* data_ = nullptr;
     std::uint64_t size_ = 0;
-    int fd_ = -1;
 };
 
 // A 2-D view of `rows` x `cols` elements of `type` starting at `offset` in the mapping.

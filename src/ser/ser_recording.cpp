@@ -1,18 +1,18 @@
 #include "ser/ser_recording.h"
 
+#include <QFile>
+
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "core/file_names.h"
 #include "core/orva.h"
 #include "core/print.h"
+#include "ser/kernel_copy.h"
 #include "ser/mapped_file.h"
 
 namespace pel::ser {
@@ -141,33 +141,22 @@ namespace {
 
 // Copies `bytes` from the source file at `from` to the open file `dst` at `to`, in the kernel
 // when it can (no pass through user memory), else from the mapping.
-void copyRange(const SerRecording& src, std::uint64_t from, int dst, std::uint64_t to, std::uint64_t bytes,
+void copyRange(const SerRecording& src, std::uint64_t from, QFile& dst, std::uint64_t to, std::uint64_t bytes,
                const std::string& outName) {
-    const int in = ::open(src.path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (in >= 0) {
-        loff_t inOff = static_cast<loff_t>(from), outOff = static_cast<loff_t>(to);
-        std::uint64_t left = bytes;
-        while (left > 0) {
-            const ssize_t n = ::copy_file_range(in, &inOff, dst, &outOff, std::min<std::uint64_t>(left, 1u << 30), 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            left -= static_cast<std::uint64_t>(n);
-        }
-        ::close(in);
-        from += bytes - left;
-        to += bytes - left;
-        bytes = left;
-    }
+    const std::uint64_t copied = kernel_copy(src.path(), from, dst, to, bytes);
+    from += copied;
+    to += copied;
+    bytes -= copied;
     const auto map = src.file().mapping();
     if (from > map->size() || map->size() - from < bytes || !map->holds(from + bytes))
         throw FrameError("cannot copy frames of " + src.path() + ": the file was cut short");
     const std::uint8_t* p = map->data() + from;
+    if (bytes > 0 && !dst.seek(static_cast<qint64>(to)))
+        throw IoError("cannot write " + outName + ": " + dst.errorString().toStdString());
     while (bytes > 0) {
-        const ssize_t n = ::pwrite(dst, p, std::min<std::uint64_t>(bytes, 1u << 26), static_cast<off_t>(to));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw IoError("cannot write " + outName + ": " + std::strerror(errno));
+        const qint64 n = dst.write(reinterpret_cast<const char*>(p), static_cast<qint64>(std::min<std::uint64_t>(bytes, 1u << 26)));
+        if (n <= 0) throw IoError("cannot write " + outName + ": " + dst.errorString().toStdString());
         p += n;
-        to += static_cast<std::uint64_t>(n);
         bytes -= static_cast<std::uint64_t>(n);
     }
 }
@@ -187,27 +176,27 @@ std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange
         Serfile dst(tmp, true, src.header());
         dst.createNewHeader(src.header());  // the source's header with FrameCount 0
         if (n > 0) {
-            const int fd = ::open(tmp.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd < 0) throw IoError("cannot open " + tmp + ": " + std::strerror(errno));
-            try {
+            QFile target(QString::fromStdString(tmp));
+            if (!target.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+                throw IoError("cannot open " + tmp + ": " + target.errorString().toStdString());
+            {
                 const std::uint64_t first = range.first - 1, end = range.last;  // [first, end) from 0
                 std::uint64_t to = kSerHeaderSize;
                 // Frames the file holds go across in one piece.
                 if (first < held) {
                     const std::uint64_t k = std::min(end, held) - first;
-                    copyRange(src, kSerHeaderSize + first * frameBytes, fd, to, k * frameBytes, out);
+                    copyRange(src, kSerHeaderSize + first * frameBytes, target, to, k * frameBytes, out);
                     to += k * frameBytes;
                 }
                 // Frames announced but not in the file repeat the last frame it holds.
                 for (std::uint64_t f = std::max(first, held); f < end; ++f) {
-                    copyRange(src, kSerHeaderSize + (held - 1) * frameBytes, fd, to, frameBytes, out);
+                    copyRange(src, kSerHeaderSize + (held - 1) * frameBytes, target, to, frameBytes, out);
                     to += frameBytes;
                 }
-            } catch (...) {
-                ::close(fd);
-                throw;
             }
-            if (::close(fd) != 0) throw IoError("cannot write " + out + ": " + std::strerror(errno));
+            target.close();
+            if (target.error() != QFileDevice::NoError)
+                throw IoError("cannot write " + out + ": " + target.errorString().toStdString());
             dst.setFrameCount(n);
         }
         written = dst.getLength();
