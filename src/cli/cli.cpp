@@ -45,7 +45,7 @@ Args::Args(const Command& command, const std::vector<std::string>& argv) {
     QStringList list{QStringLiteral("pelorin-cli"), q(command.name)};
     for (const auto& a : argv) list << q(a);
     const bool parsed = p.parser.parse(list);
-    help_ = p.parser.isSet(p.help);
+    help_ = p.parser.isSet(p.help) || p.parser.isSet(QStringLiteral("help-all"));
     if (help_) return;
     if (!parsed) throw UsageError(p.parser.errorText().toStdString());
     for (const auto& o : command.options) {

@@ -14,7 +14,8 @@ namespace pel {
 
 // Compression of a written file. The defaults are the fast setting every result has been written
 // with so far: zlib level 1, run-length strategy, the "sub" row filter. Files written with them
-// are byte for byte those of earlier versions.
+// are byte for byte those of earlier versions. bench/bench_png.cpp compares other settings on the
+// stacking run's results: none of them is faster without giving larger files.
 struct PngCompression {
     int level = 1;      // zlib level 0..9
     int strategy = 3;   // zlib strategy: 0 default, 1 filtered, 2 Huffman only, 3 RLE, 4 fixed
