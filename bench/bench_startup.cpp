@@ -18,6 +18,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -78,8 +79,12 @@ void WindowShownCold(benchmark::State& state) {
         const std::string stamp = std::to_string(spawnedAt);
         const Spawned s = run({gSelf, "--window-child", stamp.c_str()}, fileno(tmp));
         std::rewind(tmp);
+        // The window prints its own lines first; the child's figure follows its marker.
         double ms = -1;
-        if (std::fscanf(tmp, "%lf", &ms) != 1 || ms < 0) state.SkipWithError("the window was not shown");
+        char line[512];
+        while (std::fgets(line, sizeof line, tmp))
+            if (std::strncmp(line, "shown-ms ", 9) == 0) ms = std::atof(line + 9);
+        if (ms < 0) state.SkipWithError("the window was not shown");
         std::fclose(tmp);
         state.SetIterationTime(ms / 1000.0);
         cpu += s.cpuMs;
@@ -104,7 +109,7 @@ int windowChild(int argc, char** argv, long long spawnedAt) {
     if (!QTest::qWaitForWindowExposed(&w)) return 1;
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::duration(now - spawnedAt)).count();
-    std::printf("%.3f\n", ms);
+    std::printf("\nshown-ms %.3f\n", ms);
     std::fflush(stdout);
     return 0;
 }
