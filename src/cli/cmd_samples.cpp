@@ -17,9 +17,10 @@ pel::cli::Registrar reg{{"samples", "write the demo data set (ORVA-like outputs)
                          "  mosaic/   partial-disk strips as 16-bit PNG with logs and as FITS with keywords\n"
                          "  grid/     FITS disks with DATE-OBS and the disk keywords, on three days (B0 near 0, < 0, > 0)\n"
                          "  helium/   a helium-line disk and its _sum.fits in Complements\n"
-                         "  magnet/   right and left polarisation series (droite_/gauche_ b-k, r-k FITS)\n"
+                         "  magnet/   right and left circular-polarisation scans of the blue and red wings of a line\n"
+                         "            (droite_b-1.fits ... gauche_r-3.fits, ORVA keywords): a bipolar active region\n"
                          "  anim/     a dated series for the animation\n"
-                         "  specmap/  a spectrum picture for the spectral map\n"
+                         "  specmap/  a spectrum around H-alpha as a 2.9 micron pixel camera records it, for the spectral map\n"
                          "  ser/      a scan recording (SER) with its _raw.png in Complements\n"
                          "  processing/ disks for each automatic colour choice and a drifting disk to flatten",
                          {},

@@ -11,8 +11,10 @@
 #include "core/image_io.h"
 #include "core/print.h"
 #include "demo/demo_grid.h"
+#include "demo/demo_magnet.h"
 #include "demo/demo_ser.h"
 #include "demo/demo_proc.h"
+#include "demo/demo_specmap.h"
 #include "demo/sun_model.h"
 
 namespace pel::demo {
@@ -156,38 +158,6 @@ void writeHelium(const std::string& dir) {
     print("demo :", d);
 }
 
-void writeMagnet(const std::string& dir) {
-    // Right and left circular polarisation, blue and red wings, three images each.
-    const std::string d = make_demo_dir(dir, "magnet");
-    const int size = 900;
-    const double r = 380;
-    SunModel sun(r, kSeed + 5);
-    const cv::Point2d centre(size / 2.0, size / 2.0);
-    const cv::Mat base = sun.render({size, size}, centre);
-    const cv::Mat field = sun.field({size, size}, centre);
-    struct Pol { const char* root; double sign; };
-    const Pol pols[] = {{"droite_", 1.0}, {"gauche_", -1.0}};
-    for (const auto& p : pols) {
-        for (int k = 1; k <= 3; ++k) {
-            for (const char* wing : {"b-", "r-"}) {
-                const double w = wing[0] == 'b' ? 1.0 : -1.0;
-                cv::Mat img = base.mul(1.0 + 0.12 * p.sign * w * field) * 0.8;
-                cv::Mat noise(img.size(), CV_32F);
-                cv::RNG(kSeed + k * 17 + static_cast<int>(w * 3 + p.sign * 7)).fill(noise, cv::RNG::NORMAL, 0.0, 0.004);
-                img += noise;
-                FitsHeader hdr;
-                hdr.setInteger("ORVA_XC", size / 2);
-                hdr.setInteger("ORVA_YC", size / 2);
-                hdr.setInteger("ORVA_R", static_cast<int>(r));
-                hdr.setText("DATE-OBS", "2026-06-14T13:05:00.000");
-                save_fits_image(join_path(d, std::string(p.root) + wing + std::to_string(k) + ".fits"),
-                                to_u16_scaled(img, kFull), hdr, 16);
-            }
-        }
-    }
-    print("demo :", d);
-}
-
 void writeAnimation(const std::string& dir) {
     // A dated series: ten scans over about forty minutes, the surface turning slowly with the Sun,
     // unevenly spaced so that resampling in time has work to do.
@@ -209,26 +179,6 @@ void writeAnimation(const std::string& dir) {
         write_orva_log(base + "_log.txt", std::string(ser) + ".ser", cvRound(centre.x), cvRound(centre.y),
                        static_cast<int>(kRadius * 0.8), 20, size - 20, 20, size - 20, utcText(14, mm, 0, 500));
     }
-    print("demo :", d);
-}
-
-void writeSpectrum(const std::string& dir) {
-    // A spectrum picture as a camera sees it: wavelength along x, absorption lines across.
-    const std::string d = make_demo_dir(dir, "specmap");
-    const int w = 1600, h = 300;
-    cv::Mat img(h, w, CV_32F);
-    struct Line { double x, depth, width; };
-    const Line lines[] = {{412, 0.82, 9}, {530, 0.35, 3}, {611, 0.28, 2.5}, {780, 0.45, 4},
-                          {905, 0.22, 2}, {1010, 0.55, 5}, {1188, 0.3, 3}, {1350, 0.4, 3.5}, {1470, 0.18, 2}};
-    for (int x = 0; x < w; ++x) {
-        double v = 0.9 + 0.06 * std::sin(x / 300.0);
-        for (const auto& l : lines) v *= 1 - l.depth * std::exp(-0.5 * std::pow((x - l.x) / l.width, 2));
-        for (int y = 0; y < h; ++y) {
-            const double across = 1 - 0.25 * std::pow((y - h / 2.0) / (h / 2.0), 2);  // slit illumination
-            img.at<float>(y, x) = static_cast<float>(v * across);
-        }
-    }
-    write_image(join_path(d, "spectre_halpha.png"), to_u16_scaled(img, kFull));
     print("demo :", d);
 }
 
@@ -265,9 +215,9 @@ void write_demo_data(const std::string& dir) {
     writeMosaic(dir);
     write_grid_demo(dir);
     writeHelium(dir);
-    writeMagnet(dir);
+    write_magnet_demo(dir);
     writeAnimation(dir);
-    writeSpectrum(dir);
+    write_specmap_demo(dir);
     write_demo_ser(dir);
     write_processing_demo(dir);
 }
