@@ -1,8 +1,9 @@
 #include "core/file_names.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <filesystem>
-#include <unistd.h>
 
 #include "core/errors.h"
 #include "core/print.h"
@@ -76,7 +77,7 @@ void write_replacing(const std::string& target, const std::function<bool(const s
     fs::path t(target);
     std::string ext = t.extension().string();
     fs::path tmp = t.parent_path() /
-                   ("." + t.stem().string() + ".tmp" + std::to_string(::getpid()) + "_" +
+                   ("." + t.stem().string() + ".tmp" + std::to_string(QCoreApplication::applicationPid()) + "_" +
                     std::to_string(counter++) + ext);
     bool ok = false;
     try {

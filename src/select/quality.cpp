@@ -14,7 +14,6 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
-#include "select/png_region.h"
 
 namespace pel {
 
@@ -61,16 +60,12 @@ int quality_of_image(const cv::Mat& image) {
 
 cv::Mat read_quality_window(const std::string& path) {
     const std::string ext = get_extension(path);
-    if (ext == "png") {
-        if (auto win = read_png_region(path, quality_window)) return *win;
-    } else if (ext == "fits") {
+    if (ext == "png" || ext == "jpg") return read_image_region(path, quality_window);
+    if (ext == "fits") {
         const cv::Mat img = read_fits_image(path).image;
         return img(quality_window(img.rows, img.cols));
-    } else if (ext != "jpg") {
-        throw IoError("cannot read " + path + ": not a png, jpg or fits file");
     }
-    const cv::Mat img = read_image(path);
-    return img(quality_window(img.rows, img.cols));
+    throw IoError("cannot read " + path + ": not a png, jpg or fits file");
 }
 
 int img_variance(const std::string& path) {

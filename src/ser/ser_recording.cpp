@@ -1,19 +1,19 @@
 #include "ser/ser_recording.h"
 
+#include <QFile>
+
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "core/file_names.h"
 #include "core/orva.h"
 #include "core/print.h"
 #include "core/stop.h"
+#include "ser/kernel_copy.h"
 #include "ser/mapped_file.h"
 
 namespace pel::ser {
@@ -161,36 +161,36 @@ namespace {
 // Bytes copied between two looks at a stop request: a fraction of a second of disk time.
 constexpr std::uint64_t kCopyChunk = std::uint64_t(1) << 26;
 
-void writeAll(int dst, const std::uint8_t* p, std::uint64_t bytes, std::uint64_t to, const std::string& outName,
+void writeAll(QFile& dst, const std::uint8_t* p, std::uint64_t bytes, std::uint64_t to, const std::string& outName,
               const std::stop_token& stop) {
+    if (bytes > 0 && !dst.seek(static_cast<qint64>(to)))
+        throw IoError("cannot write " + outName + ": " + dst.errorString().toStdString());
     while (bytes > 0) {
         stop_point(stop);
-        const ssize_t n = ::pwrite(dst, p, std::min<std::uint64_t>(bytes, kCopyChunk), static_cast<off_t>(to));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw IoError("cannot write " + outName + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+        const qint64 n =
+            dst.write(reinterpret_cast<const char*>(p), static_cast<qint64>(std::min<std::uint64_t>(bytes, kCopyChunk)));
+        if (n <= 0) throw IoError("cannot write " + outName + ": " + dst.errorString().toStdString());
         p += n;
-        to += static_cast<std::uint64_t>(n);
         bytes -= static_cast<std::uint64_t>(n);
     }
 }
 
 // Copies `bytes` at `from` in the recording's open file to the open file `dst` at `to`: in the
 // kernel when it can (no pass through user memory), else from the mapping.
-void copyRange(const MappedFile& map, std::uint64_t from, int dst, std::uint64_t to, std::uint64_t bytes,
+void copyRange(const MappedFile& map, std::uint64_t from, QFile& dst, std::uint64_t to, std::uint64_t bytes,
                const std::string& srcName, const std::string& outName, const std::stop_token& stop) {
     if (from > map.size() || map.size() - from < bytes || !map.holds(from + bytes))
         throw FrameError("cannot copy frames of " + srcName + ": the file was cut short since it was opened");
-    loff_t inOff = static_cast<loff_t>(from), outOff = static_cast<loff_t>(to);
     while (bytes > 0) {
         stop_point(stop);
-        const ssize_t n =
-            ::copy_file_range(map.descriptor(), &inOff, dst, &outOff, std::min<std::uint64_t>(bytes, kCopyChunk), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes -= static_cast<std::uint64_t>(n);
+        const std::uint64_t chunk = std::min(bytes, kCopyChunk);
+        const std::uint64_t copied = kernel_copy(map.descriptor(), from, dst, to, chunk);
+        from += copied;
+        to += copied;
+        bytes -= copied;
+        if (copied < chunk) break;
     }
-    writeAll(dst, map.data() + static_cast<std::uint64_t>(inOff), bytes, static_cast<std::uint64_t>(outOff), outName,
-             stop);
+    writeAll(dst, map.data() + from, bytes, to, outName, stop);
 }
 
 }  // namespace
@@ -210,17 +210,15 @@ std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange
     for (std::uint64_t i = 0; i < count->width; ++i) header[count->offset + i] = static_cast<std::uint8_t>(n >> (8 * i));
     const auto map = src.file().mapping();
     write_replacing(out, [&](const std::string& tmp) {
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) throw IoError("cannot write " + out + ": " + std::strerror(errno));
-        try {
-            writeAll(fd, header.data(), header.size(), 0, out, stop);
-            copyRange(*map, kSerHeaderSize + (range.first - 1) * frameBytes, fd, kSerHeaderSize, n * frameBytes,
-                      src.path(), out, stop);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        if (::close(fd) != 0) throw IoError("cannot write " + out + ": " + std::strerror(errno));
+        QFile target(QString::fromStdString(tmp));
+        if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            throw IoError("cannot write " + out + ": " + target.errorString().toStdString());
+        writeAll(target, header.data(), header.size(), 0, out, stop);
+        copyRange(*map, kSerHeaderSize + (range.first - 1) * frameBytes, target, kSerHeaderSize, n * frameBytes,
+                  src.path(), out, stop);
+        target.close();
+        if (target.error() != QFileDevice::NoError)
+            throw IoError("cannot write " + out + ": " + target.errorString().toStdString());
         return true;
     });
     return static_cast<std::int64_t>(n);

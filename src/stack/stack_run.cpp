@@ -17,6 +17,7 @@
 #include "core/orva.h"
 #include "core/print.h"
 #include "core/stop.h"
+#include "core/wildcard.h"
 #include "stack/dedistord.h"
 
 namespace pel {
@@ -34,27 +35,6 @@ std::string upToFirstDot(const std::string& name) { return name.substr(0, name.f
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
-}
-
-// '*' matches any run of characters, everything else itself.
-bool wildcardMatch(const std::string& pattern, const std::string& name) {
-    std::size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (p < pattern.size() && pattern[p] == name[n]) {
-            ++p;
-            ++n;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
 }
 
 // Sum of a series: 32-bit unsigned, room for 65537 full-scale 16-bit images.
@@ -517,12 +497,13 @@ std::optional<std::string> find_companion(const std::string& dir, const std::str
     std::string exact = pattern;
     exact.erase(std::remove(exact.begin(), exact.end(), '*'), exact.end());
     std::vector<std::string> names;
+    const Wildcard wanted = Wildcard::starsOnly(pattern);
     std::error_code ec;
     for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         // An earlier run's outputs lie beside the inputs and match the pattern as well (the
         // eclipse image _a_disk-b_disk_stack_protus.png for _a*_protus.png): never a companion.
-        if (written_by_stacking(name) || !wildcardMatch(pattern, name)) continue;
+        if (written_by_stacking(name) || !wanted.matches(name)) continue;
         if (name == exact) return join_path(dir, name);
         names.push_back(name);
     }

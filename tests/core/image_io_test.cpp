@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
 
 #include "common/temp_dir.h"
 #include "core/errors.h"

@@ -9,7 +9,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <filesystem>
@@ -171,7 +170,7 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     EXPECT_TRUE(console().contains(QString::fromStdString(out)));
     cv::Mat bgr;
     cv::cvtColor(cropped, bgr, cv::COLOR_RGB2BGR);
-    EXPECT_TRUE(same(cv::imread(out, cv::IMREAD_UNCHANGED), bgr));
+    EXPECT_TRUE(same(pel::read_image(out), bgr));
 
     // Apply starts again from the full image; the size labels keep the crop until undo.
     click("proc_apply_btn");
@@ -190,7 +189,7 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     const std::string raw = dir.file("raw.png");
     dialogs->answerFiles({QString::fromStdString(raw)});
     click("proc_saveas_btn");
-    EXPECT_TRUE(same(cv::imread(raw, cv::IMREAD_UNCHANGED), original));
+    EXPECT_TRUE(same(pel::read_image(raw), original));
     const std::string fits = dir.file("raw.fits");
     dialogs->answerFiles({QString::fromStdString(fits)});
     click("proc_saveas_btn");
@@ -361,7 +360,7 @@ TEST_F(ProcTabTest, ColourImageAndOtherExtensions) {
     // coloured, corrected or flattened.
     cv::Mat bgr(60, 80, CV_8UC3, cv::Scalar(30, 20, 10));
     const std::string path = dir.file("colour.png");
-    ASSERT_TRUE(cv::imwrite(path, bgr));
+    pel::write_image(path, bgr);
     openImage(path);
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);

@@ -11,7 +11,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
 
@@ -65,7 +64,7 @@ protected:
             cv::Mat rawImg(kW, static_cast<int>(frames), CV_16U);
             for (int r = 0; r < rawImg.rows; ++r)
                 for (int c = 0; c < rawImg.cols; ++c) rawImg.at<std::uint16_t>(r, c) = static_cast<std::uint16_t>(100 * c + r);
-            cv::imwrite(dir.file("Complements/_" + name.substr(0, name.size() - 4) + "_raw.png"), rawImg);
+            pel::write_image(dir.file("Complements/_" + name.substr(0, name.size() - 4) + "_raw.png"), rawImg);
         }
         return path;
     }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <opencv2/imgcodecs.hpp>
 
 #include "common/print_capture.h"
 #include "common/temp_dir.h"
@@ -10,6 +9,7 @@
 #include "demo/demo_ser.h"
 #include "ser/ser_recording.h"
 #include "ser_fixtures.h"
+#include "core/image_io.h"
 
 namespace pel::ser {
 namespace {
@@ -266,7 +266,7 @@ TEST(Recording, DemoScanShowsTheLineCoreInItsRawImage) {
     const auto raw = find_raw_image(path, dir.file("ser"));
     ASSERT_TRUE(raw.has_value());
     EXPECT_NE(raw->find("/Complements/_sun_101500_raw.png"), std::string::npos);
-    const cv::Mat img = cv::imread(*raw, cv::IMREAD_UNCHANGED);
+    const cv::Mat img = pel::read_image(*raw);
     ASSERT_EQ(img.type(), CV_16UC1);
     ASSERT_EQ(img.size(), cv::Size(400, 1000));  // a column per frame, a row per slit pixel
     // On the disk the line is the darkest part of each profile, and the raw image holds its core.

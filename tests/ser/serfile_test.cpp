@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <opencv2/imgcodecs.hpp>
 
 #include "common/print_capture.h"
 #include "common/temp_dir.h"
@@ -357,7 +356,7 @@ TEST(Serfile, ExportNamesAndContents) {
     EXPECT_EQ(ser.getCurrentPosition(), 0);  // export read frame 0 without moving
 
     // PNG: sample x 256 / largest, rounded, limited to 255.
-    const cv::Mat png = cv::imread(dir.file("y.png"), cv::IMREAD_UNCHANGED);
+    const cv::Mat png = pel::read_image(dir.file("y.png"));
     ASSERT_EQ(png.type(), CV_8UC1);
     const std::uint8_t want[] = {0, 128, 255, 64, 9, 255};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(png.at<std::uint8_t>(i / 3, i % 3), want[i]) << i;
@@ -402,7 +401,7 @@ TEST(Serfile, ExtractWritesOneFilePerFrame) {
     Serfile again(path);
     extract_fit(again);
     for (int i = 0; i < 3; ++i) {
-        const cv::Mat png = cv::imread(dir.file("run.v2/rec" + std::to_string(i) + ".png"), cv::IMREAD_UNCHANGED);
+        const cv::Mat png = pel::read_image(dir.file("run.v2/rec" + std::to_string(i) + ".png"));
         ASSERT_FALSE(png.empty()) << i;
         const FitsImage fits = read_fits_image(dir.file("run.v2/rec" + std::to_string(i) + ".fit"));
         EXPECT_EQ(fits.image.type(), CV_8UC1);
@@ -491,7 +490,7 @@ TEST(Serfile, ColourFramesAreWholeRgbFrames) {
     for (int p = 0; p < 3; ++p) EXPECT_EQ(px[p], serSample(1, 4 * 2 * 3 - 3 + p, 1));
     auto [ok, name] = ser.savePng(dir.file("rgb.png"));
     ASSERT_TRUE(ok);
-    EXPECT_EQ(cv::imread(name, cv::IMREAD_UNCHANGED).type(), CV_8UC3);
+    EXPECT_EQ(pel::read_image(name).type(), CV_8UC3);
 }
 
 }  // namespace
