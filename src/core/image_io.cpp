@@ -92,6 +92,17 @@ cv::Mat apply_signed_shift(const cv::Mat& image) {
 }
 
 FitsImage read_fits_image(const std::string& file_name) {
+    FitsImage result = read_fits_stored(file_name);
+    double minVal = 0;
+    cv::minMaxLoc(result.image.reshape(1), &minVal, nullptr);
+    if (minVal < 0) result.image = apply_signed_shift(result.image);
+    cv::Mat flipped;
+    cv::flip(result.image, flipped, 0);
+    result.image = flipped;
+    return result;
+}
+
+FitsImage read_fits_stored(const std::string& file_name) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file_name, ec)) throw IoError("cannot open " + file_name + ": no such file");
     const auto fileSize = std::filesystem::file_size(file_name, ec);
@@ -148,7 +159,6 @@ FitsImage read_fits_image(const std::string& file_name) {
         case FLOAT_IMG: cvDepth = CV_32F; fitsType = TFLOAT; break;
         default: cvDepth = CV_64F; fitsType = TDOUBLE; break;  // 64-bit, unsigned 32-bit, double
     }
-    cv::Mat data;
     std::vector<cv::Mat> planeMats;
     for (long p = 0; p < planes; ++p) {
         cv::Mat plane(static_cast<int>(height), static_cast<int>(width), cvDepth);
@@ -159,13 +169,8 @@ FitsImage read_fits_image(const std::string& file_name) {
             throw IoError("cannot read FITS data of " + file_name + ": " + fitsErrorText(status));
         planeMats.push_back(plane);
     }
-    if (planes == 1) data = planeMats[0];
-    else cv::merge(planeMats, data);
-
-    double minVal = 0;
-    cv::minMaxLoc(data.reshape(1), &minVal, nullptr);
-    if (minVal < 0) data = apply_signed_shift(data);
-    cv::flip(data, result.image, 0);
+    if (planes == 1) result.image = planeMats[0];
+    else cv::merge(planeMats, result.image);
     return result;
 }
 

@@ -34,6 +34,10 @@ cv::Mat read_image(const std::string& file_name);
 // Throws IoError for a missing, truncated or malformed file, or one without a 2-D primary image.
 FitsImage read_fits_image(const std::string& file_name);
 
+// The primary image as stored: the physical values of read_fits_image's first step, rows in file
+// order (the bottom row of the picture first) and no signed shift. Same failures.
+FitsImage read_fits_stored(const std::string& file_name);
+
 // Writes `data` as the primary image of a new FITS file `name`, replacing any file there.
 // nb_bytes: 16 -> unsigned 16-bit (saturating, BITPIX 16 with BZERO 32768), 32 -> float32
 // (BITPIX -32), 64 -> signed 64-bit integers (BITPIX 64), 8 -> unsigned 8-bit.
