@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "core/file_names.h"
 #include "core/fits_header.h"
 #include "core/image_io.h"
+#include "core/memory.h"
 #include "core/print.h"
 #include "demo/demo_data.h"
 #include "demo/sun_model.h"
@@ -28,6 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kW = 1500, kH = 700, kRadius = 600, kStep = 400;
+
+double cpuSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
 
 double peakRssMB() {
     rusage ru{};
@@ -83,6 +91,7 @@ void wholeRun(benchmark::State& state, const std::vector<std::string>& files) {
     const std::string out = (fs::temp_directory_path() / "pelorin-bench-mosaic-out").string();
     fs::create_directories(out);
     Quiet quiet;
+    pel::LargeImageHeap heap;  // as pelorin-cli runs every command
     for (auto _ : state) {
         const auto res = pel::run_mosaic(files, out, 0);
         if (res.status != pel::MosaicStatus::Done) state.SkipWithError("the mosaic failed");
@@ -117,15 +126,25 @@ BENCHMARK(BM_PyramidJoin)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
+    pel::share_one_heap();
     if (argc == 3 && std::strcmp(argv[1], "--run-once") == 0) {
-        // Strips are written by an earlier run of the benchmarks (or here, before the baseline).
-        const Strips& s = strips();
+        // The strips are written first when missing: run it twice to measure the run alone.
+        const bool written = fs::exists(fs::temp_directory_path() / "pelorin-bench-mosaic" / "_strip2_recon.fits");
+        const Strips& s = written ? Strips{(fs::temp_directory_path() / "pelorin-bench-mosaic").string(), {}, {}} : strips();
         const double before = peakRssMB();
-        const auto& files = std::strcmp(argv[2], "fits") == 0 ? s.fits : s.png;
+        pel::LargeImageHeap heap;
+        std::vector<std::string> files;
+        for (int i = 0; i < 3; ++i)
+            files.push_back(pel::join_path(s.dir, "_strip" + std::to_string(i) +
+                                                      (std::strcmp(argv[2], "fits") == 0 ? "_recon.fits" : "_disk.png")));
         const std::string out = (fs::temp_directory_path() / "pelorin-bench-mosaic-out").string();
         fs::create_directories(out);
+        const double cpu0 = cpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
         const auto res = pel::run_mosaic(files, out, 0);
-        std::printf("peak RSS %.1f MB (%.1f MB before the run)\n", peakRssMB(), before);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("run: %.0f ms wall, %.0f ms CPU; peak RSS %.1f MB (%.1f MB before the run)\n", wall * 1e3,
+                    (cpuSeconds() - cpu0) * 1e3, peakRssMB(), before);
         return res.status == pel::MosaicStatus::Done ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);

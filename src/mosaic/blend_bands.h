@@ -28,6 +28,12 @@ struct BandImage {
 template <class T>
 std::vector<BandImage<T>> band_laplacian_pyramid(const Image<T>& band, int first, int canvasRows, int layers);
 
+// The same for the band of canvas rows [first, last) of `cols` single samples, each row written
+// by fillRow(canvasRow, dst) straight into the pyramid's first level.
+template <class T>
+std::vector<BandImage<T>> band_laplacian_pyramid(int first, int last, int cols, int canvasRows, int layers,
+                                                 const std::function<void(int, T*)>& fillRow);
+
 // The joined pyramid of n single-plane band pyramids, built one pyramid at a time so that only the
 // joined levels and the pyramid being added are held.
 template <class T>
@@ -37,9 +43,9 @@ public:
     PyramidJoin(int rows, int cols, int layers, std::vector<int> mid_point);
     // Adds pyramid k (k = 0, 1, ... n - 1, in this order).
     void add(int k, const std::vector<BandImage<T>>& pyr);
-    // Collapses the joined pyramid in place and returns its first `keepRows` rows (all rows when
-    // keepRows is larger than the level).
-    Image<T> collapse(int keepRows);
+    // Collapses the first `rows` rows of the joined pyramid in place and returns level 0 with its
+    // full row count: rows from `rows` on hold no collapsed samples (the caller cuts them off).
+    Image<T> collapse(int rows);
     const Pyramid<T>& levels() const { return levels_; }
 
 private:

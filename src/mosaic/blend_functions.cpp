@@ -290,12 +290,13 @@ Pyramid<T> laplacian_pyr_join(const std::vector<Pyramid<T>>& lpi, const std::vec
 // ---- Band pyramids ----
 
 template <class T>
-std::vector<BandImage<T>> band_laplacian_pyramid(const Image<T>& band, int first, int canvasRows, int layers) {
-    const int cols = band.cols(), ch = band.channels();
+std::vector<BandImage<T>> band_laplacian_pyramid(int first, int last, int cols, int canvasRows, int layers,
+                                                 const std::function<void(int, T*)>& fillRow) {
+    const int ch = 1;
     // Level sizes and the rows that can be non-zero at each level.
     std::vector<int> rows{canvasRows}, colsAt{cols};
-    std::vector<std::pair<int, int>> g{{first, first + band.rows()}};
-    if (band.rows() == 0) g[0] = {0, 0};
+    std::vector<std::pair<int, int>> g{{first, last}};
+    if (last <= first) g[0] = {0, 0};
     for (int k = 0; k < layers; ++k) {
         g.push_back(reducedRange(g[k].first, g[k].second, rows[k]));
         rows.push_back(halfUp(rows[k]));
@@ -322,7 +323,7 @@ std::vector<BandImage<T>> band_laplacian_pyramid(const Image<T>& band, int first
         Image<T>& d = pyr[0].data;
         for (int r = 0; r < d.rows(); ++r) {
             const int cr = pyr[0].first + r;
-            if (cr >= first && cr < first + band.rows()) std::memcpy(d.row(r), band.row(cr - first), d.rowSize() * sizeof(T));
+            if (cr >= first && cr < last) fillRow(cr, d.row(r));
             else std::fill(d.row(r), d.row(r) + d.rowSize(), T(0));
         }
     }
@@ -338,6 +339,14 @@ std::vector<BandImage<T>> band_laplacian_pyramid(const Image<T>& band, int first
                    ExpandInto::Subtract);
     }
     return pyr;
+}
+
+template <class T>
+std::vector<BandImage<T>> band_laplacian_pyramid(const Image<T>& band, int first, int canvasRows, int layers) {
+    if (band.channels() != 1) throw std::invalid_argument("band_laplacian_pyramid: one plane only");
+    return band_laplacian_pyramid<T>(first, first + band.rows(), band.cols(), canvasRows, layers, [&](int r, T* dst) {
+        std::memcpy(dst, band.row(r - first), band.rowSize() * sizeof(T));
+    });
 }
 
 template <class T>
@@ -382,8 +391,7 @@ Image<T> PyramidJoin<T>::collapse(int keepRows) {
                    need[k], ExpandInto::Add);
         levels_.resize(k + 1);  // the coarser level is no longer needed
     }
-    Image<T> out(need[0], levels_[0].cols(), 1);
-    if (!out.empty()) std::memcpy(out.data(), levels_[0].data(), out.size() * sizeof(T));
+    Image<T> out = std::move(levels_[0]);
     levels_.clear();
     return out;
 }
@@ -396,6 +404,8 @@ Image<T> PyramidJoin<T>::collapse(int keepRows) {
     template Image<T> laplacian_collapse(Pyramid<T>);                                                       \
     template Pyramid<T> laplacian_pyr_join(const std::vector<Pyramid<T>>&, const std::vector<int>&);        \
     template std::vector<BandImage<T>> band_laplacian_pyramid(const Image<T>&, int, int, int);             \
+    template std::vector<BandImage<T>> band_laplacian_pyramid(int, int, int, int, int,                      \
+                                                              const std::function<void(int, T*)>&);         \
     template class PyramidJoin<T>;
 
 PEL_BLEND_INSTANTIATE(double)

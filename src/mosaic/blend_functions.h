@@ -10,6 +10,7 @@
 // one-dimensional passes; integer types truncate toward zero. Differences and sums of levels are
 // done in the element type. Large levels are filtered on both cores.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -55,6 +56,8 @@ public:
     const T* row(int r) const { return data_.get() + r * rowSize(); }
     T& at(int r, int c, int ch = 0) { return row(r)[std::size_t(c) * channels_ + ch]; }
     const T& at(int r, int c, int ch = 0) const { return row(r)[std::size_t(c) * channels_ + ch]; }
+    // Drops the rows from n on (the samples stay allocated).
+    void keepRows(int n) { rows_ = std::clamp(n, 0, rows_); }
     void fill(T v) {
         T* p = data();
         for (std::size_t i = 0, n = size(); i < n; ++i) p[i] = v;

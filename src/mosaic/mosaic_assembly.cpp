@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <optional>
 
@@ -62,41 +63,54 @@ double pairwiseSum(const double* a, std::size_t n) {
     return pairwiseSum(a, half) + pairwiseSum(a + half, n - half);
 }
 
-// Mean of rows [a, b) of a single-plane image, all columns; nullopt when those rows are not in
-// the image or hold nothing.
-std::optional<double> meanOfRows(const cv::Mat& img, int a, int b) {
-    if (a < 0 || b > img.rows || a >= b || img.cols == 0) return std::nullopt;
-    const std::size_t count = std::size_t(b - a) * img.cols;
-    if (img.depth() == CV_64F || img.depth() == CV_32F) {
-        std::vector<double> v;
-        v.reserve(count);
-        for (int r = a; r < b; ++r)
-            withRow(img, r, [&](const auto* p) {
-                for (int c = 0; c < img.cols; ++c) v.push_back(double(p[c]));
-            });
-        return pairwiseSum(v.data(), v.size()) / double(count);
-    }
-    std::int64_t sum = 0;  // whole samples add up exactly
-    for (int r = a; r < b; ++r)
-        withRow(img, r, [&](const auto* p) {
-            for (int c = 0; c < img.cols; ++c) sum += p[c];
-        });
-    return double(sum) / double(count);
-}
+// One plane of a strip: its samples as read, and the exposure factors applied to it so far, in
+// order. A corrected strip is floating point (sample x f1 x f2 ...); its samples are worked out
+// where they are used instead of being stored, so the strips keep their 16 bits in memory.
+struct Plane {
+    cv::Mat raw;
+    std::vector<double> factors;
 
-// The image times a factor, as floating point.
-cv::Mat scaled(const cv::Mat& img, double factor) {
-    cv::Mat out(img.size(), CV_64F);
-    for (int r = 0; r < img.rows; ++r)
-        withRow(img, r, [&](const auto* p) {
-            double* d = out.ptr<double>(r);
-            for (int c = 0; c < img.cols; ++c) d[c] = double(p[c]) * factor;
+    bool integral() const { return factors.empty() && raw.depth() != CV_32F && raw.depth() != CV_64F; }
+    // Row r as floating point samples.
+    void rowAsDouble(int r, double* out) const {
+        withRow(raw, r, [&](const auto* p) {
+            for (int c = 0; c < raw.cols; ++c) {
+                double v = double(p[c]);
+                for (double f : factors) v *= f;
+                out[c] = v;
+            }
         });
-    return out;
+    }
+    // The corrected samples stored as floating point (before a resize, which works on them).
+    void materialise() {
+        if (factors.empty()) return;
+        cv::Mat out(raw.size(), CV_64F);
+        for (int r = 0; r < raw.rows; ++r) rowAsDouble(r, out.ptr<double>(r));
+        raw = out;
+        factors.clear();
+    }
+};
+
+// Mean of rows [a, b), all columns; nullopt when those rows are not in the image.
+std::optional<double> meanOfRows(const Plane& img, int a, int b) {
+    const int cols = img.raw.cols;
+    if (a < 0 || b > img.raw.rows || a >= b || cols == 0) return std::nullopt;
+    const std::size_t count = std::size_t(b - a) * cols;
+    if (img.integral()) {
+        std::int64_t sum = 0;  // whole samples add up exactly
+        for (int r = a; r < b; ++r)
+            withRow(img.raw, r, [&](const auto* p) {
+                for (int c = 0; c < cols; ++c) sum += p[c];
+            });
+        return double(sum) / double(count);
+    }
+    std::vector<double> v(count);
+    for (int r = a; r < b; ++r) img.rowAsDouble(r, v.data() + std::size_t(r - a) * cols);
+    return pairwiseSum(v.data(), v.size()) / double(count);
 }
 
 // Evens out the exposure of a pair over the rows they share: the brighter image is scaled down.
-void correctExposure(std::vector<cv::Mat>& im, int k, int offset, int y1Next, int y2) {
+void correctExposure(std::vector<Plane>& im, int k, int offset, int y1Next, int y2) {
     const auto z1 = meanOfRows(im[k], offset + y1Next, y2);
     const auto z2 = meanOfRows(im[k + 1], y1Next, y2 - offset);
     // A pair without common rows, or with a black side, keeps its exposure.
@@ -104,20 +118,21 @@ void correctExposure(std::vector<cv::Mat>& im, int k, int offset, int y1Next, in
     const double r = *z1 / *z2;
     if (r > 1) {
         const double factor = *z2 / *z1;
-        im[k] = scaled(im[k], factor);
+        im[k].factors.push_back(factor);
         print("Correction exposition Img1 :", factor);
     } else {
-        im[k + 1] = scaled(im[k + 1], r);
+        im[k + 1].factors.push_back(r);
         print("Correction exposition Img2 :", r);
     }
 }
 
 // Brings strip k to the radius of the first strip, about the middle of the picture.
-void normaliseRadius(cv::Mat& img, double sc) {
-    const int h = img.rows, w = img.cols;
+void normaliseRadius(Plane& plane, double sc) {
+    const int h = plane.raw.rows, w = plane.raw.cols;
     const int nw = static_cast<int>(w * sc), nh = static_cast<int>(h * sc);
-    if (nw == w && nh == h) return;
-    if (nw <= 0 || nh <= 0) return;
+    if ((nw == w && nh == h) || nw <= 0 || nh <= 0) return;
+    plane.materialise();
+    cv::Mat& img = plane.raw;
     cv::Mat resized;
     cv::resize(img, resized, cv::Size(nw, nh), 0, 0, cv::INTER_LINEAR_EXACT);
     if (sc >= 1) {
@@ -125,19 +140,26 @@ void normaliseRadius(cv::Mat& img, double sc) {
         img = resized(cv::Rect(left, top, w, h)).clone();
     } else {
         const int top = (h - nh) / 2, left = (w - nw) / 2;
+        img = img.clone();  // the strip may share its samples with the prepared image
         resized.copyTo(img(cv::Rect(left, top, nw, nh)));
     }
 }
 
-// Rows [first, last) of strip k as whole samples (truncated toward zero).
-Image<std::int64_t> bandOf(const cv::Mat& img, int first, int last) {
-    Image<std::int64_t> band(std::max(0, last - first), img.cols, 1);
-    for (int r = 0; r < band.rows(); ++r)
-        withRow(img, first + r, [&](const auto* p) {
-            std::int64_t* d = band.row(r);
-            for (int c = 0; c < img.cols; ++c) d[c] = static_cast<std::int64_t>(p[c]);
+// Row r of a strip as whole samples (truncated toward zero).
+void wholeRow(const Plane& plane, int r, std::int64_t* d) {
+    if (plane.integral()) {
+        withRow(plane.raw, r, [&](const auto* p) {
+            for (int c = 0; c < plane.raw.cols; ++c) d[c] = static_cast<std::int64_t>(p[c]);
         });
-    return band;
+        return;
+    }
+    withRow(plane.raw, r, [&](const auto* p) {
+        for (int c = 0; c < plane.raw.cols; ++c) {
+            double v = double(p[c]);
+            for (double f : plane.factors) v *= f;
+            d[c] = static_cast<std::int64_t>(v);
+        }
+    });
 }
 
 std::string seamsLine(const std::vector<int>& seams) {
@@ -196,10 +218,10 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
     bool failed = false;
     std::vector<Image<std::int64_t>> S;
     for (int p = 0; p < planes; ++p) {
-        std::vector<cv::Mat> im(n);
+        std::vector<Plane> im(n);
         for (int k = 0; k < n; ++k) {
-            if (planes == 1) im[k] = strips.myimg[k].channels() == 1 ? strips.myimg[k] : cv::Mat();
-            if (planes == 3 || im[k].empty()) cv::extractChannel(strips.myimg[k], im[k], p);
+            if (strips.myimg[k].channels() == 1) im[k].raw = strips.myimg[k];
+            else cv::extractChannel(strips.myimg[k], im[k].raw, p);
         }
         for (int k = 0; k + 1 < n; ++k) {
             print(names[k] + " -- " + names[k + 1]);
@@ -239,9 +261,12 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
             first = std::clamp(first, 0, h);
             last = std::clamp(last, first, h);
             const int top = std::clamp(A[k] + first, 0, H), bottom = std::clamp(A[k] + last, top, H);
-            Image<std::int64_t> band = bandOf(im[k], top - A[k], bottom - A[k]);
-            im[k].release();  // the strip lives on in its band
-            join.add(k, band_laplacian_pyramid(band, top, H, L));
+            const Plane& plane = im[k];
+            const int ak = A[k];
+            join.add(k, band_laplacian_pyramid<std::int64_t>(top, bottom, w, H, L, [&](int row, std::int64_t* dst) {
+                wholeRow(plane, row - ak, dst);
+            }));
+            im[k] = Plane{};  // the strip lives on in its pyramid
             steps.step();
             if (steps.stopped()) {
                 result.status = MosaicStatus::Stopped;
@@ -257,16 +282,28 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
         const int needed = !cut ? kept : w <= H ? std::clamp(w + dy, 0, kept) : H;
         Image<std::int64_t> J = join.collapse(needed);
         Image<std::int64_t> square;
-        if (cut) {
+        if (cut && w <= H) {
+            // In place: rows 0 up to w + dy move down to rows -dy up to w, columns dx on to the left.
+            const int rowsIn = std::max(0, w + dy), sx = std::min(dx, w);
+            for (int r = rowsIn - 1; r >= 0; --r) {
+                std::int64_t* row = J.row(r - dy);
+                std::memmove(row, J.row(r) + sx, std::size_t(w - sx) * sizeof(std::int64_t));
+                std::fill(row + (w - sx), row + w, 0);
+            }
+            for (int r = 0; r < std::min(-dy, w); ++r) std::fill(J.row(r), J.row(r) + w, 0);
+            J.keepRows(w);
+            square = std::move(J);
+        } else if (cut) {
             square = Image<std::int64_t>::zeros(w, w);
-            const int rowsIn = w <= H ? std::max(0, w + dy) : std::min(H, w + dy);  // rows of J that fit
-            for (int r = 0; r < std::min(rowsIn, J.rows()); ++r) {
-                const std::int64_t* s = J.row(r);
-                std::int64_t* d = square.row(r - dy);
-                for (int c = dx; c < w; ++c) d[c - dx] = s[c];
+            const int rowsIn = std::min(H, w + dy);  // rows of J that fit
+            for (int r = 0; r < rowsIn; ++r) {
+                const std::int64_t* src = J.row(r);
+                std::int64_t* dst = square.row(r - dy);
+                for (int c = dx; c < w; ++c) dst[c - dx] = src[c];
             }
         } else {
             trad("Allo Houston, on n'a un problème", "Allo houston, we have a problem..");
+            J.keepRows(kept);
             square = std::move(J);
         }
         std::int64_t* d = square.data();

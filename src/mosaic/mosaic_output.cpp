@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 
 #include "core/file_names.h"
@@ -81,53 +82,33 @@ Stretch mosaic_stretch(const cv::Mat& bgr8) {
 }
 
 MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, const std::string& ext,
-                          const std::vector<Image<std::int64_t>>& planes, const FitsHeader* firstHeader, int centreRow,
+                          std::vector<Image<std::int64_t>>& planes, const FitsHeader* firstHeader, int centreRow,
                           int radius) {
     MosaicOutput out;
     const int rows = planes.at(0).rows(), cols = planes.at(0).cols();
     const bool colour = planes.size() == 3;
 
-    // The samples as they are: one plane, or the colour planes saturated to 8 bits (blue, green, red).
-    cv::Mat samples;
+    // The colour planes saturated to 8 bits, blue, green, red.
+    cv::Mat colour8;
     if (colour) {
-        samples.create(rows, cols, CV_8UC3);
+        colour8.create(rows, cols, CV_8UC3);
         for (int r = 0; r < rows; ++r) {
-            std::uint8_t* d = samples.ptr<std::uint8_t>(r);
+            std::uint8_t* d = colour8.ptr<std::uint8_t>(r);
             for (int c = 0; c < cols; ++c)
                 for (int k = 0; k < 3; ++k)
                     d[3 * c + k] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(planes[2 - k].at(r, c), 0, 255));
         }
     }
 
-    if (ext == ".fits") {
-        FitsHeader hdr = firstHeader ? *firstHeader : FitsHeader{};
-        hdr.setInteger("CENTERY", centreRow);
-        hdr.setInteger("SOLAR_R", radius);
-        hdr.remove("BZERO");
-        hdr.remove("BSCALE");
-        cv::Mat data;
-        if (colour) {
-            data = samples;
-        } else {
-            data.create(rows, cols, CV_64F);  // whole values, exact below 2^53
-            const std::int64_t* s = planes[0].data();
-            double* d = data.ptr<double>();
-            for (std::size_t i = 0, n = planes[0].size(); i < n; ++i) d[i] = double(s[i]);
-        }
-        const std::string name = join_path(dir, nom_base + ".fits");
-        save_fits_image(name, data, hdr, 64);  // rows as on the canvas: the bottom row first
-        out.written.push_back(name);
-    }
-
     // The PNG, in picture order (row 0 at the top).
     cv::Mat png;
     if (colour) {
-        const Stretch st = mosaic_stretch(samples);
+        const Stretch st = mosaic_stretch(colour8);
         std::uint16_t lut[256];
         for (int v = 0; v < 256; ++v) lut[v] = st.apply(v);
         png.create(rows, cols, CV_16UC3);
         for (int r = 0; r < rows; ++r) {
-            const std::uint8_t* s = samples.ptr<std::uint8_t>(rows - 1 - r);
+            const std::uint8_t* s = colour8.ptr<std::uint8_t>(rows - 1 - r);
             std::uint16_t* d = png.ptr<std::uint16_t>(r);
             for (int i = 0; i < cols * 3; ++i) d[i] = lut[s[i]];
         }
@@ -143,6 +124,29 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
             }
         });
         out.display = png;
+    }
+
+    if (ext == ".fits") {
+        FitsHeader hdr = firstHeader ? *firstHeader : FitsHeader{};
+        hdr.setInteger("CENTERY", centreRow);
+        hdr.setInteger("SOLAR_R", radius);
+        hdr.remove("BZERO");
+        hdr.remove("BSCALE");
+        cv::Mat data;
+        if (colour) {
+            data = colour8;
+        } else {
+            // Whole values, exact as doubles below 2^53, converted where they lie.
+            std::int64_t* s = planes[0].data();
+            for (std::size_t i = 0, n = planes[0].size(); i < n; ++i) {
+                const double v = double(s[i]);
+                std::memcpy(s + i, &v, sizeof v);
+            }
+            data = cv::Mat(rows, cols, CV_64F, static_cast<void*>(s));
+        }
+        const std::string name = join_path(dir, nom_base + ".fits");
+        save_fits_image(name, data, hdr, 64);  // rows as on the canvas: the bottom row first
+        out.written.push_back(name);
     }
     const std::string name = join_path(dir, nom_base + ".png");
     write_image(name, png);

@@ -35,10 +35,11 @@ struct MosaicOutput {
 // Writes nom_base.fits (ext ".fits": `planes` as signed 64-bit samples, rows as on the canvas,
 // with `firstHeader`, CENTERY = centreRow and SOLAR_R = radius) and nom_base.png into `dir`.
 // One plane: a 16-bit grey PNG. Three planes (red, green, blue): each saturated to 8 bits, then
-// stretched together and written as a 16-bit colour PNG. Throws IoError when a file cannot be
+// stretched together and written as a 16-bit colour PNG. The grey samples are turned into floating
+// point in place for the FITS writer (`planes` is spent). Throws IoError when a file cannot be
 // written.
 MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, const std::string& ext,
-                          const std::vector<Image<std::int64_t>>& planes, const FitsHeader* firstHeader, int centreRow,
+                          std::vector<Image<std::int64_t>>& planes, const FitsHeader* firstHeader, int centreRow,
                           int radius);
 
 }  // namespace pel

@@ -211,7 +211,7 @@ TEST(Blend, BandPyramidsAndStreamedJoinMatchTheWholeCanvas) {
     }
     const auto joined = pel::laplacian_collapse(pel::laplacian_pyr_join(whole, seams));
     const auto streamed = join.collapse(120);
-    ASSERT_EQ(streamed.rows(), 120);
+    ASSERT_EQ(streamed.rows(), rows);
     for (int r = 0; r < 120; ++r)
         for (int c = 0; c < cols; ++c) ASSERT_EQ(streamed.at(r, c), joined.at(r, c)) << r << "," << c;
 }
