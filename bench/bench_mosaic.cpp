@@ -4,11 +4,13 @@
 // FITS strips). Also the join alone on the prepared canvases.
 //
 //   build/bench/bench_mosaic                 the benchmarks; peak_rss_MB is the process's peak
-//   build/bench/bench_mosaic --run-once fits one whole run on FITS strips, then its peak RSS
-//                                             (for /usr/bin/time -v or a comparison script)
+//   build/bench/bench_mosaic --run-once fits one whole run on FITS strips (png: PNG strips), then its
+//                                             time and peak RSS (the first call writes the strips)
+//   build/bench/bench_mosaic --demo DIR      the demo strips written into DIR/mosaic and joined
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "core/memory.h"
 #include "core/print.h"
 #include "demo/demo_data.h"
+#include "demo/demo_mosaic.h"
 #include "demo/sun_model.h"
 #include "mosaic/blend_bands.h"
 #include "mosaic/mosaic.h"
@@ -127,6 +130,22 @@ BENCHMARK(BM_PyramidJoin)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     pel::share_one_heap();
+    if (argc == 3 && std::strcmp(argv[1], "--demo") == 0) {
+        // The demo data set's strips written into DIR/mosaic and joined, PNG and FITS.
+        const std::string d = pel::demo::write_mosaic_demo(argv[2]);
+        for (const char* ext : {"_disk.png", "_recon.fits"}) {
+            std::vector<std::string> files;
+            for (const auto& e : fs::directory_iterator(d))
+                if (e.path().string().ends_with(ext)) files.push_back(e.path().string());
+            std::sort(files.begin(), files.end());
+            const auto t0 = std::chrono::steady_clock::now();
+            const auto res = pel::run_mosaic(files, d, 1);
+            std::printf("%s: %.0f ms\n", res.nom_base.c_str(),
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3);
+            if (res.status != pel::MosaicStatus::Done) return 1;
+        }
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--run-once") == 0) {
         // The strips are written first when missing: run it twice to measure the run alone.
         const bool written = fs::exists(fs::temp_directory_path() / "pelorin-bench-mosaic" / "_strip2_recon.fits");
