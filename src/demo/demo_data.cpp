@@ -10,6 +10,7 @@
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/print.h"
+#include "demo/demo_grid.h"
 #include "demo/demo_mosaic.h"
 #include "demo/demo_ser.h"
 #include "demo/demo_proc.h"
@@ -77,22 +78,6 @@ void writeStackSeries(const std::string& dir) {
         write_orva_log(base + "_log.txt", std::string(ser) + ".ser", cvRound(centre.x), cvRound(centre.y),
                        static_cast<int>(kRadius), 40, 960, 30, 970, utcText(hh, mm, ss, 250));
     }
-    print("demo :", d);
-}
-
-void writeGridDisk(const std::string& dir) {
-    const std::string d = make_demo_dir(dir, "grid");
-    SunModel sun(kRadius, kSeed + 3);
-    const cv::Point2d centre(kSize / 2.0 + 6, kSize / 2.0 - 4);
-    const cv::Mat u16 = to_u16_scaled(sun.render({kSize, kSize}, centre), kFull);
-    FitsHeader hdr;
-    hdr.setText("DATE-OBS", "2026-06-14T11:02:37.120", "start of the scan, UTC");
-    hdr.setInteger("CENTER_X", cvRound(centre.x));
-    hdr.setInteger("CENTER_Y", kSize - 1 - cvRound(centre.y));
-    hdr.setInteger("SOLAR_R", static_cast<int>(kRadius));
-    cv::Mat stored;
-    cv::flip(u16, stored, 0);
-    save_fits_image(join_path(d, "_sun_110237_recon.fits"), stored, hdr, 16);
     print("demo :", d);
 }
 
@@ -238,7 +223,7 @@ void write_demo_data(const std::string& dir) {
     if (ec) throw IoError("cannot create folder " + dir + ": " + ec.message());
     writeStackSeries(dir);
     write_mosaic_demo(dir);
-    writeGridDisk(dir);
+    write_grid_demo(dir);
     writeHelium(dir);
     writeMagnet(dir);
     writeAnimation(dir);
