@@ -91,18 +91,7 @@ cv::Mat apply_signed_shift(const cv::Mat& image) {
     return out;
 }
 
-FitsImage read_fits_image(const std::string& file_name) {
-    FitsImage result = read_fits_stored(file_name);
-    double minVal = 0;
-    cv::minMaxLoc(result.image.reshape(1), &minVal, nullptr);
-    if (minVal < 0) result.image = apply_signed_shift(result.image);
-    cv::Mat flipped;
-    cv::flip(result.image, flipped, 0);
-    result.image = flipped;
-    return result;
-}
-
-FitsImage read_fits_stored(const std::string& file_name) {
+FitsImage read_fits_stored(const std::string& file_name, int depth) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file_name, ec)) throw IoError("cannot open " + file_name + ": no such file");
     const auto fileSize = std::filesystem::file_size(file_name, ec);
@@ -150,7 +139,7 @@ FitsImage read_fits_stored(const std::string& file_name) {
         throw IoError("FITS file " + file_name + " is truncated");
 
     int cvDepth = 0, fitsType = 0;
-    switch (bitpix) {
+    switch (depth == CV_32F ? FLOAT_IMG : depth == CV_64F ? DOUBLE_IMG : bitpix) {
         case BYTE_IMG: cvDepth = CV_8U; fitsType = TBYTE; break;
         case SBYTE_IMG: cvDepth = CV_8S; fitsType = TSBYTE; break;
         case SHORT_IMG: cvDepth = CV_16S; fitsType = TSHORT; break;
@@ -171,6 +160,15 @@ FitsImage read_fits_stored(const std::string& file_name) {
     }
     if (planes == 1) result.image = planeMats[0];
     else cv::merge(planeMats, result.image);
+    return result;
+}
+
+FitsImage read_fits_image(const std::string& file_name) {
+    FitsImage result = read_fits_stored(file_name);
+    double minVal = 0;
+    cv::minMaxLoc(result.image.reshape(1), &minVal, nullptr);
+    cv::Mat data = minVal < 0 ? apply_signed_shift(result.image) : result.image;
+    cv::flip(data, result.image, 0);
     return result;
 }
 
