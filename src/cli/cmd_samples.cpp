@@ -14,7 +14,7 @@ int runSamples(const pel::cli::Args& args) {
 pel::cli::Registrar reg{{"samples", "write the demo data set (ORVA-like outputs) into a folder", "DIR",
                          "Writes a deterministic demo data set of ORVA-like outputs into DIR (created when missing):\n"
                          "  stack/    a series of _disk.png scans with logs, _clahe and _protus companions\n"
-                         "  mosaic/   partial-disk strips as 16-bit PNG with logs and as FITS with keywords\n"
+                         "  mosaic/   three overlapping strips of a large disk as 16-bit PNG with logs and as FITS with keywords\n"
                          "  grid/     FITS disks with DATE-OBS and the disk keywords, on three days (B0 near 0, < 0, > 0)\n"
                          "  helium/   a helium-line disk and its _sum.fits in Complements\n"
                          "  magnet/   right and left circular-polarisation scans of the blue and red wings of a line\n"

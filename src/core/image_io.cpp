@@ -224,10 +224,10 @@ void save_fits_image(const std::string& name, const cv::Mat& data, const FitsHea
         case 16: arr = to_u16(data); bitpix = USHORT_IMG; fitsType = TUSHORT; break;
         case 32: arr = to_f32(data); bitpix = FLOAT_IMG; fitsType = TFLOAT; break;
         case 64: {
-            // No 64-bit integer type in OpenCV: go through doubles, rounded to whole numbers.
-            cv::Mat d;
-            data.convertTo(d, CV_MAKETYPE(CV_64F, data.channels()));
-            arr = d;
+            // No 64-bit integer type in OpenCV: go through doubles (rounded to whole numbers row by
+            // row as they are written); doubles are written from where they lie.
+            if (data.depth() == CV_64F) arr = data;
+            else data.convertTo(arr, CV_MAKETYPE(CV_64F, data.channels()));
             bitpix = LONGLONG_IMG;
             fitsType = TDOUBLE;
             break;
@@ -236,7 +236,8 @@ void save_fits_image(const std::string& name, const cv::Mat& data, const FitsHea
     }
     if (!arr.isContinuous()) arr = arr.clone();
     std::vector<cv::Mat> planes;
-    cv::split(arr, planes);
+    if (arr.channels() == 1) planes.push_back(arr);
+    else cv::split(arr, planes);
 
     write_replacing(name, [&](const std::string& tmp) {
         FitsFile ff;
@@ -256,13 +257,14 @@ void save_fits_image(const std::string& name, const cv::Mat& data, const FitsHea
         for (std::size_t p = 0; p < planes.size() && !status; ++p) {
             cv::Mat plane = planes[p].isContinuous() ? planes[p] : planes[p].clone();
             if (nb_bytes == 64) {
-                cv::Mat rounded;
-                plane.copyTo(rounded);
-                for (int y = 0; y < rounded.rows; ++y) {
-                    double* row = rounded.ptr<double>(y);
-                    for (int x = 0; x < rounded.cols; ++x) row[x] = std::round(row[x]);
+                std::vector<double> rounded(plane.cols);
+                for (int y = 0; y < plane.rows && !status; ++y) {
+                    const double* row = plane.ptr<double>(y);
+                    for (int x = 0; x < plane.cols; ++x) rounded[x] = std::round(row[x]);
+                    long first[3] = {1, y + 1L, static_cast<long>(p) + 1};
+                    fits_write_pix(ff.f, fitsType, first, plane.cols, rounded.data(), &status);
                 }
-                plane = rounded;
+                continue;
             }
             long first[3] = {1, 1, static_cast<long>(p) + 1};
             fitsio().write_pix(ff.f, fitsType, first, static_cast<LONGLONG>(plane.total()), plane.data, &status);
