@@ -188,7 +188,9 @@ void writeMagnet(const std::string& dir) {
     print("demo :", d);
 }
 
-void writeAnimation(const std::string& dir) {
+}  // namespace
+
+void write_anim_demo(const std::string& dir) {
     // A dated series: ten scans over about forty minutes, the surface turning slowly with the Sun,
     // unevenly spaced so that resampling in time has work to do.
     const std::string d = make_demo_dir(dir, "anim");
@@ -211,6 +213,8 @@ void writeAnimation(const std::string& dir) {
     }
     print("demo :", d);
 }
+
+namespace {
 
 void writeSpectrum(const std::string& dir) {
     // A spectrum picture as a camera sees it: wavelength along x, absorption lines across.
@@ -266,7 +270,7 @@ void write_demo_data(const std::string& dir) {
     write_grid_demo(dir);
     writeHelium(dir);
     writeMagnet(dir);
-    writeAnimation(dir);
+    write_anim_demo(dir);
     writeSpectrum(dir);
     write_demo_ser(dir);
     write_processing_demo(dir);
