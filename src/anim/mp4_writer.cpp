@@ -56,8 +56,9 @@ Mp4Writer::Mp4Writer(const std::string& path, cv::Size frame_size, int fps) : im
                          // raw 8-bit grey frames on standard input
                          "-f", "rawvideo", "-pix_fmt", "gray", "-s", sizeText, "-framerate", QString::number(fps),
                          "-i", "pipe:0",
-                         // H.264 tagged "avc1", 4:2:0 as every player expects, index at the front
-                         "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-tag:v", "avc1",
+                         // H.264 tagged "avc1", 4:2:0 as every player expects, index at the front; the
+                         // fastest preset: encoding a thousand-pixel frame then costs less than its PNG
+                         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-tag:v", "avc1",
                          "-movflags", "+faststart", "-f", "mp4", QString::fromStdString("file:" + d.encoded)});
     d.proc.setProcessChannelMode(QProcess::SeparateChannels);
     d.proc.setStandardOutputFile(QProcess::nullDevice());
