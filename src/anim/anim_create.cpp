@@ -152,8 +152,13 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
             if (abort) q.abort = true;
             q.changed.notify_all();
         }
-        encoder.join();
+        if (encoder.joinable()) encoder.join();
     };
+    // Whatever ends this function, the encoder is stopped and joined (its files dropped).
+    struct Joiner {
+        std::function<void()> end;
+        ~Joiner() { end(); }
+    } joiner{[&] { endEncoder(true); }};
 
     // The frames, a few at a time on both cores; the encoder takes them as they come.
     const int batch = 2 * std::max(1, cv::getNumThreads());

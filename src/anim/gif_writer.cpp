@@ -1,5 +1,7 @@
 #include "anim/gif_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <gif_lib.h>
 
 #include <vector>
@@ -38,8 +40,14 @@ GifWriter::GifWriter(const std::string& path, int width, int height, int delay_m
     d.width = width;
     d.height = height;
     int err = 0;
-    d.gif = EGifOpenFileName(d.out.temp().c_str(), false, &err);
-    if (!d.gif) d.fail("cannot create the file", err);
+    // Opened here rather than by giflib, which would make the file readable by its owner only.
+    const int fd = ::open(d.out.temp().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) d.fail("cannot create the file", E_GIF_ERR_OPEN_FAILED);
+    d.gif = EGifOpenFileHandle(fd, &err);  // fd is closed with the GIF from here on
+    if (!d.gif) {
+        ::close(fd);
+        d.fail("cannot create the file", err);
+    }
     EGifSetGifVersion(d.gif, true);  // GIF89a: frame delays and the loop block
 
     std::vector<GifColorType> grey(256);
