@@ -21,7 +21,7 @@ pel::cli::Registrar reg{{"samples", "write the demo data set (ORVA-like outputs)
                          "  helium/   a helium-line disk and its _sum.fits in Complements\n"
                          "  magnet/   right and left polarisation series (droite_/gauche_ b-k, r-k FITS)\n"
                          "  anim/     a dated series for the animation\n"
-                         "  specmap/  a spectrum picture for the spectral map\n"
+                         "  specmap/  a spectrum around H-alpha as a 2.9 micron pixel camera records it, for the spectral map\n"
                          "  ser/      a scan recording (SER) with its _raw.png in Complements\n"
                          "  processing/ disks for each automatic colour choice and a drifting disk to flatten\n",
                          runSamples}};

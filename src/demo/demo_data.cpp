@@ -13,6 +13,7 @@
 #include "demo/demo_grid.h"
 #include "demo/demo_ser.h"
 #include "demo/demo_proc.h"
+#include "demo/demo_specmap.h"
 #include "demo/sun_model.h"
 
 namespace pel::demo {
@@ -214,30 +215,6 @@ void write_anim_demo(const std::string& dir) {
     print("demo :", d);
 }
 
-namespace {
-
-void writeSpectrum(const std::string& dir) {
-    // A spectrum picture as a camera sees it: wavelength along x, absorption lines across.
-    const std::string d = make_demo_dir(dir, "specmap");
-    const int w = 1600, h = 300;
-    cv::Mat img(h, w, CV_32F);
-    struct Line { double x, depth, width; };
-    const Line lines[] = {{412, 0.82, 9}, {530, 0.35, 3}, {611, 0.28, 2.5}, {780, 0.45, 4},
-                          {905, 0.22, 2}, {1010, 0.55, 5}, {1188, 0.3, 3}, {1350, 0.4, 3.5}, {1470, 0.18, 2}};
-    for (int x = 0; x < w; ++x) {
-        double v = 0.9 + 0.06 * std::sin(x / 300.0);
-        for (const auto& l : lines) v *= 1 - l.depth * std::exp(-0.5 * std::pow((x - l.x) / l.width, 2));
-        for (int y = 0; y < h; ++y) {
-            const double across = 1 - 0.25 * std::pow((y - h / 2.0) / (h / 2.0), 2);  // slit illumination
-            img.at<float>(y, x) = static_cast<float>(v * across);
-        }
-    }
-    write_image(join_path(d, "spectre_halpha.png"), to_u16_scaled(img, kFull));
-    print("demo :", d);
-}
-
-}  // namespace
-
 std::string make_demo_dir(const std::string& base, const std::string& sub) {
     std::string d = join_path(base, sub);
     std::error_code ec;
@@ -271,7 +248,7 @@ void write_demo_data(const std::string& dir) {
     writeHelium(dir);
     writeMagnet(dir);
     write_anim_demo(dir);
-    writeSpectrum(dir);
+    write_specmap_demo(dir);
     write_demo_ser(dir);
     write_processing_demo(dir);
 }
