@@ -34,7 +34,7 @@ TEST(VersionPage, FieldIsThreeCharactersTenAfterTheMarker) {
 TEST(VersionPage, OnlyHttpsOrThisMachine) {
     struct Case { const char* url; bool allowed; };
     const Case cases[] = {
-        {kDefaultVersionUrl, true},
+        {kDefaultVersionUrl, false},  // empty: the notice asks nothing unless the ini names a page
         {"https://example.org/orva/pelorin_version.html", true},
         {"http://example.org/orva/pelorin_version.html", false},
         {"http://127.0.0.1:8080/orva/pelorin_version.html", true},

@@ -324,7 +324,7 @@ TEST_F(SerTabTest, ASecondTrimCopiesTheFramesShownAfterATrimOverTheRecording) {
     for (int f = 0; f < 5; ++f) {
         goTo(QString::number(f));
         EXPECT_EQ(cv::norm(view->image(), shown[static_cast<std::size_t>(f)], cv::NORM_INF), 0) << f;
-        EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(f, 7, 3)) << f;
+        EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(f, 7, 3)) << f;
     }
 }
 
