@@ -404,6 +404,11 @@
         <translation>Undo</translation>
     </message>
     <message>
+        <source>Annuler</source>
+        <comment>stop a running computation</comment>
+        <translation>Cancel</translation>
+    </message>
+    <message>
         <source>Largeur x</source>
         <translation>Width x</translation>
     </message>
@@ -536,6 +541,10 @@
         <translation>Menu</translation>
     </message>
     <message>
+        <source>ROI</source>
+        <translation>ROI</translation>
+    </message>
+    <message>
         <source>Ajuster la vue</source>
         <translation>Fit view</translation>
     </message>
@@ -650,6 +659,18 @@
     <message>
         <source>Erreur ouverture fichier : </source>
         <translation>Error opening file: </translation>
+    </message>
+    <message>
+        <source>Fichier non écrit : </source>
+        <translation>File not written: </translation>
+    </message>
+    <message>
+        <source>Erreur fichier : </source>
+        <translation>File error: </translation>
+    </message>
+    <message>
+        <source>Erreur entete fits</source>
+        <translation>FITS header error</translation>
     </message>
     <message>
         <source>Image couleur : ce traitement demande une image monochrome</source>

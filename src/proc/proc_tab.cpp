@@ -33,6 +33,7 @@ const char* const kSaveTitle = QT_TRANSLATE_NOOP("main_wnd_UI", "Sauver fichier 
 const char* const kSaveFilters = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers png (*.png);;Tous les fichiers (*)");
 const char* const kMsgNotRead = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non lu, extension png ou fits attendue : ");
 const char* const kMsgAutoLine = QT_TRANSLATE_NOOP("main_wnd_UI", "Couleur automatique :");
+const char* const kMsgNotWritten = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non écrit : ");
 
 QString qtr(const char* source) { return QCoreApplication::translate("main_wnd_UI", source); }
 
@@ -91,12 +92,14 @@ ProcTab::ProcTab(app::TabContext& ctx)
     }
 }
 
-void ProcTab::show(const cv::Mat& image, bool fit) {
+void ProcTab::show(const cv::Mat& image, bool fit, const std::string& made_by) {
     // A coloured result is shown on the full 8-bit scale, as the file saved from it will look;
     // other images are levelled to their own range.
     const bool colour8 = image.type() == CV_8UC3;
     view_->setImage(transpose_for_view(image), fit, !colour8);
     if (colour8) view_->setLevels(0, 255);
+    setSizeLabels(image.cols, image.rows);
+    shownSuffix_ = made_by;
 }
 
 void ProcTab::setSizeLabels(int width, int height) {
@@ -140,8 +143,7 @@ void ProcTab::proc_open() {
     original_data_ = *image;
     for (QPushButton* b : imageActions_) b->setEnabled(true);
     removePreview();
-    show(original_data_, true);
-    setSizeLabels(original_data_.cols, original_data_.rows);
+    show(original_data_, true, "");
 }
 
 void ProcTab::proc_apply() {
@@ -157,13 +159,13 @@ void ProcTab::proc_apply() {
     const auto result = apply_colour(choice, image);
     if (!result) return;
     if (choice == kAutoLine) print(pel::tr(kMsgAutoLine), auto_line(disk_peak(reduce_to_8bit(image))));
-    show(*result, false);
+    const bool coloured = result->channels() == 3 && original_data_.channels() == 1;
+    show(*result, false, coloured ? "_col" : level > 0 ? "_sharp" : "");
 }
 
 void ProcTab::proc_undo() {
     if (original_data_.empty()) return;
-    show(original_data_, false);
-    setSizeLabels(original_data_.cols, original_data_.rows);
+    show(original_data_, false, "");
 }
 
 std::optional<CropBox> ProcTab::cropBox() const {
@@ -192,33 +194,41 @@ void ProcTab::proc_crop() {
     // Same zoom, and the kept pixels stay where they were on the screen.
     const QRectF seen = view_->viewRange();
     const cv::Rect r = box->rect();
-    show(crop_image(view_->imageInImageOrientation(), *box), false);
+    show(crop_image(view_->imageInImageOrientation(), *box), false, shownSuffix_ + "_crop");
     view_->setRange(seen.translated(-r.x, -r.y));
-    setSizeLabels(2 * box->w, 2 * box->h);
 }
 
 void ProcTab::proc_saveas() {
     if (!view_->hasImage()) return;
-    const QString name = ctx_.dialogs().saveFile(ctx_.window(), qtr(kSaveTitle),
-                                                 QString::fromStdString(ctx_.state().working_dir), qtr(kSaveFilters));
+    const QString filters = qtr(kSaveFilters);
+    const QString proposed = app::proposedName(QString::fromStdString(file_proc_),
+                                               QString::fromStdString(shownSuffix_), app::dialogExtension(filters));
+    const QString name = ctx_.dialogs().saveFileAs(ctx_.window(), qtr(kSaveTitle),
+                                                   QString::fromStdString(ctx_.state().working_dir), proposed, filters);
     if (name.isEmpty()) return;
     BusyCursor busy;
-    save_proc_image(name.toStdString(), view_->imageInImageOrientation());
+    try {
+        save_proc_image(name.toStdString(), view_->imageInImageOrientation());
+    } catch (const std::exception&) {
+        // The reason the writer gives is its own business; the user needs the file's name.
+        print(pel::tr(kMsgNotWritten) + name.toStdString());
+    }
 }
 
 void ProcTab::proc_helium() {
     if (original_data_.empty()) return;
     BusyCursor busy;
-    const auto result =
-        helium_action(original_data_, file_proc_, ctx_.state().working_dir, add_conti_check_->isChecked());
-    if (result) show(*result, false);
+    // ORVA's log and its Complements folder lie beside the image, wherever the working
+    // directory has moved since it was opened.
+    const auto result = helium_action(original_data_, file_proc_, get_dirpath(file_proc_), add_conti_check_->isChecked());
+    if (result) show(*result, false, "_he");
 }
 
 void ProcTab::proc_magnet() {
     if (original_data_.empty()) return;
     BusyCursor busy;
     const auto result = flatten_disk(original_data_);
-    if (result) show(*result, false);
+    if (result) show(*result, false, "_flat");
 }
 
 }  // namespace pel::proc

@@ -42,9 +42,11 @@ public:
     const cv::Mat& original_data() const { return original_data_; }
 
 private:
-    // Shows an image (image orientation). A first image is fitted; later ones keep zoom and pan
-    // unless `fit`. Levels are always recomputed.
-    void show(const cv::Mat& image, bool fit);
+    // Shows an image (image orientation) made by the operation of that name suffix ("" for the
+    // image as read, "_col", "_crop", ...). A first image is fitted; later ones keep zoom and pan
+    // unless `fit`. Levels are always recomputed; the size labels give the image's size, which
+    // the crop takes as that of what is shown.
+    void show(const cv::Mat& image, bool fit, const std::string& made_by);
     void setSizeLabels(int width, int height);
     // Takes the crop preview off the view when it is there.
     void removePreview();
@@ -68,6 +70,7 @@ private:
 
     std::string file_proc_;
     cv::Mat original_data_;
+    std::string shownSuffix_;  // the operations that made the image shown, for the saved name
 };
 
 }  // namespace pel::proc
