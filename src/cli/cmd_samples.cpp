@@ -17,11 +17,11 @@ pel::cli::Registrar reg{{"samples", "write the demo data set (ORVA-like outputs)
                          "Writes a deterministic demo data set of ORVA-like outputs into DIR (created when missing):\n"
                          "  stack/    a series of _disk.png scans with logs, _clahe and _protus companions\n"
                          "  mosaic/   partial-disk strips as 16-bit PNG with logs and as FITS with keywords\n"
-                         "  grid/     a FITS disk with DATE-OBS\n"
+                         "  grid/     FITS disks with DATE-OBS and the disk keywords, on three days (B0 near 0, < 0, > 0)\n"
                          "  helium/   a helium-line disk and its _sum.fits in Complements\n"
                          "  magnet/   right and left polarisation series (droite_/gauche_ b-k, r-k FITS)\n"
                          "  anim/     a dated series for the animation\n"
-                         "  specmap/  a spectrum picture for the spectral map\n"
+                         "  specmap/  a spectrum around H-alpha as a 2.9 micron pixel camera records it, for the spectral map\n"
                          "  ser/      a scan recording (SER) with its _raw.png in Complements\n"
                          "  processing/ disks for each automatic colour choice and a drifting disk to flatten\n",
                          runSamples}};

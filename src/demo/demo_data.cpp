@@ -10,8 +10,10 @@
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/print.h"
+#include "demo/demo_grid.h"
 #include "demo/demo_ser.h"
 #include "demo/demo_proc.h"
+#include "demo/demo_specmap.h"
 #include "demo/sun_model.h"
 
 namespace pel::demo {
@@ -120,22 +122,6 @@ void writeMosaic(const std::string& dir) {
     print("demo :", d);
 }
 
-void writeGridDisk(const std::string& dir) {
-    const std::string d = make_demo_dir(dir, "grid");
-    SunModel sun(kRadius, kSeed + 3);
-    const cv::Point2d centre(kSize / 2.0 + 6, kSize / 2.0 - 4);
-    const cv::Mat u16 = to_u16_scaled(sun.render({kSize, kSize}, centre), kFull);
-    FitsHeader hdr;
-    hdr.setText("DATE-OBS", "2026-06-14T11:02:37.120", "start of the scan, UTC");
-    hdr.setInteger("CENTER_X", cvRound(centre.x));
-    hdr.setInteger("CENTER_Y", kSize - 1 - cvRound(centre.y));
-    hdr.setInteger("SOLAR_R", static_cast<int>(kRadius));
-    cv::Mat stored;
-    cv::flip(u16, stored, 0);
-    save_fits_image(join_path(d, "_sun_110237_recon.fits"), stored, hdr, 16);
-    print("demo :", d);
-}
-
 void writeHelium(const std::string& dir) {
     // A disk in the helium line: low contrast, dark filaments, brightness falling across the scan.
     const std::string d = make_demo_dir(dir, "helium");
@@ -227,26 +213,6 @@ void writeAnimation(const std::string& dir) {
     print("demo :", d);
 }
 
-void writeSpectrum(const std::string& dir) {
-    // A spectrum picture as a camera sees it: wavelength along x, absorption lines across.
-    const std::string d = make_demo_dir(dir, "specmap");
-    const int w = 1600, h = 300;
-    cv::Mat img(h, w, CV_32F);
-    struct Line { double x, depth, width; };
-    const Line lines[] = {{412, 0.82, 9}, {530, 0.35, 3}, {611, 0.28, 2.5}, {780, 0.45, 4},
-                          {905, 0.22, 2}, {1010, 0.55, 5}, {1188, 0.3, 3}, {1350, 0.4, 3.5}, {1470, 0.18, 2}};
-    for (int x = 0; x < w; ++x) {
-        double v = 0.9 + 0.06 * std::sin(x / 300.0);
-        for (const auto& l : lines) v *= 1 - l.depth * std::exp(-0.5 * std::pow((x - l.x) / l.width, 2));
-        for (int y = 0; y < h; ++y) {
-            const double across = 1 - 0.25 * std::pow((y - h / 2.0) / (h / 2.0), 2);  // slit illumination
-            img.at<float>(y, x) = static_cast<float>(v * across);
-        }
-    }
-    write_image(join_path(d, "spectre_halpha.png"), to_u16_scaled(img, kFull));
-    print("demo :", d);
-}
-
 }  // namespace
 
 std::string make_demo_dir(const std::string& base, const std::string& sub) {
@@ -278,11 +244,11 @@ void write_demo_data(const std::string& dir) {
     if (ec) throw IoError("cannot create folder " + dir + ": " + ec.message());
     writeStackSeries(dir);
     writeMosaic(dir);
-    writeGridDisk(dir);
+    write_grid_demo(dir);
     writeHelium(dir);
     writeMagnet(dir);
     writeAnimation(dir);
-    writeSpectrum(dir);
+    write_specmap_demo(dir);
     write_demo_ser(dir);
     write_processing_demo(dir);
 }

@@ -1,0 +1,57 @@
+// The grid tab's computations: the overlay for a date, the saved 800-pixel picture, and turning
+// a 2000 x 2000 disk by P.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include "grid/grid_geometry.h"
+#include "grid/grid_render.h"
+#include "grid/img_rotate.h"
+#include "grid/solar_angles.h"
+
+namespace {
+
+using namespace pel::grid;
+
+const DiskGeometry kDisk{1000, 1000, 900};
+
+void BM_AnglesAndOverlay(benchmark::State& state) {
+    GridOptions o;
+    o.graduations = state.range(0) != 0;
+    o.textHeight = 12;
+    for (auto _ : state) {
+        const AngleTexts a = angle_P_B0("2026-09-08T14:15:05");
+        benchmark::DoNotOptimize(grid_overlay(kDisk, "2026-09-08T14:15:05", a, o));
+    }
+}
+BENCHMARK(BM_AnglesAndOverlay)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderRaster(benchmark::State& state) {
+    cv::Mat img(2000, 2000, CV_16U);
+    cv::randu(img, 0, 60000);
+    GridOptions o;
+    o.graduations = true;
+    o.textHeight = default_text_height("2026-09-08T14:15:05");
+    const GridOverlay g = grid_overlay(kDisk, "2026-09-08T14:15:05", angle_P_B0("2026-09-08T14:15:05"), o);
+    for (auto _ : state) benchmark::DoNotOptimize(render_grid_raster(display_8bit(img), g, grid_colours(0)));
+}
+BENCHMARK(BM_RenderRaster)->Unit(benchmark::kMillisecond);
+
+void BM_ImgRotate(benchmark::State& state) {
+    cv::Mat img(2000, 2000, CV_16U);
+    cv::randu(img, 0, 60000);
+    for (auto _ : state) benchmark::DoNotOptimize(img_rotate(img, 22.79, 1003.5, 998.0));
+}
+BENCHMARK(BM_ImgRotate)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);  // fonts for the picture's texts
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

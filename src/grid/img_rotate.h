@@ -1,0 +1,25 @@
+#pragma once
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+
+#include "core/fits_header.h"
+
+namespace pel::grid {
+
+// Turns an image by `angle` degrees about the point (cx, cy) (column, row from the top, in
+// pixels), clockwise as the picture is seen (row 0 at the top) for a positive angle. Same size
+// as the input, bilinear interpolation, pixels from outside the image set to 0.
+// Takes one plane of any depth (or colour); returns unsigned 16-bit: the input is first brought to
+// 16 bits as every conversion here does (floating values truncated toward zero, clamped to
+// 0..65535), and interpolated values are rounded. The input is left unchanged.
+// Throws std::invalid_argument for an empty image.
+cv::Mat img_rotate(const cv::Mat& image, double angle, double cx, double cy);
+
+// The turn button: `image` (picture orientation, `image.rows` rows) turned by the angle written in
+// `angleText` (degrees; blanks around it and a leading '+' allowed, a point as decimal separator
+// whatever the locale) about the disk centre of ORVA's keywords (CENTER_X, and CENTER_Y counted
+// from the bottom). nullopt when the text is not a number or a keyword is missing: nothing turns.
+std::optional<cv::Mat> turn_by_p(const cv::Mat& image, const FitsHeader& hdr, const std::string& angleText);
+
+}  // namespace pel::grid

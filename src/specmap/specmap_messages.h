@@ -1,0 +1,18 @@
+#pragma once
+// Console texts of the line locator that go through the translation catalogue (context
+// main_wnd_UI). Print them with pel::tr(...).
+
+#include <QtGlobal>
+
+namespace pel::specmap {
+
+inline constexpr const char* kMsgPixelSize =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Taille pixel invalide (nombre positif attendu) :");
+inline constexpr const char* kMsgNoPicture = QT_TRANSLATE_NOOP("main_wnd_UI", "Aucune image de spectre à localiser");
+inline constexpr const char* kMsgEmptyProfile =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Profil vide : trop peu de lignes pour cette taille pixel :");
+inline constexpr const char* kMsgTooTall = QT_TRANSLATE_NOOP("main_wnd_UI", "Profil plus haut que l'atlas :");
+inline constexpr const char* kMsgNarrowAtlas = QT_TRANSLATE_NOOP("main_wnd_UI", "Atlas trop étroit (400 colonnes au moins) :");
+inline constexpr const char* kMsgPlanes = QT_TRANSLATE_NOOP("main_wnd_UI", "Image de spectre illisible, plans :");
+
+}  // namespace pel::specmap
