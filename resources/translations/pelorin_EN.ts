@@ -673,6 +673,30 @@
         <translation>FITS header error</translation>
     </message>
     <message>
+        <source>Taille pixel invalide (nombre positif attendu) :</source>
+        <translation>Invalid pixel size (a positive number is expected):</translation>
+    </message>
+    <message>
+        <source>Aucune image de spectre à localiser</source>
+        <translation>No spectrum image to locate</translation>
+    </message>
+    <message>
+        <source>Profil vide : trop peu de lignes pour cette taille pixel :</source>
+        <translation>Empty profile: too few lines for this pixel size:</translation>
+    </message>
+    <message>
+        <source>Profil plus haut que l'atlas :</source>
+        <translation>Profile taller than the atlas:</translation>
+    </message>
+    <message>
+        <source>Atlas trop étroit (400 colonnes au moins) :</source>
+        <translation>Atlas too narrow (400 columns at least):</translation>
+    </message>
+    <message>
+        <source>Image de spectre illisible, plans :</source>
+        <translation>Unreadable spectrum image, planes:</translation>
+    </message>
+    <message>
         <source>Image couleur : ce traitement demande une image monochrome</source>
         <translation>Colour image: this processing needs a monochrome image</translation>
     </message>
