@@ -740,5 +740,49 @@
         <source>Dernière trame à écrire, comptée à partir de 1, incluse (au plus le nombre de trames du fichier)</source>
         <translation>Last frame to write, counted from 1, included (at most the frame count of the file)</translation>
     </message>
+    <message>
+        <source>Polarisation droite : Erreur noms de fichier</source>
+        <translation>Right polarisation: file name error</translation>
+    </message>
+    <message>
+        <source>Polarisation droite : Erreur nombre de fichiers polarisation droite r et b différents</source>
+        <translation>Right polarisation: error, numbers of right polarisation r and b files differ</translation>
+    </message>
+    <message>
+        <source>Polarisation gauche : Erreur noms de fichier</source>
+        <translation>Left polarisation: file name error</translation>
+    </message>
+    <message>
+        <source>Polarisation gauche : Erreur nombre de fichiers polarisation gauche r et b différents</source>
+        <translation>Left polarisation: error, numbers of left polarisation r and b files differ</translation>
+    </message>
+    <message>
+        <source>Erreur lecture image FITS :</source>
+        <translation>Error reading FITS image:</translation>
+    </message>
+    <message>
+        <source>Erreur mot-clé FITS absent ou invalide :</source>
+        <translation>Error, FITS keyword missing or invalid:</translation>
+    </message>
+    <message>
+        <source>Erreur zone découpée de taille différente de la première :</source>
+        <translation>Error, crop size differs from the first one:</translation>
+    </message>
+    <message>
+        <source>Erreur disque hors de l&apos;image :</source>
+        <translation>Error, disk outside the image:</translation>
+    </message>
+    <message>
+        <source>Erreur point de normalisation hors de la zone découpée :</source>
+        <translation>Error, normalisation point outside the crop:</translation>
+    </message>
+    <message>
+        <source>Erreur nombre d&apos;images par série :</source>
+        <translation>Error, number of images per series:</translation>
+    </message>
+    <message>
+        <source>Erreur écriture fichier :</source>
+        <translation>Error writing file:</translation>
+    </message>
 </context>
 </TS>

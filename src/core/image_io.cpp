@@ -91,7 +91,7 @@ cv::Mat apply_signed_shift(const cv::Mat& image) {
     return out;
 }
 
-FitsImage read_fits_image(const std::string& file_name) {
+FitsImage read_fits_stored(const std::string& file_name, int depth) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file_name, ec)) throw IoError("cannot open " + file_name + ": no such file");
     const auto fileSize = std::filesystem::file_size(file_name, ec);
@@ -139,7 +139,7 @@ FitsImage read_fits_image(const std::string& file_name) {
         throw IoError("FITS file " + file_name + " is truncated");
 
     int cvDepth = 0, fitsType = 0;
-    switch (bitpix) {
+    switch (depth == CV_32F ? FLOAT_IMG : depth == CV_64F ? DOUBLE_IMG : bitpix) {
         case BYTE_IMG: cvDepth = CV_8U; fitsType = TBYTE; break;
         case SBYTE_IMG: cvDepth = CV_8S; fitsType = TSBYTE; break;
         case SHORT_IMG: cvDepth = CV_16S; fitsType = TSHORT; break;
@@ -148,7 +148,6 @@ FitsImage read_fits_image(const std::string& file_name) {
         case FLOAT_IMG: cvDepth = CV_32F; fitsType = TFLOAT; break;
         default: cvDepth = CV_64F; fitsType = TDOUBLE; break;  // 64-bit, unsigned 32-bit, double
     }
-    cv::Mat data;
     std::vector<cv::Mat> planeMats;
     for (long p = 0; p < planes; ++p) {
         cv::Mat plane(static_cast<int>(height), static_cast<int>(width), cvDepth);
@@ -159,12 +158,16 @@ FitsImage read_fits_image(const std::string& file_name) {
             throw IoError("cannot read FITS data of " + file_name + ": " + fitsErrorText(status));
         planeMats.push_back(plane);
     }
-    if (planes == 1) data = planeMats[0];
-    else cv::merge(planeMats, data);
+    if (planes == 1) result.image = planeMats[0];
+    else cv::merge(planeMats, result.image);
+    return result;
+}
 
+FitsImage read_fits_image(const std::string& file_name) {
+    FitsImage result = read_fits_stored(file_name);
     double minVal = 0;
-    cv::minMaxLoc(data.reshape(1), &minVal, nullptr);
-    if (minVal < 0) data = apply_signed_shift(data);
+    cv::minMaxLoc(result.image.reshape(1), &minVal, nullptr);
+    cv::Mat data = minVal < 0 ? apply_signed_shift(result.image) : result.image;
     cv::flip(data, result.image, 0);
     return result;
 }

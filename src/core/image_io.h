@@ -34,6 +34,12 @@ cv::Mat read_image(const std::string& file_name);
 // Throws IoError for a missing, truncated or malformed file, or one without a 2-D primary image.
 FitsImage read_fits_image(const std::string& file_name);
 
+// The primary image of a FITS file as stored: the physical values, rows in the file's order (the
+// bottom row of the picture first), no signed shift. `depth` -1 gives the sample type
+// read_fits_image picks; CV_32F or CV_64F converts while reading (as a float cast of the physical
+// value). Fails as read_fits_image does.
+FitsImage read_fits_stored(const std::string& file_name, int depth = -1);
+
 // Writes `data` as the primary image of a new FITS file `name`, replacing any file there.
 // nb_bytes: 16 -> unsigned 16-bit (saturating, BITPIX 16 with BZERO 32768), 32 -> float32
 // (BITPIX -32), 64 -> signed 64-bit integers (BITPIX 64), 8 -> unsigned 8-bit.

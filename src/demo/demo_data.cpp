@@ -11,6 +11,7 @@
 #include "core/image_io.h"
 #include "core/print.h"
 #include "demo/demo_grid.h"
+#include "demo/demo_magnet.h"
 #include "demo/demo_ser.h"
 #include "demo/demo_proc.h"
 #include "demo/demo_specmap.h"
@@ -157,38 +158,6 @@ void writeHelium(const std::string& dir) {
     print("demo :", d);
 }
 
-void writeMagnet(const std::string& dir) {
-    // Right and left circular polarisation, blue and red wings, three images each.
-    const std::string d = make_demo_dir(dir, "magnet");
-    const int size = 900;
-    const double r = 380;
-    SunModel sun(r, kSeed + 5);
-    const cv::Point2d centre(size / 2.0, size / 2.0);
-    const cv::Mat base = sun.render({size, size}, centre);
-    const cv::Mat field = sun.field({size, size}, centre);
-    struct Pol { const char* root; double sign; };
-    const Pol pols[] = {{"droite_", 1.0}, {"gauche_", -1.0}};
-    for (const auto& p : pols) {
-        for (int k = 1; k <= 3; ++k) {
-            for (const char* wing : {"b-", "r-"}) {
-                const double w = wing[0] == 'b' ? 1.0 : -1.0;
-                cv::Mat img = base.mul(1.0 + 0.12 * p.sign * w * field) * 0.8;
-                cv::Mat noise(img.size(), CV_32F);
-                cv::RNG(kSeed + k * 17 + static_cast<int>(w * 3 + p.sign * 7)).fill(noise, cv::RNG::NORMAL, 0.0, 0.004);
-                img += noise;
-                FitsHeader hdr;
-                hdr.setInteger("ORVA_XC", size / 2);
-                hdr.setInteger("ORVA_YC", size / 2);
-                hdr.setInteger("ORVA_R", static_cast<int>(r));
-                hdr.setText("DATE-OBS", "2026-06-14T13:05:00.000");
-                save_fits_image(join_path(d, std::string(p.root) + wing + std::to_string(k) + ".fits"),
-                                to_u16_scaled(img, kFull), hdr, 16);
-            }
-        }
-    }
-    print("demo :", d);
-}
-
 void writeAnimation(const std::string& dir) {
     // A dated series: ten scans over about forty minutes, the surface turning slowly with the Sun,
     // unevenly spaced so that resampling in time has work to do.
@@ -246,7 +215,7 @@ void write_demo_data(const std::string& dir) {
     writeMosaic(dir);
     write_grid_demo(dir);
     writeHelium(dir);
-    writeMagnet(dir);
+    write_magnet_demo(dir);
     writeAnimation(dir);
     write_specmap_demo(dir);
     write_demo_ser(dir);

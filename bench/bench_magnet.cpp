@@ -1,0 +1,126 @@
+// The magnetogram of two polarisations of 3 + 3 images of 2000 x 2000 (12 ORVA-like 16-bit FITS
+// files, disk radius 900): reading the twelve files alone, the computation alone on images already
+// in memory (crops, sums, means, V, I, continuum, magnetogram), the whole magnetogramme() (read and
+// compute), and the whole run with its eight result files. The CPU column is the process CPU time
+// of all threads.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <opencv2/core.hpp>
+
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "core/memory.h"
+#include "demo/sun_model.h"
+#include "magnet/magnet.h"
+#include "magnet/magnet_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pel::magnet;
+
+constexpr int kSize = 2000;
+constexpr int kRadius = 900;
+constexpr int kCount = 3;
+
+struct Series {
+    std::string dir;
+    std::vector<std::string> droite, gauche;  // short names
+    std::vector<std::string> paths;           // reading order, without ".fits"
+    ~Series() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+const Series& series() {
+    static const Series s = [] {
+        Series out;
+        out.dir = (fs::temp_directory_path() / "pelorin-bench-magnet").string();
+        fs::create_directories(out.dir);
+        pel::demo::SunModel sun(kRadius, 17);
+        const cv::Mat disk = sun.render({kSize, kSize}, {kSize / 2.0, kSize / 2.0});
+        const cv::Mat field = sun.field({kSize, kSize}, {kSize / 2.0, kSize / 2.0}) * 0.1;
+        for (const char* root : {"droite_", "gauche_"})
+            for (int k = 1; k <= kCount; ++k)
+                for (const char* wing : {"b-", "r-"}) {
+                    const double sign = (root[0] == 'd' ? 1 : -1) * (wing[0] == 'b' ? 1 : -1);
+                    cv::Mat img = disk.mul(1.0 + sign * field);
+                    pel::FitsHeader hdr;
+                    hdr.setInteger("ORVA_XC", kSize / 2);
+                    hdr.setInteger("ORVA_YC", kSize / 2);
+                    hdr.setInteger("ORVA_R", kRadius);
+                    const std::string name = std::string(root) + wing + std::to_string(k);
+                    pel::save_fits_image(pel::join_path(out.dir, name + ".fits"), pel::demo::to_u16_scaled(img, 40000),
+                                         hdr, 16);
+                    (root[0] == 'd' ? out.droite : out.gauche).push_back(name + ".fits");
+                    out.paths.push_back(pel::join_path(out.dir, name));
+                }
+        return out;
+    }();
+    return s;
+}
+
+void BM_ReadTwelveFiles(benchmark::State& state) {
+    const Series& s = series();
+    for (auto _ : state)
+        for (const auto& p : s.paths) benchmark::DoNotOptimize(load_fits_image(p, ".fits").image.data);
+}
+BENCHMARK(BM_ReadTwelveFiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The computation without the reading: the twelve images are in memory.
+void BM_ComputeFromMemory(benchmark::State& state) {
+    const Series& s = series();
+    std::vector<cv::Mat> images;
+    for (const auto& p : s.paths) images.push_back(load_fits_image(p, ".fits").image);
+    for (auto _ : state) {
+        SeriesSums sums;
+        sums.n1 = sums.n2 = kCount;
+        cv::Mat* order[] = {&sums.b1, &sums.r1, &sums.b2, &sums.r2};
+        CropBox crop;
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            crop = crop_box(kSize / 2, kSize / 2, kRadius + kMargin, kSize, kSize);
+            cv::Mat& sum = *order[(i / (2 * kCount)) * 2 + i % 2];
+            if (i % (2 * kCount) < 2) images[i](crop.rect()).copyTo(sum);
+            else sum += images[i](crop.rect());
+        }
+        benchmark::DoNotOptimize(combine(std::move(sums), norm_point(crop), kRadius).magnetogram.data);
+    }
+}
+BENCHMARK(BM_ComputeFromMemory)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_Magnetogramme(benchmark::State& state) {
+    const Series& s = series();
+    for (auto _ : state) {
+        auto m = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount);
+        if (!m) state.SkipWithError("magnetogramme failed");
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_Magnetogramme)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_RunMagnetWithResults(benchmark::State& state) {
+    const Series& s = series();
+    const std::string out = pel::join_path(s.dir, "out");
+    fs::create_directories(out);
+    for (auto _ : state) {
+        const MagnetRun run = run_magnet(s.droite, s.gauche, s.dir, out);
+        if (!run.ok) state.SkipWithError("run failed");
+    }
+}
+BENCHMARK(BM_RunMagnetWithResults)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+
+// The heap set up as in a run of pelorin-cli (run_magnet sets it up itself for the tab).
+int main(int argc, char** argv) {
+    pel::share_one_heap();
+    const pel::LargeImageHeap heap;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The longitudinal magnetogram from circular-polarisation scans of the two wings of a line.
+//
+// Each polarisation (right, "droite", and left, "gauche") gives a series of blue-wing images
+// (root + "b-" + k + ".fits") and a series of red-wing images (root + "r-" + k + ".fits"), k = 1..n.
+// The same square about the solar disk is cut out of every image (each file centred on its own
+// ORVA_XC, ORVA_YC), the four series are averaged, and
+//   V = (b1 - r1) - (b2 - r2),  I = b1 + r1 + b2 + r2,  continuum = I / 4,
+//   magnetogram = V / I * I[r0, c0] inside the disk, -32767 outside,
+// all in 32-bit floating point, the arrays in the files' own row order (bottom row of the picture
+// first, as FITS stores it).
+
+#include <functional>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+
+#include "core/image_io.h"
+
+namespace pel::magnet {
+
+// The crop's half-size is the disk radius of the first file plus this margin (pixels), so that
+// the limb and a little sky are kept whatever the small drift of the disk between scans.
+inline constexpr int kMargin = 25;
+// Magnetogram value outside the disk: once the signed shift (+32767) is applied for a PNG it
+// becomes 0, black, while "no field" becomes 32767, mid grey.
+inline constexpr float kOutside = -32767.0f;
+
+// Reads image_name + fits_ext: the primary image as CV_32F, NAXIS2 rows by NAXIS1 columns, the
+// physical values (BSCALE/BZERO applied) in the file's own row order, without the row reversal
+// and the signed shift of read_fits_image. Throws IoError for a missing or unreadable file and for
+// one whose primary image is not a single 2-D plane.
+FitsImage load_fits_image(const std::string& image_name, const std::string& fits_ext);
+
+// Disk centre (column, row, counted from 0 in the file's row order) and radius, in whole pixels,
+// from ORVA's keywords ORVA_XC, ORVA_YC and ORVA_R.
+struct DiskKeys {
+    int xc = 0, yc = 0, r = 0;
+};
+
+// Reads the three keywords; nullopt names the first one missing or not a whole number (`missing`).
+std::optional<DiskKeys> disk_keys(const FitsHeader& hdr, std::string* missing = nullptr);
+
+// The crop of one image: columns x1 up to (not including) x2, rows y1 up to (not including) y2.
+struct CropBox {
+    int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    int width() const { return x2 - x1; }
+    int height() const { return y2 - y1; }
+    bool empty() const { return width() <= 0 || height() <= 0; }
+    cv::Rect rect() const { return {x1, y1, width(), height()}; }
+};
+
+// The square of half-size `delta` about (xc, yc) in an image of `cols` x `rows`: x1 and y1 raised to
+// 0 when negative, x2 lowered to cols - 1 and y2 to rows - 1 when larger (so a clamped crop stops
+// one column or row short of the image's last one). Empty when the disk lies outside the image.
+CropBox crop_box(int xc, int yc, int delta, int cols, int rows);
+
+// The normalisation point (column, row) in crop coordinates: the integer halves of the clamped
+// bounds x2 and y2 of the last crop, in whole-image coordinates.
+cv::Point norm_point(const CropBox& last);
+
+// Sums of the four series (CV_32F, one size) and the number of images added into each sum of a
+// polarisation: b1, r1 hold n1 images each (first polarisation), b2, r2 hold n2.
+struct SeriesSums {
+    cv::Mat b1, r1, b2, r2;
+    int n1 = 0, n2 = 0;
+};
+
+// Everything the computation returns; all arrays CV_32F of the crop size.
+struct Magnetogram {
+    cv::Mat magnetogram;  // V / I * I[r0, c0] in the disk (0 where I is 0), -32767 outside
+    cv::Mat signal;       // V
+    cv::Mat continuum;    // I / 4
+    cv::Mat b1, b2;       // means of the b- series, first and second polarisation
+    cv::Mat r1, r2;       // means of the r- series, first and second polarisation
+    FitsHeader header;    // header of the last file read
+};
+
+// Means, V, continuum and magnetogram from the series sums, in one pass over the crop (both
+// cores); the means are made in place of the sums, which are taken over. `norm` is the normalisation point (column, row) inside the crop; the disk is the circle
+// of `radius` about the crop's centre (w/2, h/2, exact halves). Throws std::invalid_argument when
+// the sums differ in size or type, a count is below 1 or `norm` lies outside the crop.
+Magnetogram combine(SeriesSums sums, cv::Point norm, int radius);
+
+// Called after each file read with the number read so far and the number to read; returning
+// false stops the computation (nothing is returned, nothing printed).
+using ReadProgress = std::function<bool(int done, int total)>;
+
+// The whole computation on the files WorkDir + root + "b-"/"r-" + k + ".fits" (WorkDir ends with the
+// separator), read b-k then r-k for k = 1..nb_filtre1 of the first root, then likewise for the
+// second root. The crop's half-size is ORVA_R of the very first file + 25; the normalisation
+// point and the disk radius come from the last file.
+// Failures print their lines and return nullopt; the program always goes on:
+// - a missing file: "ERROR: Image <path> not found." then "End.";
+// - a file that is not a readable 2-D FITS image, a missing or non-integer ORVA_* keyword, a disk
+//   outside the image, a crop whose size differs from the first one's, a normalisation point
+//   outside the crop, a count below 1: one line saying what and where.
+std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::string& racine_filtre1,
+                                         const std::string& racine_filtre2, int nb_filtre1, int nb_filtre2,
+                                         const ReadProgress& progress = {});
+
+}  // namespace pel::magnet

@@ -1,0 +1,70 @@
+#include "magnet/magnet_run.h"
+
+#include "core/errors.h"
+#include "core/file_names.h"
+#include "core/memory.h"
+#include "core/print.h"
+#include "magnet/magnet_messages.h"
+#include "magnet/magnet_names.h"
+
+namespace pel::magnet {
+
+namespace {
+
+std::vector<std::string> shortNames(const std::vector<std::string>& files) {
+    std::vector<std::string> out;
+    out.reserve(files.size());
+    for (const auto& f : files) out.push_back(short_name(f));
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::string& out_dir) {
+    std::vector<std::string> written;
+    const cv::Mat* fits[] = {&m.magnetogram, &m.continuum, &m.b1, &m.b2, &m.r1, &m.r2};
+    for (std::size_t i = 0; i < kResultFits.size(); ++i) {
+        const std::string path = join_path(out_dir, kResultFits[i]);
+        save_fits_image(path, *fits[i], m.header, 32);
+        written.push_back(path);
+    }
+    // A 16-bit PNG holds no negative value: the signed magnetogram is shifted by 32767.
+    const cv::Mat shifted = m.magnetogram + cv::Scalar::all(kSignedShift);
+    const cv::Mat* png[] = {&shifted, &m.continuum};
+    for (std::size_t i = 0; i < kResultPng.size(); ++i) {
+        const std::string path = join_path(out_dir, kResultPng[i]);
+        save_png_image(path, *png[i]);
+        written.push_back(path);
+    }
+    return written;
+}
+
+MagnetRun run_magnet(const std::vector<std::string>& droite, const std::vector<std::string>& gauche,
+                     const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress) {
+    MagnetRun run;
+    const PolarCheck names = check_polar_names(shortNames(droite), shortNames(gauche));
+    run.racine_droite = names.racine_droite;
+    run.racine_gauche = names.racine_gauche;
+    if (!names.ok) return run;
+
+    const LargeImageHeap heap;  // a dozen full-size images come and go
+
+    const std::string work_dir = input_dir.empty() ? std::string() : join_path(input_dir, "");
+    const auto m = magnetogramme(work_dir, names.racine_droite, names.racine_gauche, names.nb_droite,
+                                 names.nb_gauche, progress);
+    if (!m) return run;
+    run.signal = m->signal;
+    try {
+        const auto written = write_magnet_results(*m, out_dir);
+        run.fits_files.assign(written.begin(), written.begin() + kResultFits.size());
+        run.file_results.assign(written.begin() + kResultFits.size(), written.end());
+        for (const auto& f : run.file_results) run.result_names.push_back(short_name(f));
+    } catch (const IoError& e) {
+        print(tr(kMsgWrite), e.what());
+        return run;
+    }
+    run.ok = true;
+    return run;
+}
+
+}  // namespace pel::magnet

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/print_capture.h"
+#include "common/temp_dir.h"
+#include "core/errors.h"
+#include "magnet/magnet.h"
+#include "magnet_fixtures.h"
+
+namespace pel::magnet {
+namespace {
+
+using pel::testing::PrintCapture;
+using pel::testing::TempDir;
+using testing::positional;
+using testing::writePolar;
+
+// Inputs whose values say where each pixel came from; V is the same everywhere and I grows with
+// the position, so V / I varies across the crop.
+constexpr float kB1 = 4e6f, kR1 = 1e6f, kB2 = 2e6f, kR2 = 3e6f;
+constexpr float kV = (kB1 - kR1) - (kB2 - kR2);
+
+struct GeometryCase {
+    const char* name;
+    int cols, rows, xc, yc, r;
+    CropBox crop;      // expected crop in whole-image coordinates
+    cv::Point norm;    // expected normalisation point (column, row) in the crop
+};
+
+class CropGeometry : public ::testing::TestWithParam<GeometryCase> {};
+
+TEST_P(CropGeometry, CropNormalisationPointAndDisk) {
+    const auto& c = GetParam();
+    TempDir dir;
+    const std::pair<const char*, float> files[] = {{"p_b-1.fits", kB1}, {"p_r-1.fits", kR1}, {"q_b-1.fits", kB2}, {"q_r-1.fits", kR2}};
+    for (const auto& [name, base] : files) writePolar(dir.path(), name, positional(c.cols, c.rows, base), c.xc, c.yc, c.r);
+
+    const auto m = magnetogramme(dir.path().string() + "/", "p_", "q_", 1, 1);
+    ASSERT_TRUE(m);
+    const int w = c.crop.x2 - c.crop.x1, h = c.crop.y2 - c.crop.y1;
+    ASSERT_EQ(m->b1.size(), cv::Size(w, h));
+    for (const cv::Mat* a : {&m->magnetogram, &m->signal, &m->continuum, &m->b2, &m->r1, &m->r2}) {
+        EXPECT_EQ(a->size(), cv::Size(w, h));
+        EXPECT_EQ(a->type(), CV_32F);
+    }
+    // The crop's corners are the whole image's pixels (y1, x1) and (y2 - 1, x2 - 1).
+    EXPECT_EQ(m->b1.at<float>(0, 0), kB1 + 1000.0f * c.crop.y1 + c.crop.x1);
+    EXPECT_EQ(m->r2.at<float>(h - 1, w - 1), kR2 + 1000.0f * (c.crop.y2 - 1) + (c.crop.x2 - 1));
+    EXPECT_EQ(norm_point(crop_box(c.xc, c.yc, c.r + kMargin, c.cols, c.rows)), c.norm);
+
+    const auto intensity = [&](int y, int x) {
+        const float p = 1000.0f * (y + c.crop.y1) + (x + c.crop.x1);
+        return (kB1 + p) + (kR1 + p) + (kB2 + p) + (kR2 + p);
+    };
+    const double norm_i = intensity(c.norm.y, c.norm.x);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(m->signal.at<float>(y, x), kV);
+            ASSERT_FLOAT_EQ(m->continuum.at<float>(y, x), intensity(y, x) / 4);
+            const bool in_disk = std::hypot(x - w / 2.0, y - h / 2.0) <= c.r;
+            const float got = m->magnetogram.at<float>(y, x);
+            if (in_disk) {
+                ++inside;
+                ASSERT_NEAR(got, kV / intensity(y, x) * norm_i, 1e-5 * std::abs(got)) << x << "," << y;
+            } else {
+                ++outside;
+                ASSERT_EQ(got, kOutside) << x << "," << y;
+            }
+        }
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(outside, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Magnet, CropGeometry,
+    ::testing::Values(
+        // 2 * (300 + 25) = 650 square; the point is row 825 / 2 and column 825 / 2 of the crop.
+        GeometryCase{"Centred", 1024, 1024, 500, 500, 300, {175, 825, 175, 825}, {412, 412}},
+        // Closer than 325 to the left and top edges: the crop starts at 0 and is smaller.
+        GeometryCase{"LeftTop", 1024, 1024, 200, 150, 300, {0, 525, 0, 475}, {262, 237}},
+        // Closer to the right and bottom edges: the crop stops one short of the last column and row.
+        GeometryCase{"RightBottom", 1024, 1000, 750, 700, 300, {425, 1023, 375, 999}, {511, 499}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Files of one value each: right b-k = 10 k, r-k = 20 k, left b-k = 30 k, r-k = 50 k.
+void writeConstantSeries(const std::string& dir, int n_right, int n_left, int size = 200, int r = 50) {
+    for (int k = 1; k <= n_right; ++k) {
+        writePolar(dir, "p_b-" + std::to_string(k) + ".fits", cv::Mat(size, size, CV_32F, cv::Scalar(10.0 * k)), size / 2, size / 2, r);
+        writePolar(dir, "p_r-" + std::to_string(k) + ".fits", cv::Mat(size, size, CV_32F, cv::Scalar(20.0 * k)), size / 2, size / 2, r);
+    }
+    for (int k = 1; k <= n_left; ++k) {
+        writePolar(dir, "q_b-" + std::to_string(k) + ".fits", cv::Mat(size, size, CV_32F, cv::Scalar(30.0 * k)), size / 2, size / 2, r);
+        writePolar(dir, "q_r-" + std::to_string(k) + ".fits", cv::Mat(size, size, CV_32F, cv::Scalar(50.0 * k)), size / 2, size / 2, r);
+    }
+}
+
+TEST(Magnetogramme, CountsThreeAndTwoDivideEachPolarisation) {
+    TempDir dir;
+    writeConstantSeries(dir.path(), 3, 2);
+    const auto m = magnetogramme(dir.path().string() + "/", "p_", "q_", 3, 2);
+    ASSERT_TRUE(m);
+    // Means: k averages to 2 over three images and to 1.5 over two.
+    EXPECT_EQ(m->b1.at<float>(10, 10), 20.0f);
+    EXPECT_EQ(m->r1.at<float>(10, 10), 40.0f);
+    EXPECT_EQ(m->b2.at<float>(10, 10), 45.0f);
+    EXPECT_EQ(m->r2.at<float>(10, 10), 75.0f);
+    EXPECT_EQ(m->signal.at<float>(10, 10), (20.0f - 40.0f) - (45.0f - 75.0f));
+    EXPECT_EQ(m->continuum.at<float>(10, 10), (20.0f + 40.0f + 45.0f + 75.0f) / 4);
+    // V / I times I at the normalisation point, the same everywhere here: V.
+    EXPECT_FLOAT_EQ(m->magnetogram.at<float>(75, 75), 10.0f);
+    EXPECT_EQ(m->magnetogram.at<float>(0, 0), kOutside);
+    // The header is the last file's (left r-2).
+    EXPECT_EQ(m->header.text("FILENAME").value_or(""), "q_r-2.fits");
+}
+
+TEST(Magnetogramme, MissingFilePrintsTwoLinesAndStops) {
+    TempDir dir;
+    writeConstantSeries(dir.path(), 2, 2);
+    PrintCapture out;
+    const std::string work = dir.path().string() + "/";
+    EXPECT_FALSE(magnetogramme(work, "p_", "q_", 3, 2));
+    EXPECT_EQ(out.lines(), (std::vector<std::string>{"ERROR: Image " + work + "p_b-3.fits not found.", "End."}));
+}
+
+TEST(Magnetogramme, ProgressCountsFilesAndCanStop) {
+    TempDir dir;
+    writeConstantSeries(dir.path(), 3, 2);
+    std::vector<std::pair<int, int>> seen;
+    PrintCapture out;
+    const auto stop_after_three = [&](int done, int total) {
+        seen.emplace_back(done, total);
+        return done < 3;
+    };
+    EXPECT_FALSE(magnetogramme(dir.path().string() + "/", "p_", "q_", 3, 2, stop_after_three));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 10}, {2, 10}, {3, 10}}));
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST(Magnetogramme, CropFromFirstRadiusDiskFromLastRadius) {
+    TempDir dir;
+    const cv::Mat one(400, 400, CV_32F, cv::Scalar(100.0));
+    writePolar(dir.path(), "p_b-1.fits", one, 200, 200, 100);  // half-size 125 for every crop
+    writePolar(dir.path(), "p_r-1.fits", one * 2, 200, 200, 150);
+    writePolar(dir.path(), "q_b-1.fits", one * 3, 200, 200, 150);
+    writePolar(dir.path(), "q_r-1.fits", one * 4, 200, 200, 60);  // the disk of the magnetogram
+    const auto m = magnetogramme(dir.path().string() + "/", "p_", "q_", 1, 1);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->signal.size(), cv::Size(250, 250));
+    EXPECT_NE(m->magnetogram.at<float>(125, 125 + 60), kOutside);
+    EXPECT_EQ(m->magnetogram.at<float>(125, 125 + 61), kOutside);
+    EXPECT_EQ(m->signal.at<float>(125, 125 + 61), (100.0f - 200.0f) - (300.0f - 400.0f));
+}
+
+TEST(Magnetogramme, DarkPixelsInTheDiskReadZero) {
+    TempDir dir;
+    cv::Mat img(200, 200, CV_32F, cv::Scalar(100.0));
+    img(cv::Rect(60, 60, 20, 20)).setTo(0.0);  // dark in all four images: I = 0 there
+    writePolar(dir.path(), "p_b-1.fits", img * 1.2, 100, 100, 60);
+    writePolar(dir.path(), "p_r-1.fits", img, 100, 100, 60);
+    writePolar(dir.path(), "q_b-1.fits", img, 100, 100, 60);
+    writePolar(dir.path(), "q_r-1.fits", img, 100, 100, 60);
+    const auto m = magnetogramme(dir.path().string() + "/", "p_", "q_", 1, 1);
+    ASSERT_TRUE(m);
+    // The crop starts at column and row 15; the dark block is rows and columns 45..64 of it.
+    EXPECT_EQ(m->magnetogram.at<float>(50, 50), 0.0f);
+    EXPECT_EQ(cv::countNonZero(m->magnetogram != m->magnetogram), 0);  // no NaN anywhere
+    EXPECT_GT(m->magnetogram.at<float>(40, 85), 0.0f);
+}
+
+TEST(LoadFitsImage, StoredRowsAndValuesWithoutShift) {
+    TempDir dir;
+    cv::Mat stored = (cv::Mat_<float>(2, 3) << -5, 1, 2, 3, 4, 5);
+    save_fits_image(dir.file("neg.fits"), stored, {}, 32);
+    cv::Mat u16 = (cv::Mat_<std::uint16_t>(2, 2) << 0, 65535, 40000, 7);
+    save_fits_image(dir.file("u16.fits"), u16, {}, 16);
+
+    const FitsImage a = load_fits_image(dir.file("neg"), ".fits");
+    ASSERT_EQ(a.image.type(), CV_32F);
+    EXPECT_EQ(cv::norm(a.image, stored, cv::NORM_INF), 0.0);  // first stored row first, -5 kept
+    const FitsImage b = load_fits_image(dir.file("u16"), ".fits");
+    ASSERT_EQ(b.image.type(), CV_32F);
+    EXPECT_EQ(b.image.at<float>(0, 1), 65535.0f);
+    EXPECT_EQ(b.image.at<float>(1, 0), 40000.0f);
+    EXPECT_THROW(load_fits_image(dir.file("absent"), ".fits"), IoError);
+}
+
+// Inputs the computation cannot use: one line naming the fault, no result.
+struct FaultCase {
+    const char* name;
+    void (*write)(const std::string& dir);
+    const char* line_start;
+};
+
+void writeFour(const std::string& dir, int size, const int (*centres)[2], int r, bool drop_yc = false) {
+    const char* names[] = {"p_b-1.fits", "p_r-1.fits", "q_b-1.fits", "q_r-1.fits"};
+    for (int i = 0; i < 4; ++i)
+        writePolar(dir, names[i], cv::Mat(size, size, CV_32F, cv::Scalar(100.0 + i)), centres[i][0],
+                   drop_yc && i == 2 ? -1 : centres[i][1], r);
+}
+
+const FaultCase kFaults[] = {
+    {"MissingKeyword",
+     [](const std::string& d) {
+         const int c[4][2] = {{100, 100}, {100, 100}, {100, 100}, {100, 100}};
+         writeFour(d, 200, c, 50, true);
+     },
+     "Erreur mot-clé FITS absent ou invalide : ORVA_YC "},
+    {"CropSizesDiffer",
+     [](const std::string& d) {
+         const int c[4][2] = {{100, 100}, {100, 100}, {40, 100}, {100, 100}};  // third disk near the left edge
+         writeFour(d, 200, c, 50);
+     },
+     "Erreur zone découpée de taille différente de la première : "},
+    {"NormalisationPointOutside",
+     [](const std::string& d) {
+         const int c[4][2] = {{900, 900}, {900, 900}, {900, 900}, {900, 900}};  // crop 775..1023: point 511
+         writeFour(d, 1024, c, 100);
+     },
+     "Erreur point de normalisation hors de la zone découpée : x 511 y 511 248x248"},
+    {"DiskOutsideImage",
+     [](const std::string& d) {
+         const int c[4][2] = {{500, 100}, {100, 100}, {100, 100}, {100, 100}};
+         writeFour(d, 200, c, 50);
+     },
+     "Erreur disque hors de l'image : "},
+    {"NotFits",
+     [](const std::string& d) {
+         const int c[4][2] = {{100, 100}, {100, 100}, {100, 100}, {100, 100}};
+         writeFour(d, 200, c, 50);
+         std::FILE* f = std::fopen(join_path(d, "q_b-1.fits").c_str(), "wb");
+         std::fputs("not a FITS file", f);
+         std::fclose(f);
+     },
+     "Erreur lecture image FITS : "},
+    {"ColourCube",
+     [](const std::string& d) {
+         const int c[4][2] = {{100, 100}, {100, 100}, {100, 100}, {100, 100}};
+         writeFour(d, 200, c, 50);
+         save_fits_image(join_path(d, "p_r-1.fits"), cv::Mat(200, 200, CV_32FC3, cv::Scalar::all(1)), {}, 32);
+     },
+     "Erreur lecture image FITS : "},
+};
+
+class Faults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(Faults, OneLineAndNoResult) {
+    TempDir dir;
+    GetParam().write(dir.path().string());
+    PrintCapture out;
+    EXPECT_FALSE(magnetogramme(dir.path().string() + "/", "p_", "q_", 1, 1));
+    const auto lines = out.lines();
+    ASSERT_EQ(lines.size(), 1u) << out.text();
+    EXPECT_EQ(lines[0].rfind(GetParam().line_start, 0), 0u) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Magnet, Faults, ::testing::ValuesIn(kFaults),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace pel::magnet
