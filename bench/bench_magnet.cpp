@@ -11,7 +11,6 @@
 
 #include "core/file_names.h"
 #include "core/image_io.h"
-#include "core/memory.h"
 #include "demo/sun_model.h"
 #include "magnet/magnet.h"
 #include "magnet/magnet_run.h"
@@ -114,10 +113,7 @@ BENCHMARK(BM_RunMagnetWithResults)->Unit(benchmark::kMillisecond)->MeasureProces
 
 }  // namespace
 
-// The heap set up as in a run of pelorin-cli (run_magnet sets it up itself for the tab).
 int main(int argc, char** argv) {
-    pel::share_one_heap();
-    const pel::LargeImageHeap heap;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

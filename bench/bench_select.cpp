@@ -1,7 +1,7 @@
 // Quality indices of a night's worth of scans: 200 full-disk 16-bit PNG of 2000 x 2000 pixels,
 // written once into a temporary folder and removed at the end.
 //
-//   OpenCvLoop    the plain way, one image after the other: imread, cut the centre window,
+//   PlainLoop     the plain way, one image after the other: read it whole, cut the centre window,
 //                 median 5, Laplacian, standard deviation (OpenCV's own threading left on).
 //   OneThread     compute_quality_indices on one worker (the PNG read stops below the window).
 //   BothCores     compute_quality_indices as the selection tab and pelorin-cli run it.
@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
 
@@ -43,14 +42,13 @@ void writeSeries() {
             cv::Mat u16;
             img.convertTo(u16, CV_16U, 50000.0);
             gPaths[i] = (gFolder / ("_sun_" + std::to_string(100000 + i) + "_disk.png")).string();
-            cv::imwrite(gPaths[i], u16);
+            pel::write_image(gPaths[i], u16);
         }
     });
 }
 
 int plainIndex(const std::string& path) {
-    const cv::Mat img = cv::imread(path, cv::IMREAD_UNCHANGED);
-    if (img.empty()) return -1;
+    const cv::Mat img = pel::read_image(path);
     const int cx = img.cols / 2, cy = img.rows / 2;
     const cv::Mat window = img(cv::Range(std::max(0, cy - 200), std::min(img.rows, cy + 200)),
                                cv::Range(std::max(0, cx - 200), std::min(img.cols, cx + 200)));
@@ -62,7 +60,7 @@ int plainIndex(const std::string& path) {
     return static_cast<int>(sd[0]);
 }
 
-void OpenCvLoop(benchmark::State& state) {
+void PlainLoop(benchmark::State& state) {
     for (auto _ : state) {
         long sum = 0;
         for (const auto& p : gPaths) sum += plainIndex(p);
@@ -91,7 +89,7 @@ void setUp(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
 }
 
-BENCHMARK(OpenCvLoop)->Apply(setUp);
+BENCHMARK(PlainLoop)->Apply(setUp);
 BENCHMARK(QualityIndices)->Name("OneThread")->Arg(1)->Apply(setUp);
 BENCHMARK(QualityIndices)->Name("BothCores")->Arg(2)->Apply(setUp);
 

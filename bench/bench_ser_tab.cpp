@@ -5,7 +5,7 @@
 //   build/bench/bench_ser_tab
 //
 // BM_SerTabStep: one frame change as the play timer makes it (frame read from the mapping,
-// transposed, levelled into the picture, frame label and frame line moved) and the view painted.
+// levelled into the picture, frame label and frame line moved) and the view painted.
 // BM_SerTabPlay50: the play button on a 100-frame recording, run to its last frame; the
 // counter `fps` is the rate reached from the click to the last frame shown (50 when playback
 // keeps up).

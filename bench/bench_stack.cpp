@@ -9,7 +9,6 @@
 
 #include "core/file_names.h"
 #include "core/image_io.h"
-#include "core/memory.h"
 #include "demo/demo_data.h"
 #include "demo/sun_model.h"
 #include "stack/dedistord.h"
@@ -58,7 +57,6 @@ void BM_MeasureCorrectPair(benchmark::State& state) {
     const Pair& p = pair();
     int patches = 0;
     for (auto _ : state) {
-        pel::forget_triangulation();
         std::vector<cv::Mat> out;
         const auto m = pel::measure_and_correct(p.ref, p.def, pel::kPatchSize, pel::kStepSize,
                                                 pel::kIntensityThreshold, {p.def}, out);
@@ -72,9 +70,13 @@ BENCHMARK(BM_MeasureCorrectPair)->Unit(benchmark::kMillisecond)->UseRealTime()->
 void BM_MeasureCorrectPairInSeries(benchmark::State& state) {
     const Pair& p = pair();
     std::vector<cv::Mat> out;
+    pel::SeriesTriangulation tri;
+    // The series' first pair, untimed: it makes the triangulation the later pairs share.
+    pel::measure_and_correct(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold, {p.def}, out,
+                             tri);
     for (auto _ : state)
         pel::measure_and_correct(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold, {p.def},
-                                 out);
+                                 out, tri);
 }
 BENCHMARK(BM_MeasureCorrectPairInSeries)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
@@ -82,7 +84,6 @@ BENCHMARK(BM_MeasureCorrectPairInSeries)->Unit(benchmark::kMillisecond)->UseReal
 void BM_MeasureCorrectPairFromFiles(benchmark::State& state) {
     const Pair& p = pair();
     for (auto _ : state) {
-        pel::forget_triangulation();
         const auto f = pel::find_distorsion(p.refFile, p.defFile, pel::kPatchSize, pel::kStepSize,
                                             pel::kIntensityThreshold);
         benchmark::DoNotOptimize(pel::correct_image_png(p.defFile, f.dx_map, f.dy_map));
@@ -113,8 +114,13 @@ BENCHMARK(BM_MeasurePatches)->Unit(benchmark::kMillisecond)->UseRealTime()->Meas
 void BM_InterpolateField(benchmark::State& state) {
     const Pair& p = pair();
     const auto m = pel::measure_distortion(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
-    pel::interpolate_field(m, p.ref.size());  // the triangulation is kept from here on
-    for (auto _ : state) benchmark::DoNotOptimize(pel::interpolate_field(m, p.ref.size()));
+    pel::SeriesTriangulation tri;
+    pel::DisplacementField field;
+    pel::interpolate_field(m, p.ref.size(), field, tri);  // the triangulation is kept from here on
+    for (auto _ : state) {
+        pel::interpolate_field(m, p.ref.size(), field, tri);
+        benchmark::DoNotOptimize(field.dx_map.data);
+    }
 }
 BENCHMARK(BM_InterpolateField)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
@@ -153,10 +159,7 @@ BENCHMARK(BM_CliStackFive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 }  // namespace
 
-// The heap set up as in a run of pelorin-cli.
 int main(int argc, char** argv) {
-    pel::share_one_heap();
-    const pel::LargeImageHeap heap;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

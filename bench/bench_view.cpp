@@ -59,7 +59,7 @@ void BM_LevelStepWithRepaint(benchmark::State& state) {
     pel::ImageView view;
     view.resize(900, 700);
     view.show();
-    view.setImage(image4096());  // a view array; its transpose is the same kind of picture
+    view.setImage(image4096());
     QWidget* viewport = view.findChild<QGraphicsView*>()->viewport();
     double lo = 1000;
     for (auto _ : state) {

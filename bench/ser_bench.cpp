@@ -68,8 +68,8 @@ void BM_OpenAndFrame0(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndFrame0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Step through every frame of 2000 x 300 as the player does: the frame, its transpose for the
-// view, its levels. Cold: the file comes from the disk.
+// Step through every frame of 2000 x 300 as the player does: the frame from the mapping and its
+// levels. Cold: the file comes from the disk.
 void BM_StepFrames(benchmark::State& state) {
     SerRecording rec(widePath());
     std::int64_t frames = 0;
@@ -78,7 +78,7 @@ void BM_StepFrames(benchmark::State& state) {
         dropCache(widePath());
         state.ResumeTiming();
         for (std::int64_t f = 0; f < rec.frameCount(); ++f) {
-            const cv::Mat shown = pel::transpose_for_view(rec.grey16(f));
+            const cv::Mat shown = rec.frame(f);
             double lo = 0, hi = 0;
             cv::minMaxLoc(shown, &lo, &hi);
             benchmark::DoNotOptimize(hi);

@@ -741,6 +741,34 @@
         <translation>Last frame to write, counted from 1, included (at most the frame count of the file)</translation>
     </message>
     <message>
+        <source>Arrêter</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Travail arrêté</source>
+        <translation>Work stopped</translation>
+    </message>
+    <message>
+        <source>Empilement arrêté</source>
+        <translation>Stacking stopped</translation>
+    </message>
+    <message>
+        <source>Écriture du fichier SER arrêtée</source>
+        <translation>Writing of the SER file stopped</translation>
+    </message>
+    <message>
+        <source>Trame début après trame fin, aucun fichier écrit :</source>
+        <translation>Start frame after end frame, no file written:</translation>
+    </message>
+    <message>
+        <source>Aucune trame de cette plage dans le fichier, aucun fichier écrit :</source>
+        <translation>The file holds no frame of this range, no file written:</translation>
+    </message>
+    <message>
+        <source>Aucun fichier SER ouvert</source>
+        <translation>No SER file open</translation>
+    </message>
+    <message>
         <source>Polarisation droite : Erreur noms de fichier</source>
         <translation>Right polarisation: file name error</translation>
     </message>

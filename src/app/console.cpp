@@ -1,22 +1,40 @@
 #include "app/console.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
 
 #include <cstdio>
+#include <mutex>
 
 namespace pel::app {
 
-namespace {
-// Repaint the console at most this often while a handler prints many lines (ms).
-constexpr qint64 kPaintInterval = 40;
-}  // namespace
+struct ConsoleSink::Pending {
+    QPointer<QTextEdit> edit;
+    std::mutex mutex;
+    QString text;          // printed, not yet inserted
+    bool queued = false;   // an insertion is on its way to the widget's thread
 
-ConsoleSink::ConsoleSink(QTextEdit* edit) : textEdit_(edit) {
-    sincePaint_.start();
+    // On the widget's thread: inserts what is pending at the end of the console.
+    void insert() {
+        QString now;
+        {
+            std::lock_guard lock(mutex);
+            now.swap(text);
+            queued = false;
+        }
+        if (!edit || now.isEmpty()) return;
+        QTextCursor cursor = edit->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        edit->setTextCursor(cursor);
+        edit->insertPlainText(now);
+        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+    }
+};
+
+ConsoleSink::ConsoleSink(QTextEdit* edit) : pending_(std::make_shared<Pending>()) {
+    pending_->edit = edit;
     out_ = setPrintSink([this](std::string_view text) { write(text); });
 }
 
@@ -28,29 +46,23 @@ void ConsoleSink::write(std::string_view message) {
     } else {
         std::fwrite(message.data(), 1, message.size(), stdout);
     }
-    if (!textEdit_) return;
+    QTextEdit* edit = pending_->edit;
+    if (!edit) return;
     const QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
-    if (QThread::currentThread() != textEdit_->thread()) {
-        // A worker thread printed: the widget is only touched from its own thread.
-        QPointer<QTextEdit> edit = textEdit_;
-        QMetaObject::invokeMethod(textEdit_, [this, edit, text] { if (edit) insert(text); }, Qt::QueuedConnection);
+    bool post = false;
+    {
+        std::lock_guard lock(pending_->mutex);
+        pending_->text += text;
+        if (!pending_->queued) post = pending_->queued = true;
+    }
+    if (QThread::currentThread() == edit->thread()) {
+        // Lines queued by a job before this one go in first.
+        pending_->insert();
         return;
     }
-    insert(text);
-}
-
-void ConsoleSink::insert(const QString& text) {
-    QTextCursor cursor = textEdit_->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    textEdit_->setTextCursor(cursor);
-    textEdit_->insertPlainText(text);
-    textEdit_->verticalScrollBar()->setValue(textEdit_->verticalScrollBar()->maximum());
-    // Let the line show now, even in the middle of a long computation; user input waits.
-    if (!painting_ && textEdit_->isVisible() && sincePaint_.elapsed() >= kPaintInterval) {
-        painting_ = true;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        painting_ = false;
-        sincePaint_.restart();
+    if (post) {
+        std::shared_ptr<Pending> pending = pending_;
+        QMetaObject::invokeMethod(edit, [pending] { pending->insert(); }, Qt::QueuedConnection);
     }
 }
 

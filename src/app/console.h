@@ -1,12 +1,13 @@
 #pragma once
 // The console: every printed text goes to the output that was in force before (standard
 // output) and to the end of the console text widget, as it comes (no line break added or
-// removed). While a long handler runs, the console repaints as lines arrive.
+// removed). Text printed on the window's thread is inserted at once; text printed by a job on
+// its own thread reaches the widget through a queued call, in the order it was printed.
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTextEdit>
 
+#include <memory>
 #include <string_view>
 
 #include "core/print.h"
@@ -21,16 +22,15 @@ public:
     ConsoleSink(const ConsoleSink&) = delete;
     ConsoleSink& operator=(const ConsoleSink&) = delete;
 
+    // Safe from any thread.
     void write(std::string_view message);
     void flush();
 
-private:
-    void insert(const QString& text);
+    struct Pending;  // texts printed and not yet inserted, shared with the queued calls
 
-    QPointer<QTextEdit> textEdit_;
+private:
     PrintSink out_;
-    QElapsedTimer sincePaint_;
-    bool painting_ = false;
+    std::shared_ptr<Pending> pending_;
 };
 
 }  // namespace pel::app

@@ -56,16 +56,17 @@ Readout pointerReadout(ReadoutKind kind, const ImageView& view, QPointF scenePos
         r.text = QStringLiteral("X : %1 ; Y : %2").arg(x).arg(y);
         return r;
     }
+    // The view holds the image as stored: row y, column x (a stack: frame, row, column).
     const cv::Mat& volume = view.frameVolume();
     const bool fromVolume = kind == ReadoutKind::FrameIntensity && !volume.empty();
     const cv::Mat& a = fromVolume ? volume : view.image();
-    const long long nx = fromVolume ? a.size[1] : a.rows;
-    const long long ny = fromVolume ? a.size[2] : a.cols;
+    const long long nx = fromVolume ? a.size[2] : a.cols;
+    const long long ny = fromVolume ? a.size[1] : a.rows;
     if (x < 0 || x >= nx || y < 0 || y >= ny) {
         r.action = Readout::Action::Clear;
         return r;
     }
-    int index3[3] = {view.currentIndex(), static_cast<int>(x), static_cast<int>(y)};
+    int index3[3] = {view.currentIndex(), static_cast<int>(y), static_cast<int>(x)};
     const int* index = fromVolume ? index3 : index3 + 1;
     r.action = Readout::Action::Show;
     r.text = QStringLiteral("x : %1 , y : %2").arg(x + 1).arg(y + 1);

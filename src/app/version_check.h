@@ -10,8 +10,11 @@
 
 namespace pel::app {
 
-// Default address of the version page (an ini key may replace it; empty skips the check).
-inline constexpr const char* kDefaultVersionUrl = "https://www.brannick-astro.fr/orva/pelorin_version.html";
+// Default address of the version page: none. Nobody here owns a web site to announce versions
+// on, and a request to a domain anyone could register would tell a stranger who runs the program
+// and let him answer. The ini key "version_url" turns the notice on (an HTTPS address); empty
+// means no request at all and the label stays as it is.
+inline constexpr const char* kDefaultVersionUrl = "";
 
 // Seconds allowed for connecting and for each wait for data.
 inline constexpr int kVersionTimeoutMs = 10000;

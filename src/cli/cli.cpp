@@ -1,57 +1,60 @@
 #include "cli/cli.h"
 
-#include <algorithm>
+#include <QCommandLineParser>
 #include <charconv>
 
 namespace pel::cli {
 
 namespace {
+
 std::map<std::string, Command>& registry() {
     static std::map<std::string, Command> r;
     return r;
 }
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A parser that knows the command's options; the command's name comes first among the
+// arguments, so that the usage line reads "pelorin-cli [options] NAME ARGUMENTS".
+struct CommandParser {
+    QCommandLineParser parser;
+    QCommandLineOption help = parser.addHelpOption();
+
+    explicit CommandParser(const Command& c) {
+        parser.setApplicationDescription(q(c.description));
+        parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+        for (const auto& o : c.options) {
+            QCommandLineOption option(q(o.name), q(o.description));
+            if (!o.value.empty()) option.setValueName(q(o.value));
+            parser.addOption(option);
+        }
+        parser.addPositionalArgument(q(c.name), q(c.summary), q(c.name + (c.arguments.empty() ? "" : " " + c.arguments)));
+    }
+};
+
 }  // namespace
 
 Registrar::Registrar(Command c) { registry()[c.name] = std::move(c); }
 
 const std::map<std::string, Command>& commands() { return registry(); }
 
-Args::Args(const std::vector<std::string>& argv, const std::vector<std::string>& flags,
-           const std::vector<std::string>& valued) {
-    auto isIn = [](const std::vector<std::string>& v, const std::string& s) {
-        return std::find(v.begin(), v.end(), s) != v.end();
-    };
-    bool onlyPositional = false;
-    for (std::size_t i = 0; i < argv.size(); ++i) {
-        const std::string& a = argv[i];
-        if (onlyPositional || a.size() < 2 || a.compare(0, 2, "--") != 0) {
-            positional_.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            onlyPositional = true;
-            continue;
-        }
-        std::string name = a.substr(2), val;
-        bool hasValue = false;
-        if (auto eq = name.find('='); eq != std::string::npos) {
-            val = name.substr(eq + 1);
-            name = name.substr(0, eq);
-            hasValue = true;
-        }
-        if (isIn(flags, name)) {
-            if (hasValue) throw UsageError("option --" + name + " takes no value");
-            flags_.push_back(name);
-        } else if (isIn(valued, name)) {
-            if (!hasValue) {
-                if (i + 1 >= argv.size()) throw UsageError("option --" + name + " needs a value");
-                val = argv[++i];
-            }
-            values_[name] = val;
-        } else {
-            throw UsageError("unknown option --" + name);
-        }
+std::string help_text(const Command& command) { return CommandParser(command).parser.helpText().toStdString(); }
+
+Args::Args(const Command& command, const std::vector<std::string>& argv) {
+    CommandParser p(command);
+    QStringList list{QStringLiteral("pelorin-cli"), q(command.name)};
+    for (const auto& a : argv) list << q(a);
+    const bool parsed = p.parser.parse(list);
+    help_ = p.parser.isSet(p.help) || p.parser.isSet(QStringLiteral("help-all"));
+    if (help_) return;
+    if (!parsed) throw UsageError(p.parser.errorText().toStdString());
+    for (const auto& o : command.options) {
+        if (!p.parser.isSet(q(o.name))) continue;
+        if (o.value.empty()) flags_.push_back(o.name);
+        else values_[o.name] = p.parser.value(q(o.name)).toStdString();
     }
+    const QStringList rest = p.parser.positionalArguments();
+    for (qsizetype i = 1; i < rest.size(); ++i) positional_.push_back(rest[i].toStdString());
 }
 
 bool Args::flag(const std::string& name) const {

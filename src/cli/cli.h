@@ -1,8 +1,11 @@
 #pragma once
 // pelorin-cli: commands register themselves here; each file cmd_<name>.cpp adds one or more.
+// Options are parsed, and usage and --help written, by Qt's QCommandLineParser from what each
+// command declares.
 //
 // Exit codes: 0 success, 1 the work failed (the reason printed), 2 usage error.
 
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <optional>
@@ -18,11 +21,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// --name (a flag) or --name VALUE / --name=VALUE when `value` names the value.
+struct Option {
+    std::string name;
+    std::string value;  // empty: a flag
+    std::string description;
+};
+
+class Args;
+
 struct Command {
     std::string name;
-    std::string summary;  // one line for the command list
-    std::string help;     // full text for `pelorin-cli NAME --help`, starting with the usage line
-    std::function<int(const std::vector<std::string>&)> run;  // arguments after the command name
+    std::string summary;      // one line for the command list
+    std::string arguments;    // the arguments after the options, for the usage line: "REF DEF"
+    std::string description;  // what the command does, shown by `pelorin-cli NAME --help`
+    std::vector<Option> options;
+    std::function<int(const Args&)> run;
 };
 
 // Registers a command at static initialisation: `static Registrar r{{...}};`.
@@ -32,13 +46,17 @@ struct Registrar {
 
 const std::map<std::string, Command>& commands();
 
-// A small option parser: flags (--plain), options with a value (--sharp 3 or --sharp=3) and
-// positional arguments, in any order. Unknown options are usage errors.
+// The text of `pelorin-cli NAME --help`.
+std::string help_text(const Command& command);
+
+// The parsed command line of one command: its flags, option values and the other arguments, in
+// any order ("--" ends the options). Unknown options and missing values are usage errors.
 class Args {
 public:
-    Args(const std::vector<std::string>& argv, const std::vector<std::string>& flags,
-         const std::vector<std::string>& valued);
+    // `argv` holds the arguments after the command name. Throws UsageError.
+    Args(const Command& command, const std::vector<std::string>& argv);
 
+    bool helpAsked() const { return help_; }
     bool flag(const std::string& name) const;
     std::optional<std::string> value(const std::string& name) const;
     std::string value(const std::string& name, const std::string& fallback) const;
@@ -53,6 +71,7 @@ public:
     static double toNumber(const std::string& text, const std::string& what);
 
 private:
+    bool help_ = false;
     std::map<std::string, std::string> values_;
     std::vector<std::string> flags_;
     std::vector<std::string> positional_;

@@ -23,8 +23,7 @@ std::optional<cv::Mat> readInput(const std::string& path) {
     return img;
 }
 
-int runColorise(const std::vector<std::string>& argv) {
-    Args args(argv, {}, {});
+int runColorise(const Args& args) {
     args.expectPositional(3, 3);
     const auto& p = args.positional();
     if (!pel::proc::is_colour_choice(p[0]))
@@ -37,8 +36,7 @@ int runColorise(const std::vector<std::string>& argv) {
     return 0;
 }
 
-int runHelium(const std::vector<std::string>& argv) {
-    Args args(argv, {"continuum"}, {"workdir"});
+int runHelium(const Args& args) {
     args.expectPositional(2, 2);
     const auto& p = args.positional();
     auto img = readInput(p[0]);
@@ -51,8 +49,7 @@ int runHelium(const std::vector<std::string>& argv) {
     return 0;
 }
 
-int runFlatten(const std::vector<std::string>& argv) {
-    Args args(argv, {}, {});
+int runFlatten(const Args& args) {
     args.expectPositional(2, 2);
     const auto& p = args.positional();
     auto img = readInput(p[0]);
@@ -63,8 +60,7 @@ int runFlatten(const std::vector<std::string>& argv) {
     return 0;
 }
 
-int runCrop(const std::vector<std::string>& argv) {
-    Args args(argv, {}, {});
+int runCrop(const Args& args) {
     args.expectPositional(4, 4);
     const auto& p = args.positional();
     auto img = readInput(p[2]);
@@ -75,35 +71,33 @@ int runCrop(const std::vector<std::string>& argv) {
     return 0;
 }
 
-pel::cli::Registrar colorise{{"colorise", "colour a monochrome image after its spectral line",
-    "usage: pelorin-cli colorise LINE IN OUT\n\n"
+pel::cli::Registrar colorise{{"colorise", "colour a monochrome image after its spectral line", "LINE IN OUT",
     "Colours IN (png or fits, one plane, 16-bit) with the tint of a spectral line and writes an\n"
     "8-bit colour image to OUT (format from its extension; .fits writes a FITS file).\n"
     "LINE: H-alpha, Calcium, \"H Beta\" (or \"H Béta\"), Pale, Sodium, Helium, Magnesium, or\n"
-    "\"on\" to choose calcium, H-alpha or pale from the brightness of the disk.\n",
+    "\"on\" to choose calcium, H-alpha or pale from the brightness of the disk.",
+    {},
     runColorise}};
 
-pel::cli::Registrar helium{{"helium", "even out a helium-line disk row by row",
-    "usage: pelorin-cli helium [--continuum] [--workdir DIR] IN OUT\n\n"
+pel::cli::Registrar helium{{"helium", "even out a helium-line disk row by row", "IN OUT",
     "Stretches IN (FITS data only), divides every row of the disk by its median, normalises and\n"
     "blends the corrected disk into the stretched image with a 15-pixel soft edge at the limb.\n"
     "Writes a 16-bit image to OUT. The disk radius comes from SOLAR_R (FITS) or ORVA's log in the\n"
-    "working directory (PNG); the disk is taken as centred in the image.\n\n"
-    "  --continuum   add 0.8 of ORVA's continuum sum <base>_sum.fits, looked for in\n"
-    "                DIR/Complements, then in DIR\n"
-    "  --workdir DIR working directory (default: the folder of IN)\n",
+    "working directory (PNG); the disk is taken as centred in the image.",
+    {{"continuum", "", "add 0.8 of ORVA's continuum sum <base>_sum.fits, looked for in DIR/Complements, then in DIR"},
+     {"workdir", "DIR", "working directory (default: the folder of IN)"}},
     runHelium}};
 
-pel::cli::Registrar flatten{{"flatten", "flatten the disk column by column",
-    "usage: pelorin-cli flatten IN OUT\n\n"
+pel::cli::Registrar flatten{{"flatten", "flatten the disk column by column", "IN OUT",
     "Finds the disk of IN by Otsu's threshold, divides every column of the disk by its median and\n"
-    "writes the 16-bit result to OUT; pixels outside the disk keep their values.\n",
+    "writes the 16-bit result to OUT; pixels outside the disk keep their values.",
+    {},
     runFlatten}};
 
-pel::cli::Registrar crop{{"crop", "crop an image to a centred rectangle",
-    "usage: pelorin-cli crop W H IN OUT\n\n"
+pel::cli::Registrar crop{{"crop", "crop an image to a centred rectangle", "W H IN OUT",
     "Keeps the W x H rectangle centred in IN (an odd size loses one pixel) and writes it to OUT\n"
-    "with the image's own sample type.\n",
+    "with the image's own sample type.",
+    {},
     runCrop}};
 
 }  // namespace

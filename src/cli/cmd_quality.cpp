@@ -5,8 +5,7 @@
 
 namespace {
 
-int runQuality(const std::vector<std::string>& argv) {
-    pel::cli::Args args(argv, {"sort"}, {});
+int runQuality(const pel::cli::Args& args) {
     args.expectPositional(1, -1);
     const auto& files = args.positional();
     auto entries = pel::make_quality_entries(files, *pel::compute_quality_indices(files));
@@ -15,13 +14,12 @@ int runQuality(const std::vector<std::string>& argv) {
     return 0;
 }
 
-pel::cli::Registrar reg{{"quality", "print the sharpness index of images, optionally ranked best first",
-                         "usage: pelorin-cli quality [--sort] FILE...\n\n"
+pel::cli::Registrar reg{{"quality", "print the sharpness index of images, optionally ranked best first", "FILE...",
                          "Prints one line per file: its quality index (the spread of the Laplacian of the\n"
                          "median-filtered 400 x 400 centre window; larger is sharper) and its name.\n"
                          "Files that cannot be measured (unreadable, or not png, jpg or fits) get -1.\n"
-                         "The images are measured on all cores.\n\n"
-                         "  --sort   rank the lines best first (-1 last; equal indices by name, descending)\n",
+                         "The images are measured on all cores.",
+                         {{"sort", "", "rank the lines best first (-1 last; equal indices by name, descending)"}},
                          runQuality}};
 
 }  // namespace

@@ -12,11 +12,11 @@ namespace {
 
 using namespace pel::ser;
 
-// Header text as a terminal can show it: bytes outside printable ASCII as \xNN.
+// Header text (UTF-8, as read) as a terminal can show it: control bytes as \xNN.
 std::string shown(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f) {
+        if (c >= 0x20 && c != 0x7f) {
             out += static_cast<char>(c);
         } else {
             char buf[8];
@@ -29,11 +29,19 @@ std::string shown(const std::string& text) {
 
 std::string stampText(std::uint64_t ticks) { return std::to_string(ticks) + " (" + ser_time_text(ticks) + ")"; }
 
-int runInfo(const std::vector<std::string>& rest) {
-    pel::cli::Args args(rest, {}, {});
-    args.expectPositional(1, 1);
-    const std::string path = args.positional()[0];
+// The arguments after the sub-command, `count` of them; --png and --fits belong to extract only.
+const std::vector<std::string>& operands(const std::vector<std::string>& rest, std::size_t count,
+                                         const pel::cli::Args& args, bool extract = false) {
+    if (!extract && (args.flag("png") || args.flag("fits")))
+        throw pel::cli::UsageError(std::string("unknown option --") + (args.flag("png") ? "png" : "fits"));
+    if (rest.size() != count) throw pel::cli::UsageError("wrong number of arguments");
+    return rest;
+}
+
+int runInfo(const std::vector<std::string>& rest, const pel::cli::Args& args) {
+    const std::string path = operands(rest, 1, args)[0];
     Serfile ser(path);
+    check_ser_recording(ser);
     const SerHeader& h = ser.getHeader();
     pel::print("file :", path);
     for (const auto& f : kSerFields) {
@@ -71,25 +79,26 @@ int runInfo(const std::vector<std::string>& rest) {
     return 0;
 }
 
-int runTrim(const std::vector<std::string>& rest) {
-    pel::cli::Args args(rest, {}, {});
-    args.expectPositional(4, 4);
-    const auto& p = args.positional();
+int runTrim(const std::vector<std::string>& rest, const pel::cli::Args& args) {
+    const auto& p = operands(rest, 4, args);
     const auto range = check_trim_fields(p[2], p[3]);
     if (!range) throw pel::cli::UsageError("FIRST and LAST are frame numbers from 1");
     auto rec = SerRecording::open(p[0]);
     const TrimRange clamped = clamp_trim_range(*range, static_cast<std::uint64_t>(rec->frameCount()));
     if (clamped.first != range->first || clamped.last != range->last)
         pel::print("range :", clamped.first, clamped.last);
-    ser_trim_save(*rec, p[1], clamped);
+    // A range without a frame is refused before OUT is touched.
+    const auto frames = check_trim_range(*rec, clamped);
+    if (!frames) return 1;
+    ser_trim_save(*rec, p[1], *frames);
     return 0;
 }
 
-int runExtract(const std::vector<std::string>& rest) {
-    pel::cli::Args args(rest, {"png", "fits"}, {});
-    args.expectPositional(1, 1);
+int runExtract(const std::vector<std::string>& rest, const pel::cli::Args& args) {
+    const auto& p = operands(rest, 1, args, true);
     if (args.flag("png") == args.flag("fits")) throw pel::cli::UsageError("give one of --png and --fits");
-    Serfile ser(args.positional()[0]);
+    Serfile ser(p[0]);
+    check_ser_recording(ser);
     if (args.flag("png"))
         extract_png(ser);
     else
@@ -97,18 +106,22 @@ int runExtract(const std::vector<std::string>& rest) {
     return 0;
 }
 
-int runSer(const std::vector<std::string>& argv) {
+int runSer(const pel::cli::Args& args) {
+    const auto& argv = args.positional();
     if (argv.empty()) throw pel::cli::UsageError("missing sub-command: info, trim or extract");
     const std::string sub = argv[0];
     const std::vector<std::string> rest(argv.begin() + 1, argv.end());
     try {
-        if (sub == "info") return runInfo(rest);
-        if (sub == "trim") return runTrim(rest);
-        if (sub == "extract") return runExtract(rest);
+        if (sub == "info") return runInfo(rest, args);
+        if (sub == "trim") return runTrim(rest, args);
+        if (sub == "extract") return runExtract(rest, args);
     } catch (const InputError& e) {
         // The format's own message says nothing of the file: name it.
         const std::string file = rest.empty() ? std::string() : sub == "trim" ? rest.front() : rest.back();
-        pel::print(e.expression() + " :", e.message(), file);
+        if (e.message().find(file) != std::string::npos)
+            pel::print(e.expression() + " :", e.message());
+        else
+            pel::print(e.expression() + " :", e.message(), file);
         return 1;
     }
     throw pel::cli::UsageError("unknown sub-command '" + sub + "'");
@@ -116,17 +129,21 @@ int runSer(const std::vector<std::string>& argv) {
 
 pel::cli::Registrar reg{
     {"ser", "SER recordings: header and timestamps, trimming, extraction of frames",
-     "usage: pelorin-cli ser info FILE\n"
-     "       pelorin-cli ser trim IN OUT FIRST LAST\n"
-     "       pelorin-cli ser extract --png|--fits FILE\n\n"
+     "info FILE | trim IN OUT FIRST LAST | extract --png|--fits FILE",
      "info     prints the thirteen header fields, the frame count and size, whether the file\n"
      "         ends with a trailer of timestamps (and the first and last of them), and how the\n"
      "         header disagrees with the file's size when it does.\n"
      "trim     writes frames FIRST to LAST (counted from 1, both included) of IN to OUT with\n"
      "         IN's header; LAST beyond the frame count is lowered to it, FIRST 0 raised to 1.\n"
+     "         Only frames the file holds in full are written; a range without any (FIRST after\n"
+     "         LAST, or beyond the end of the file) is refused and OUT is left as it was.\n"
      "         Samples are copied as stored (8-bit recordings stay 8-bit). OUT has no trailer.\n"
      "extract  writes every frame beside FILE as <name>0.png, <name>1.png ... (8-bit, the\n"
-     "         brightest sample of each frame at 255) or as FITS <name>0.fit ... (samples as stored).\n",
+     "         brightest sample of each frame at 255) or as FITS <name>0.fit ... (samples as stored);\n"
+     "         only the frames the file holds in full.\n\n"
+     "A file whose pixel depth is not 1 to 16 bits is not a SER recording: refused. A file that\n"
+     "cannot be written ends the command with exit code 1 and its name.",
+     {{"png", "", "extract: write the frames as 8-bit PNG"}, {"fits", "", "extract: write the frames as FITS"}},
      runSer}};
 
 }  // namespace

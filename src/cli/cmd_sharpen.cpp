@@ -8,8 +8,7 @@
 
 namespace {
 
-int runSharpen(const std::vector<std::string>& argv) {
-    pel::cli::Args args(argv, {}, {"level"});
+int runSharpen(const pel::cli::Args& args) {
     args.expectPositional(2, 2);
     const auto given = args.integer("level");
     if (!given) throw pel::cli::UsageError("--level N is needed");
@@ -48,10 +47,11 @@ int runSharpen(const std::vector<std::string>& argv) {
 }
 
 pel::cli::Registrar reg{{"sharpen", "sharpen an image (the unsharp mask of the stacking and processing tools)",
-                         "usage: pelorin-cli sharpen --level N IN OUT\n\n"
+                         "--level N IN OUT",
                          "Sharpens IN (PNG, JPEG or FITS; grey or colour, 8 or 16 bit) with the program's unsharp mask\n"
                          "repeated N times (1 low, 2 medium, 3 high; 0 copies) and writes OUT with the same depth.\n"
-                         "A FITS output keeps the input FITS header.\n",
+                         "A FITS output keeps the input FITS header.",
+                         {{"level", "N", "how many times the mask is applied (needed)"}},
                          runSharpen}};
 
 }  // namespace

@@ -6,8 +6,7 @@
 
 namespace {
 
-int runStack(const std::vector<std::string>& argv) {
-    pel::cli::Args args(argv, {"plain"}, {"second", "sharp", "workdir"});
+int runStack(const pel::cli::Args& args) {
     args.expectPositional(1, -1);
     pel::StackOptions opt;
     opt.plain = args.flag("plain");
@@ -24,8 +23,7 @@ int runStack(const std::vector<std::string>& argv) {
 }
 
 pel::cli::Registrar reg{
-    {"stack", "align a series of disk images on the first and average them",
-     "usage: pelorin-cli stack [--plain] [--second NAME] [--sharp 1|3] [--workdir DIR] FILE...\n\n"
+    {"stack", "align a series of disk images on the first and average them", "FILE...",
      "Measures the distortion of every image against the first (32-pixel patches every 10 pixels),\n"
      "corrects it and averages the series. Writes into the working folder (default: the first\n"
      "file's folder), with R the root name (first name's root \"-\" last name's root):\n"
@@ -33,13 +31,14 @@ pel::cli::Registrar reg{
      "  R_stack.fits/.png               the mean\n"
      "  R_stack_protus.fits/.png        the mean with the disk blacked out (needs ORVA's log)\n"
      "  R_stack_sharp.fits/.png         the sharpened mean\n"
-     "  R_stack_second[_sharp].fits/.png  the companion series' mean and its sharpened version\n\n"
-     "  --plain        add the images without aligning them\n"
-     "  --second NAME  also stack the companion series NAME (e.g. clahe, protus): for _x_disk.png the\n"
-     "                 file _x*_NAME.png of the working folder, corrected with the same fields\n"
-     "  --sharp 1|3    sharpening level of the sharpened results (default 3)\n"
-     "  --workdir DIR  the working folder\n\n"
-     "Exits 1 when the run stops (unreadable input, another size, too few bright patches...).\n",
+     "  R_stack_second[_sharp].fits/.png  the companion series' mean and its sharpened version\n"
+     "Exits 1 when the run stops (unreadable input, another size, too few bright patches...).",
+     {{"plain", "", "add the images without aligning them"},
+      {"second", "NAME",
+       "also stack the companion series NAME (e.g. clahe, protus): for _x_disk.png the file _x*_NAME.png "
+       "of the working folder, corrected with the same fields"},
+      {"sharp", "1|3", "sharpening level of the sharpened results (default 3)"},
+      {"workdir", "DIR", "the working folder"}},
      runStack}};
 
 }  // namespace

@@ -1,72 +1,72 @@
 // pelorin-cli: Pelorin's operations for batch use and scripting.
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QTranslator>
 #include <clocale>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 
 #include "cli/cli.h"
-#include "core/memory.h"
 #include "core/print.h"
 
 namespace {
 
-void printUsage() {
-    std::cout << "usage: pelorin-cli <command> [options] FILE...\n\n"
-                 "Runs Pelorin's operations without the window; prints the lines the console shows.\n"
-                 "Exit status: 0 success, 1 the work failed, 2 usage error.\n\n"
-                 "Commands:\n";
+std::string usage() {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs Pelorin's operations without the window; prints the lines the console shows.\n"
+        "Exit status: 0 success, 1 the work failed, 2 usage error."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("one of the commands below"),
+                                 QStringLiteral("<command> [options] FILE..."));
+    std::string text = parser.helpText().toStdString() + "\nCommands:\n";
     for (const auto& [name, cmd] : pel::cli::commands()) {
         std::string padded = name;
         padded.resize(std::max<std::size_t>(padded.size() + 2, 14), ' ');
-        std::cout << "  " << padded << cmd.summary << "\n";
+        text += "  " + padded + cmd.summary + "\n";
     }
-    std::cout << "\n'pelorin-cli <command> --help' describes a command.\n";
+    return text + "\n'pelorin-cli <command> --help' describes a command.\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    pel::share_one_heap();
-    QCoreApplication app(argc, argv);
+    // Qt names the program in usage lines after the first argument: give it its plain name.
+    static char name[] = "pelorin-cli";
+    std::vector<char*> qtArgv(argv, argv + argc);
+    qtArgv[0] = name;
+    int qtArgc = argc;
+    QCoreApplication app(qtArgc, qtArgv.data());
     std::setlocale(LC_NUMERIC, "C");
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        printUsage();
+        std::cout << usage();
         return 2;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        printUsage();
+        std::cout << usage();
         return 0;
     }
     const auto& cmds = pel::cli::commands();
     auto it = cmds.find(args[0]);
     if (it == cmds.end()) {
-        std::cerr << "pelorin-cli: unknown command '" << args[0] << "'\n\n";
-        printUsage();
+        std::cerr << "pelorin-cli: unknown command '" << args[0] << "'\n\n" << usage();
         return 2;
     }
     const pel::cli::Command& cmd = it->second;
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    for (const auto& a : rest) {
-        if (a == "--") break;
-        if (a == "--help" || a == "-h") {
-            std::cout << cmd.help;
-            if (cmd.help.empty() || cmd.help.back() != '\n') std::cout << "\n";
+    try {
+        const pel::cli::Args parsed(cmd, std::vector<std::string>(args.begin() + 1, args.end()));
+        if (parsed.helpAsked()) {
+            std::cout << pel::cli::help_text(cmd);
             return 0;
         }
-    }
-    try {
-        const pel::LargeImageHeap heap;  // every command is a batch run on large images
-        int rc = cmd.run(rest);
+        int rc = cmd.run(parsed);
         std::fflush(stdout);
         return rc;
     } catch (const pel::cli::UsageError& e) {
         std::fflush(stdout);
-        std::cerr << "pelorin-cli " << cmd.name << ": " << e.what() << "\n" << cmd.help;
-        if (cmd.help.empty() || cmd.help.back() != '\n') std::cerr << "\n";
+        std::cerr << "pelorin-cli " << cmd.name << ": " << e.what() << "\n" << pel::cli::help_text(cmd);
         return 2;
     } catch (const std::exception& e) {
         pel::print(e.what());

@@ -1,8 +1,9 @@
 #include "core/file_names.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <filesystem>
-#include <unistd.h>
 
 #include "core/errors.h"
 #include "core/print.h"
@@ -24,6 +25,17 @@ std::string get_dirpath(const std::string& file_name) {
 std::string get_extension(const std::string& file_name) {
     auto pos = file_name.rfind('.');
     return pos == std::string::npos ? file_name : file_name.substr(pos + 1);
+}
+
+std::string with_default_extension(const std::string& path, const std::string& extension) {
+    const std::string name = short_name(path);
+    if (name.empty() || name.find('.') != std::string::npos) return path;
+    return path + extension;
+}
+
+std::string base_name(const std::string& path) {
+    const std::string name = short_name(path);
+    return name.substr(0, name.rfind('.'));
 }
 
 std::string check_extension(const std::vector<std::string>& file_list) {
@@ -65,7 +77,7 @@ void write_replacing(const std::string& target, const std::function<bool(const s
     fs::path t(target);
     std::string ext = t.extension().string();
     fs::path tmp = t.parent_path() /
-                   ("." + t.stem().string() + ".tmp" + std::to_string(::getpid()) + "_" +
+                   ("." + t.stem().string() + ".tmp" + std::to_string(QCoreApplication::applicationPid()) + "_" +
                     std::to_string(counter++) + ext);
     bool ok = false;
     try {

@@ -1,6 +1,7 @@
 #include "core/fits_header.h"
 
-#include <fitsio.h>
+#include "core/fits_library.h"
+
 
 #include <algorithm>
 #include <charconv>
@@ -78,7 +79,7 @@ FitsCard makeCard(const std::string& key, const std::string& value, const std::s
     char card[FLEN_CARD] = {0};
     int status = 0;
     std::string k = key.substr(0, 70), v = value.substr(0, 70), c = comment.substr(0, 70);
-    fits_make_key(const_cast<char*>(k.c_str()), const_cast<char*>(v.c_str()), const_cast<char*>(c.c_str()),
+    fitsio().make_key(const_cast<char*>(k.c_str()), const_cast<char*>(v.c_str()), const_cast<char*>(c.c_str()),
                   card, &status);
     if (status) throw IoError("invalid FITS keyword " + key);
     return FitsCard{key, value, comment, card};

@@ -1,15 +1,19 @@
 #include "core/image_io.h"
 
-#include <fitsio.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "core/errors.h"
 #include "core/file_names.h"
+#include "core/fits_library.h"
+#include "core/jpeg_file.h"
+#include "core/png_file.h"
 
 namespace pel {
 
@@ -17,8 +21,8 @@ namespace {
 
 std::string fitsErrorText(int status) {
     char text[FLEN_STATUS] = {0};
-    fits_get_errstatus(status, text);
-    fits_clear_errmsg();
+    fitsio().get_errstatus(status, text);
+    fitsio().clear_errmsg();
     return text;
 }
 
@@ -27,7 +31,7 @@ struct FitsFile {
     ~FitsFile() {
         if (f) {
             int status = 0;
-            fits_close_file(f, &status);
+            fitsio().close_file(f, &status);
         }
     }
 };
@@ -53,18 +57,38 @@ cv::Mat truncateToU16(const cv::Mat& src) {
 
 }  // namespace
 
-cv::Mat read_image(const std::string& file_name) {
+namespace {
+
+enum class Coding { Png, Jpeg };
+
+// The content decides the format, whatever the extension says.
+Coding codingOf(const std::string& file_name) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file_name, ec)) throw IoError("cannot open " + file_name + ": no such file");
     if (std::filesystem::file_size(file_name, ec) == 0) throw IoError("cannot read " + file_name + ": empty file");
-    cv::Mat img;
-    try {
-        img = cv::imread(file_name, cv::IMREAD_UNCHANGED);
-    } catch (const cv::Exception& e) {
-        throw IoError("cannot read " + file_name + ": " + e.msg);
-    }
-    if (img.empty()) throw IoError("cannot read " + file_name + ": not a readable image");
-    return img;
+    unsigned char magic[8] = {0};
+    std::FILE* f = std::fopen(file_name.c_str(), "rb");
+    if (!f) throw IoError("cannot open " + file_name);
+    const std::size_t got = std::fread(magic, 1, sizeof magic, f);
+    std::fclose(f);
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (got == 8 && std::equal(magic, magic + 8, kPng)) return Coding::Png;
+    if (got >= 3 && magic[0] == 0xff && magic[1] == 0xd8 && magic[2] == 0xff) return Coding::Jpeg;
+    throw IoError("cannot read " + file_name + ": not a PNG or JPEG image");
+}
+
+}  // namespace
+
+cv::Mat read_image(const std::string& file_name) {
+    return codingOf(file_name) == Coding::Png ? read_png(file_name) : read_jpeg(file_name);
+}
+
+cv::Mat read_image_region(const std::string& file_name, const std::function<cv::Rect(int, int)>& region) {
+    if (codingOf(file_name) == Coding::Png) return read_png_region(file_name, region);
+    const cv::Mat img = read_jpeg(file_name);
+    const cv::Rect win = region(img.rows, img.cols) & cv::Rect(0, 0, img.cols, img.rows);
+    if (win.empty()) throw IoError("cannot read " + file_name + ": empty region");
+    return img(win).clone();
 }
 
 cv::Mat apply_signed_shift(const cv::Mat& image) {
@@ -98,42 +122,42 @@ FitsImage read_fits_stored(const std::string& file_name, int depth) {
 
     FitsFile ff;
     int status = 0;
-    if (fits_open_diskfile(&ff.f, file_name.c_str(), READONLY, &status)) {
+    if (fitsio().open_diskfile(&ff.f, file_name.c_str(), READONLY, &status)) {
         ff.f = nullptr;
         throw IoError("cannot read FITS file " + file_name + ": " + fitsErrorText(status));
     }
 
     FitsImage result;
     int nkeys = 0;
-    if (fits_get_hdrspace(ff.f, &nkeys, nullptr, &status))
+    if (fitsio().get_hdrspace(ff.f, &nkeys, nullptr, &status))
         throw IoError("cannot read FITS header of " + file_name + ": " + fitsErrorText(status));
     for (int i = 1; i <= nkeys; ++i) {
         char card[FLEN_CARD] = {0}, name[FLEN_KEYWORD] = {0}, value[FLEN_VALUE] = {0}, comment[FLEN_COMMENT] = {0};
         int len = 0;
-        if (fits_read_record(ff.f, i, card, &status)) break;
-        fits_get_keyname(card, name, &len, &status);
-        fits_parse_value(card, value, comment, &status);
+        if (fitsio().read_record(ff.f, i, card, &status)) break;
+        fitsio().get_keyname(card, name, &len, &status);
+        fitsio().parse_value(card, value, comment, &status);
         if (status) {  // a record that does not parse is kept as it stands
             status = 0;
-            fits_clear_errmsg();
+            fitsio().clear_errmsg();
         }
         result.header.cards.push_back({name, value, comment, card});
     }
 
     int bitpix = 0, naxis = 0;
     long naxes[3] = {0, 0, 0};
-    if (fits_get_img_equivtype(ff.f, &bitpix, &status) || fits_get_img_dim(ff.f, &naxis, &status))
+    if (fitsio().get_img_equivtype(ff.f, &bitpix, &status) || fitsio().get_img_dim(ff.f, &naxis, &status))
         throw IoError("cannot read FITS image of " + file_name + ": " + fitsErrorText(status));
     if (naxis < 2 || naxis > 3)
         throw IoError("FITS file " + file_name + " holds no 2-D image (NAXIS = " + std::to_string(naxis) + ")");
-    if (fits_get_img_size(ff.f, naxis, naxes, &status))
+    if (fitsio().get_img_size(ff.f, naxis, naxes, &status))
         throw IoError("cannot read FITS image size of " + file_name + ": " + fitsErrorText(status));
     const long width = naxes[0], height = naxes[1], planes = naxis == 3 ? naxes[2] : 1;
     if (width <= 0 || height <= 0 || planes <= 0 || planes > 4 || width > 1'000'000 || height > 1'000'000)
         throw IoError("FITS file " + file_name + " has an invalid image size");
 
     int rawBitpix = 0;
-    fits_get_img_type(ff.f, &rawBitpix, &status);
+    fitsio().get_img_type(ff.f, &rawBitpix, &status);
     const unsigned long long count = static_cast<unsigned long long>(width) * height * planes;
     if (count * (std::abs(rawBitpix) / 8) > fileSize)
         throw IoError("FITS file " + file_name + " is truncated");
@@ -153,7 +177,7 @@ FitsImage read_fits_stored(const std::string& file_name, int depth) {
         cv::Mat plane(static_cast<int>(height), static_cast<int>(width), cvDepth);
         long first[3] = {1, 1, p + 1};
         int anyNull = 0;
-        if (fits_read_pix(ff.f, fitsType, first, static_cast<LONGLONG>(width) * height, nullptr, plane.data, &anyNull,
+        if (fitsio().read_pix(ff.f, fitsType, first, static_cast<LONGLONG>(width) * height, nullptr, plane.data, &anyNull,
                           &status))
             throw IoError("cannot read FITS data of " + file_name + ": " + fitsErrorText(status));
         planeMats.push_back(plane);
@@ -200,10 +224,10 @@ void save_fits_image(const std::string& name, const cv::Mat& data, const FitsHea
         case 16: arr = to_u16(data); bitpix = USHORT_IMG; fitsType = TUSHORT; break;
         case 32: arr = to_f32(data); bitpix = FLOAT_IMG; fitsType = TFLOAT; break;
         case 64: {
-            // No 64-bit integer type in OpenCV: go through doubles, rounded to whole numbers.
-            cv::Mat d;
-            data.convertTo(d, CV_MAKETYPE(CV_64F, data.channels()));
-            arr = d;
+            // No 64-bit integer type in OpenCV: go through doubles (rounded to whole numbers row by
+            // row as they are written); doubles are written from where they lie.
+            if (data.depth() == CV_64F) arr = data;
+            else data.convertTo(arr, CV_MAKETYPE(CV_64F, data.channels()));
             bitpix = LONGLONG_IMG;
             fitsType = TDOUBLE;
             break;
@@ -212,63 +236,63 @@ void save_fits_image(const std::string& name, const cv::Mat& data, const FitsHea
     }
     if (!arr.isContinuous()) arr = arr.clone();
     std::vector<cv::Mat> planes;
-    cv::split(arr, planes);
+    if (arr.channels() == 1) planes.push_back(arr);
+    else cv::split(arr, planes);
 
     write_replacing(name, [&](const std::string& tmp) {
         FitsFile ff;
         int status = 0;
         // The temporary name is fresh, and a disk file name is taken literally (no "!" clobbering).
-        if (fits_create_diskfile(&ff.f, tmp.c_str(), &status)) {
+        if (fitsio().create_diskfile(&ff.f, tmp.c_str(), &status)) {
             ff.f = nullptr;
             throw IoError("cannot create " + name + ": " + fitsErrorText(status));
         }
         long naxes[3] = {arr.cols, arr.rows, static_cast<long>(planes.size())};
         int naxis = planes.size() > 1 ? 3 : 2;
-        fits_create_img(ff.f, bitpix, naxis, naxes, &status);
+        fitsio().create_img(ff.f, bitpix, naxis, naxes, &status);
         for (const auto& c : hdr.cards) {
             if (FitsHeader::isStructural(c.key) || c.card.empty()) continue;
-            fits_write_record(ff.f, c.card.c_str(), &status);
+            fitsio().write_record(ff.f, c.card.c_str(), &status);
         }
         for (std::size_t p = 0; p < planes.size() && !status; ++p) {
             cv::Mat plane = planes[p].isContinuous() ? planes[p] : planes[p].clone();
             if (nb_bytes == 64) {
-                cv::Mat rounded;
-                plane.copyTo(rounded);
-                for (int y = 0; y < rounded.rows; ++y) {
-                    double* row = rounded.ptr<double>(y);
-                    for (int x = 0; x < rounded.cols; ++x) row[x] = std::round(row[x]);
+                std::vector<double> rounded(plane.cols);
+                for (int y = 0; y < plane.rows && !status; ++y) {
+                    const double* row = plane.ptr<double>(y);
+                    for (int x = 0; x < plane.cols; ++x) rounded[x] = std::round(row[x]);
+                    long first[3] = {1, y + 1L, static_cast<long>(p) + 1};
+                    fits_write_pix(ff.f, fitsType, first, plane.cols, rounded.data(), &status);
                 }
-                plane = rounded;
+                continue;
             }
             long first[3] = {1, 1, static_cast<long>(p) + 1};
-            fits_write_pix(ff.f, fitsType, first, static_cast<LONGLONG>(plane.total()), plane.data, &status);
+            fitsio().write_pix(ff.f, fitsType, first, static_cast<LONGLONG>(plane.total()), plane.data, &status);
         }
         if (status) throw IoError("cannot write " + name + ": " + fitsErrorText(status));
         int closeStatus = 0;
-        fits_close_file(ff.f, &closeStatus);
+        fitsio().close_file(ff.f, &closeStatus);
         ff.f = nullptr;
         if (closeStatus) throw IoError("cannot write " + name + ": " + fitsErrorText(closeStatus));
         return true;
     });
 }
 
-void write_image(const std::string& name, const cv::Mat& data) {
+void write_image(const std::string& name, const cv::Mat& data, const PngCompression& compression) {
     if (data.empty()) throw IoError("cannot write " + name + ": empty image");
+    std::string ext = get_extension(name);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool png = ext == "png", jpeg = ext == "jpg" || ext == "jpeg" || ext == "jpe";
+    if (!png && !jpeg) throw IoError("cannot write " + name + ": the name must end in .png or .jpg");
     write_replacing(name, [&](const std::string& tmp) {
-        try {
-            return cv::imwrite(tmp, data);
-        } catch (const cv::Exception& e) {
-            throw IoError("cannot write " + name + ": " + e.msg);
-        }
+        if (png) write_png(tmp, data, compression);
+        else write_jpeg(tmp, data);
+        return true;
     });
 }
 
-void save_png_image(const std::string& name, const cv::Mat& data) { write_image(name, to_u16(data)); }
-
-cv::Mat transpose_for_view(const cv::Mat& image) {
-    cv::Mat out;
-    cv::transpose(image, out);
-    return out;
+void save_png_image(const std::string& name, const cv::Mat& data, const PngCompression& compression) {
+    write_image(name, to_u16(data), compression);
 }
 
 }  // namespace pel

@@ -5,9 +5,11 @@
 // PNG shows it; colour images have three planes in blue, green, red order (OpenCV's).
 
 #include <opencv2/core.hpp>
+#include <functional>
 #include <string>
 
 #include "core/fits_header.h"
+#include "core/png_file.h"
 
 namespace pel {
 
@@ -19,9 +21,14 @@ struct FitsImage {
     FitsHeader header;
 };
 
-// PNG or JPEG as stored: 8 or 16 bit, 1, 3 or 4 planes (cv::IMREAD_UNCHANGED).
-// Throws IoError naming the file when it is missing, empty or not a readable image.
+// PNG or JPEG as stored (the file's content decides which, not its name): 8 or 16 bit, 1, 3 or 4
+// planes, colour in blue, green, red (and alpha) order; see png_file.h and jpeg_file.h.
+// Throws IoError naming the file when it is missing, empty, damaged or not a PNG or JPEG.
 cv::Mat read_image(const std::string& file_name);
+
+// The part region(rows, cols) of such an image (cut at its borders). A PNG is inflated only down
+// to the region's last row. Throws as read_image, and IoError when the region is empty.
+cv::Mat read_image_region(const std::string& file_name, const std::function<cv::Rect(int, int)>& region);
 
 // Reads the primary image of a FITS file with its header.
 // - Values are the physical values BSCALE/BZERO define: 16-bit data with BZERO 32768 read as
@@ -49,11 +56,13 @@ FitsImage read_fits_stored(const std::string& file_name, int depth = -1);
 void save_fits_image(const std::string& name, const cv::Mat& data, const FitsHeader& hdr = {}, int nb_bytes = 16);
 
 // Converts to unsigned 16-bit and writes a 16-bit PNG. Throws IoError on failure.
-void save_png_image(const std::string& name, const cv::Mat& data);
+void save_png_image(const std::string& name, const cv::Mat& data, const PngCompression& compression = {});
 
-// Writes the array as it is (8 or 16 bit, grey or BGR colour) with OpenCV; the extension decides
-// the format. Written through a temporary file. Throws IoError on failure.
-void write_image(const std::string& name, const cv::Mat& data);
+// Writes the array as it is (8 or 16 bit, 1 plane grey or 3 BGR colour, 4 BGRA) as PNG, or as
+// JPEG (8 bit, quality 95); the extension decides, in any case: .png, or .jpg, .jpeg, .jpe.
+// Other sample types are converted to 8 bit. Written through a temporary file.
+// Throws IoError on failure or for another extension.
+void write_image(const std::string& name, const cv::Mat& data, const PngCompression& compression = {});
 
 // Any image to unsigned 16-bit: floating values truncated toward zero, everything clamped to
 // 0..65535 (a bright pixel never wraps to dark). Keeps the number of planes.
@@ -65,9 +74,5 @@ cv::Mat to_f32(const cv::Mat& image);
 // Applies the signed shift in place of read_fits_image's step 2 (exposed for tools that
 // produce signed results).
 cv::Mat apply_signed_shift(const cv::Mat& image);
-
-// The view transform: the transposed array (first index the column). Applying it twice gives
-// back the stored orientation.
-cv::Mat transpose_for_view(const cv::Mat& image);
 
 }  // namespace pel

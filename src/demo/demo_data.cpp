@@ -12,6 +12,7 @@
 #include "core/print.h"
 #include "demo/demo_grid.h"
 #include "demo/demo_magnet.h"
+#include "demo/demo_mosaic.h"
 #include "demo/demo_ser.h"
 #include "demo/demo_proc.h"
 #include "demo/demo_specmap.h"
@@ -78,47 +79,6 @@ void writeStackSeries(const std::string& dir) {
         write_image(base + "_protus.png", protusOf(img, centre, kRadius));
         write_orva_log(base + "_log.txt", std::string(ser) + ".ser", cvRound(centre.x), cvRound(centre.y),
                        static_cast<int>(kRadius), 40, 960, 30, 970, utcText(hh, mm, ss, 250));
-    }
-    print("demo :", d);
-}
-
-void writeMosaic(const std::string& dir) {
-    // Three partial scans of a large disk: the same Sun, each strip a band of rows, the disk centre
-    // at a different row in each image, overlapping by about 150 rows.
-    const std::string d = make_demo_dir(dir, "mosaic");
-    const int w = 1100, h = 800;
-    const double r = 620;
-    SunModel sun(r, kSeed + 7);
-    const double centreRows[] = {h - 60.0, h - 60.0 - 450, h - 60.0 - 900};  // picture rows, from the top
-    for (int i = 0; i < 3; ++i) {
-        const cv::Point2d centre(w / 2.0, centreRows[i]);
-        cv::Mat img = sun.render({w, h}, centre);
-        // Rows outside the scanned band stay black; a slightly different exposure per strip.
-        const int top = i == 0 ? 0 : 20, bottom = i == 2 ? h : h - 20;
-        cv::Mat band = cv::Mat::zeros(img.size(), CV_32F);
-        img.rowRange(top, bottom).copyTo(band.rowRange(top, bottom));
-        band *= 1.0 + 0.05 * (i - 1);
-        const cv::Mat u16 = to_u16_scaled(band, kFull);
-        // FITS rows count from the bottom of the picture.
-        const int cyFits = h - 1 - cvRound(centre.y);
-        const int y1 = h - bottom, y2 = h - top;
-        char ser[64];
-        std::snprintf(ser, sizeof ser, "mosa_1030%02d", 10 + i * 2);
-        const std::string base = join_path(d, std::string("_") + ser);
-        write_image(base + "_disk.png", u16);
-        write_orva_log(base + "_log.txt", std::string(ser) + ".ser", w / 2, cyFits, static_cast<int>(r), y1, y2, 0, w,
-                       utcText(10, 30, 10 + i * 2, 0));
-        FitsHeader hdr;
-        hdr.setInteger("CENTER_X", w / 2, "disk centre column");
-        hdr.setInteger("CENTER_Y", cyFits, "disk centre row");
-        hdr.setInteger("SOLAR_R", static_cast<int>(r), "disk radius");
-        hdr.setInteger("ORVA_Y1", y1);
-        hdr.setInteger("ORVA_Y2", y2);
-        hdr.setInteger("ORVA_X1", 0);
-        hdr.setInteger("ORVA_X2", w);
-        cv::Mat stored;
-        cv::flip(u16, stored, 0);  // FITS keeps the bottom row first
-        save_fits_image(base + "_recon.fits", stored, hdr, 16);
     }
     print("demo :", d);
 }
@@ -212,7 +172,7 @@ void write_demo_data(const std::string& dir) {
     fs::create_directories(dir, ec);
     if (ec) throw IoError("cannot create folder " + dir + ": " + ec.message());
     writeStackSeries(dir);
-    writeMosaic(dir);
+    write_mosaic_demo(dir);
     write_grid_demo(dir);
     writeHelium(dir);
     write_magnet_demo(dir);

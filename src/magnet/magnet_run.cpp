@@ -2,7 +2,6 @@
 
 #include "core/errors.h"
 #include "core/file_names.h"
-#include "core/memory.h"
 #include "core/print.h"
 #include "magnet/magnet_messages.h"
 #include "magnet/magnet_names.h"
@@ -46,8 +45,6 @@ MagnetRun run_magnet(const std::vector<std::string>& droite, const std::vector<s
     run.racine_droite = names.racine_droite;
     run.racine_gauche = names.racine_gauche;
     if (!names.ok) return run;
-
-    const LargeImageHeap heap;  // a dozen full-size images come and go
 
     const std::string work_dir = input_dir.empty() ? std::string() : join_path(input_dir, "");
     const auto m = magnetogramme(work_dir, names.racine_droite, names.racine_gauche, names.nb_droite,

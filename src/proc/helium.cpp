@@ -51,13 +51,13 @@ inline std::uint16_t blendPixel(double m, double f, double b) {
 
 // One row of the blend, on vector registers.
 template <class B>
-void blendRowLoop(const B* b, const std::uint16_t* f, const float* w, std::uint16_t* d, int n) {
+void blendRowLoop(const B* b, const std::uint16_t* f, const double* w, std::uint16_t* d, int n) {
     for (int x = 0; x < n; ++x) d[x] = blendPixel(w[x], f[x], static_cast<double>(b[x]));
 }
-PEL_VECTOR_CLONES void blendRow(const float* b, const std::uint16_t* f, const float* w, std::uint16_t* d, int n) {
+PEL_VECTOR_CLONES void blendRow(const double* b, const std::uint16_t* f, const double* w, std::uint16_t* d, int n) {
     blendRowLoop(b, f, w, d, n);
 }
-PEL_VECTOR_CLONES void blendRow(const std::uint16_t* b, const std::uint16_t* f, const float* w, std::uint16_t* d, int n) {
+PEL_VECTOR_CLONES void blendRow(const std::uint16_t* b, const std::uint16_t* f, const double* w, std::uint16_t* d, int n) {
     blendRowLoop(b, f, w, d, n);
 }
 
@@ -67,13 +67,13 @@ void backgroundRow(const B* __restrict b, std::uint16_t* __restrict d, int n) {
     for (int x = 0; x < n; ++x) d[x] = blendPixel(0.0, 0.0, static_cast<double>(b[x]));
 }
 
-// Blend of a 16-bit foreground into a background of 16-bit or float data. rowWeights(y, w)
+// Blend of a 16-bit foreground into a background of 16-bit or double data. rowWeights(y, w)
 // fills the weights of row y and returns the columns [first, end) outside which they are all 0;
 // `fgTable`, when given, maps the foreground's values first (65536 entries).
 template <class B, class RowWeights>
 void blendRows(const cv::Mat& bg, const cv::Mat& fg, const std::uint16_t* fgTable, cv::Mat& out, RowWeights rowWeights) {
     cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& r) {
-        std::vector<float> w(static_cast<std::size_t>(out.cols));
+        std::vector<double> w(static_cast<std::size_t>(out.cols));
         std::vector<std::uint16_t> mapped(fgTable ? static_cast<std::size_t>(out.cols) : 0);
         for (int y = r.start; y < r.end; ++y) {
             const auto [first, end] = rowWeights(y, w.data());
@@ -97,15 +97,15 @@ cv::Mat blendInto(const cv::Mat& background, const cv::Mat& foreground, const st
     cv::Mat out(background.size(), CV_16U);
     const cv::Mat fg = asDepth(foreground, CV_16U);
     if (background.depth() == CV_16U) blendRows<std::uint16_t>(background, fg, fgTable, out, rowWeights);
-    else blendRows<float>(asDepth(background, CV_32F), fg, fgTable, out, rowWeights);
+    else blendRows<double>(asDepth(background, CV_64F), fg, fgTable, out, rowWeights);
     return out;
 }
 
 // The weights of create_circular_mask for one row: 0 beyond the outer circle, 1 well inside the
 // radius, the formula only in the ring between. Returns the columns [first, end) outside which
 // every weight is 0.
-std::pair<int, int> featherRow(const Feather& edge, double cx, double dy2, int width, float* w) {
-    std::fill(w, w + width, 0.0f);
+std::pair<int, int> featherRow(const Feather& edge, double cx, double dy2, int width, double* w) {
+    std::fill(w, w + width, 0.0);
     const double outer2 = edge.outer2();
     if (outer2 - dy2 <= 0) return {0, 0};
     const double reach = std::sqrt(outer2 - dy2) + 1;
@@ -121,15 +121,15 @@ std::pair<int, int> featherRow(const Feather& edge, double cx, double dy2, int w
         }
     }
     if (i0 > i1) i0 = x1 + 1, i1 = x1;
-    for (int x = x0; x < i0; ++x) w[x] = static_cast<float>(edge.weight((x - cx) * (x - cx) + dy2));
-    std::fill(w + i0, w + i1 + 1, 1.0f);
-    for (int x = i1 + 1; x <= x1; ++x) w[x] = static_cast<float>(edge.weight((x - cx) * (x - cx) + dy2));
+    for (int x = x0; x < i0; ++x) w[x] = edge.weight((x - cx) * (x - cx) + dy2);
+    std::fill(w + i0, w + i1 + 1, 1.0);
+    for (int x = i1 + 1; x <= x1; ++x) w[x] = edge.weight((x - cx) * (x - cx) + dy2);
     return x0 <= x1 ? std::pair{x0, x1 + 1} : std::pair{0, 0};
 }
 
-inline float stretchValue(double v, double upper, double lower) {
+inline double stretchValue(double v, double upper, double lower) {
     const double s = (v - lower) * 65535.0 / (upper - lower);
-    return s < 0 ? 0.0f : static_cast<float>(s);
+    return s < 0 ? 0.0 : s;
 }
 
 template <class T>
@@ -137,7 +137,7 @@ void stretchRows(const cv::Mat& image, cv::Mat& out, double upper, double lower)
     cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
             const T* s = image.ptr<T>(y);
-            float* d = out.ptr<float>(y);
+            double* d = out.ptr<double>(y);
             for (int x = 0; x < image.cols; ++x) d[x] = stretchValue(static_cast<double>(s[x]), upper, lower);
         }
     });
@@ -147,12 +147,12 @@ void stretchRows(const cv::Mat& image, cv::Mat& out, double upper, double lower)
 // pass.
 void clampAndStretchU16(cv::Mat& image, cv::Mat& out, double upper, double lower) {
     const std::uint16_t top = cv::saturate_cast<std::uint16_t>(upper);
-    std::vector<float> table(65536);
+    std::vector<double> table(65536);
     for (int v = 0; v < 65536; ++v) table[static_cast<std::size_t>(v)] = stretchValue(std::min<int>(v, top), upper, lower);
     cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
             std::uint16_t* s = image.ptr<std::uint16_t>(y);
-            float* d = out.ptr<float>(y);
+            double* d = out.ptr<double>(y);
             for (int x = 0; x < image.cols; ++x) {
                 d[x] = table[s[x]];
                 if (s[x] > top) s[x] = top;  // a few pixels only: no store for the others
@@ -166,7 +166,7 @@ void clampAndStretchU16(cv::Mat& image, cv::Mat& out, double upper, double lower
 cv::Mat seuil_image_force(cv::Mat& image, double upper, double lower) {
     CV_Assert(image.channels() == 1);
     if (!(upper > lower)) throw std::invalid_argument("stretch levels: the upper level must be above the lower one");
-    cv::Mat out(image.size(), CV_32F);
+    cv::Mat out(image.size(), CV_64F);
     if (image.depth() == CV_16U) {
         clampAndStretchU16(image, out, upper, lower);
         return out;
@@ -178,11 +178,11 @@ cv::Mat seuil_image_force(cv::Mat& image, double upper, double lower) {
 }
 
 cv::Mat create_circular_mask(int height, int width, double cx, double cy, double radius, double feather) {
-    cv::Mat mask(height, width, CV_32F);
+    cv::Mat mask(height, width, CV_64F);
     const Feather edge{radius, feather};
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
-            featherRow(edge, cx, (y - cy) * (y - cy), width, mask.ptr<float>(y));
+            featherRow(edge, cx, (y - cy) * (y - cy), width, mask.ptr<double>(y));
         }
     });
     return mask;
@@ -191,10 +191,10 @@ cv::Mat create_circular_mask(int height, int width, double cx, double cy, double
 cv::Mat blend_images(const cv::Mat& background, const cv::Mat& foreground, const cv::Mat& mask) {
     CV_Assert(background.channels() == 1 && foreground.channels() == 1 && mask.channels() == 1);
     CV_Assert(background.size() == foreground.size() && background.size() == mask.size());
-    const cv::Mat m = asDepth(mask, CV_32F);
+    const cv::Mat m = asDepth(mask, CV_64F);
     return blendInto(background, foreground, nullptr,
-                     [&](int y, float* w) {
-                         std::copy_n(m.ptr<float>(y), m.cols, w);
+                     [&](int y, double* w) {
+                         std::copy_n(m.ptr<double>(y), m.cols, w);
                          return std::pair{0, m.cols};
                      });
 }
@@ -240,7 +240,7 @@ cv::Mat helium_process(const cv::Mat& stretched, int radius, const cv::Mat& cont
     const double cx = sum.cols / 2, cy = sum.rows / 2;
     const Feather edge{static_cast<double>(radius - kBlendInset), kFeather};
     return blendInto(stretched, sum, normalise.data(),
-                     [&](int y, float* w) { return featherRow(edge, cx, (y - cy) * (y - cy), sum.cols, w); });
+                     [&](int y, double* w) { return featherRow(edge, cx, (y - cy) * (y - cy), sum.cols, w); });
 }
 
 std::string continuum_name(const std::string& image_path) {

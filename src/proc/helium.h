@@ -22,11 +22,11 @@ inline constexpr int kBlendInset = 16;
 inline constexpr int kFeather = 15;
 
 // Clamps `image` at `upper` in place and returns (value - lower) * 65535 / (upper - lower) as
-// CV_32F, negative results set to 0. One plane, any depth. Throws std::invalid_argument when upper
+// CV_64F (double precision, as every later step computes), negative results set to 0. One plane, any depth. Throws std::invalid_argument when upper
 // is not above lower.
 cv::Mat seuil_image_force(cv::Mat& image, double upper, double lower);
 
-// A CV_32F mask of height x width whose value at column x, row y is
+// A CV_64F mask of height x width whose value at column x, row y is
 // (radius + feather - d) / feather clamped to 0..1, d the distance to (cx, cy): 1 up to `radius`,
 // falling linearly to 0 at radius + feather.
 cv::Mat create_circular_mask(int height, int width, double cx, double cy, double radius, double feather);
@@ -37,7 +37,7 @@ cv::Mat blend_images(const cv::Mat& background, const cv::Mat& foreground, const
 
 // The stretch before the correction. For FITS data: shift to a minimum of 100 (16-bit,
 // saturating), then seuil_image_force between the 99.99th percentile (whole number) and 0, which
-// gives CV_32F. Otherwise the image as unsigned 16-bit, unstretched. One plane.
+// gives CV_64F. Otherwise the image as unsigned 16-bit, unstretched. One plane.
 cv::Mat helium_stretch(const cv::Mat& image, bool fits);
 
 // Everything after the stretch, for a disk of radius R centred in the image: row-median

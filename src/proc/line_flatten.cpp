@@ -267,9 +267,10 @@ cv::Mat median_flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis ax
         case CV_32F: return flatten<float>(image, mask, axis);
         case CV_64F: return flatten<double>(image, mask, axis);
         default: {
+            // Signed data: in double precision, as everything else here.
             cv::Mat f;
-            image.convertTo(f, CV_32F);
-            return flatten<float>(f, mask, axis);
+            image.convertTo(f, CV_64F);
+            return flatten<double>(f, mask, axis);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/print.h"
+#include "core/stop.h"
 #include "proc/colorise.h"
 #include "proc/helium.h"
 #include "proc/levels.h"
@@ -59,8 +60,10 @@ ProcTab::ProcTab(app::TabContext& ctx)
       sharplow_radio_(ctx.widget<QRadioButton>("proc_sharplow_radio")),
       sharpmedium_radio_(ctx.widget<QRadioButton>("proc_sharpmedium_radio")),
       color_combo_(ctx.widget<QComboBox>("proc_color_combo")),
-      add_conti_check_(ctx.widget<QCheckBox>("proc_add_conti_check")) {
+      add_conti_check_(ctx.widget<QCheckBox>("proc_add_conti_check")),
+      job_(new app::TabJob(ctx.guard(), this)) {
     setObjectName(QStringLiteral("proc_tab"));
+    job_->setObjectName(QStringLiteral("proc_job"));
     // The automatic choice has a terse text; its item explains itself as the combo does.
     const int autoIndex = color_combo_->findText(QString::fromLatin1(kAutoLine));
     if (autoIndex >= 0) color_combo_->setItemData(autoIndex, color_combo_->toolTip(), Qt::ToolTipRole);
@@ -90,13 +93,31 @@ ProcTab::ProcTab(app::TabContext& ctx)
             imageActions_.push_back(button);
         }
     }
+    // Sharpening, colouring, the helium line and flattening a large image, and saving it, run
+    // as a job; meanwhile the tab's own buttons and choices wait, the view and the other tabs
+    // do not.
+    std::vector<QWidget*> inputs{sharpnone_radio_, sharplow_radio_, sharpmedium_radio_, color_combo_, add_conti_check_,
+                                 crop_x_text_, crop_y_text_};
+    for (const Button& b : buttons) inputs.push_back(ctx.widget<QPushButton>(b.name));
+    if (auto* strong = ctx.window()->findChild<QRadioButton*>("proc_sharphigh_radio")) inputs.push_back(strong);
+    job_->setInputs(std::move(inputs));
+}
+
+void ProcTab::showWhenDone(const char* handler, std::function<std::optional<cv::Mat>()> operation,
+                           std::function<std::string(const cv::Mat&)> made_by) {
+    auto result = std::make_shared<std::optional<cv::Mat>>();
+    job_->start(
+        QString::fromLatin1(handler), [operation = std::move(operation), result](app::JobContext&) { *result = operation(); },
+        [this, result, made_by = std::move(made_by)] {
+            if (*result) show(**result, false, made_by(**result));
+        });
 }
 
 void ProcTab::show(const cv::Mat& image, bool fit, const std::string& made_by) {
     // A coloured result is shown on the full 8-bit scale, as the file saved from it will look;
     // other images are levelled to their own range.
     const bool colour8 = image.type() == CV_8UC3;
-    view_->setImage(transpose_for_view(image), fit, !colour8);
+    view_->setImage(image, fit, !colour8);
     if (colour8) view_->setLevels(0, 255);
     setSizeLabels(image.cols, image.rows);
     shownSuffix_ = made_by;
@@ -148,19 +169,22 @@ void ProcTab::proc_open() {
 
 void ProcTab::proc_apply() {
     if (original_data_.empty()) return;
-    BusyCursor busy;
-    cv::Mat image = original_data_.clone();
     const int level = sharpeningLevel();
-    if (level > 0) {
-        image = sharpenImage(image, level);
-        ctx_.state().sharp_level = level;
-    }
+    if (level > 0) ctx_.state().sharp_level = level;
     const std::string choice = color_combo_->currentText().toStdString();
-    const auto result = apply_colour(choice, image);
-    if (!result) return;
-    if (choice == kAutoLine) print(pel::tr(kMsgAutoLine), auto_line(disk_peak(reduce_to_8bit(image))));
-    const bool coloured = result->channels() == 3 && original_data_.channels() == 1;
-    show(*result, false, coloured ? "_col" : level > 0 ? "_sharp" : "");
+    showWhenDone(
+        "proc_apply",
+        [original = original_data_, level, choice]() -> std::optional<cv::Mat> {
+            cv::Mat image = original.clone();
+            if (level > 0) image = sharpenImage(image, level);
+            auto result = apply_colour(choice, image);
+            if (result && choice == kAutoLine) print(pel::tr(kMsgAutoLine), auto_line(disk_peak(reduce_to_8bit(image))));
+            return result;
+        },
+        [greyOriginal = original_data_.channels() == 1, level](const cv::Mat& result) -> std::string {
+            const bool coloured = result.channels() == 3 && greyOriginal;
+            return coloured ? "_col" : level > 0 ? "_sharp" : "";
+        });
 }
 
 void ProcTab::proc_undo() {
@@ -194,7 +218,7 @@ void ProcTab::proc_crop() {
     // Same zoom, and the kept pixels stay where they were on the screen.
     const QRectF seen = view_->viewRange();
     const cv::Rect r = box->rect();
-    show(crop_image(view_->imageInImageOrientation(), *box), false, shownSuffix_ + "_crop");
+    show(crop_image(view_->image(), *box), false, shownSuffix_ + "_crop");
     view_->setRange(seen.translated(-r.x, -r.y));
 }
 
@@ -206,29 +230,34 @@ void ProcTab::proc_saveas() {
     const QString name = ctx_.dialogs().saveFileAs(ctx_.window(), qtr(kSaveTitle),
                                                    QString::fromStdString(ctx_.state().working_dir), proposed, filters);
     if (name.isEmpty()) return;
-    BusyCursor busy;
-    try {
-        save_proc_image(name.toStdString(), view_->imageInImageOrientation());
-    } catch (const std::exception&) {
-        // The reason the writer gives is its own business; the user needs the file's name.
-        print(pel::tr(kMsgNotWritten) + name.toStdString());
-    }
+    job_->start(QStringLiteral("proc_saveas"), [path = name.toStdString(), image = view_->image()](app::JobContext&) {
+        try {
+            save_proc_image(path, image);
+        } catch (const Stopped&) {
+            throw;
+        } catch (const std::exception&) {
+            // The reason the writer gives is its own business; the user needs the file's name.
+            print(pel::tr(kMsgNotWritten) + path);
+        }
+    });
 }
 
 void ProcTab::proc_helium() {
     if (original_data_.empty()) return;
-    BusyCursor busy;
     // ORVA's log and its Complements folder lie beside the image, wherever the working
     // directory has moved since it was opened.
-    const auto result = helium_action(original_data_, file_proc_, get_dirpath(file_proc_), add_conti_check_->isChecked());
-    if (result) show(*result, false, "_he");
+    showWhenDone(
+        "proc_helium",
+        [original = original_data_, file = file_proc_, conti = add_conti_check_->isChecked()] {
+            return helium_action(original, file, get_dirpath(file), conti);
+        },
+        [](const cv::Mat&) { return std::string("_he"); });
 }
 
 void ProcTab::proc_magnet() {
     if (original_data_.empty()) return;
-    BusyCursor busy;
-    const auto result = flatten_disk(original_data_);
-    if (result) show(*result, false, "_flat");
+    showWhenDone("proc_magnet", [original = original_data_] { return flatten_disk(original); },
+                 [](const cv::Mat&) { return std::string("_flat"); });
 }
 
 }  // namespace pel::proc

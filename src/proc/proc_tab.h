@@ -6,10 +6,12 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/job.h"
 #include "app/tab_context.h"
 #include "proc/proc_image.h"
 
@@ -38,15 +40,21 @@ public:
 
     // Full path of the open image ("" before the first one).
     const std::string& file_proc() const { return file_proc_; }
-    // The image as read (image orientation; colour planes in red, green, blue order).
+    // The image as read (colour planes in red, green, blue order).
     const cv::Mat& original_data() const { return original_data_; }
+    // The tab's job (an operation on the whole image, or a save).
+    app::TabJob* job() const { return job_; }
 
 private:
-    // Shows an image (image orientation) made by the operation of that name suffix ("" for the
-    // image as read, "_col", "_crop", ...). A first image is fitted; later ones keep zoom and pan
-    // unless `fit`. Levels are always recomputed; the size labels give the image's size, which
-    // the crop takes as that of what is shown.
+    // Shows an image made by the operation of that name suffix ("" for the image as read,
+    // "_col", "_crop", ...). A first image is fitted; later ones keep zoom and pan unless `fit`.
+    // Levels are always recomputed; the size labels give the image's size, which the crop takes
+    // as that of what is shown.
     void show(const cv::Mat& image, bool fit, const std::string& made_by);
+    // Runs `operation` on the tab's job and shows its result (nothing when it gives none), made
+    // by the operation `made_by` names from that result.
+    void showWhenDone(const char* handler, std::function<std::optional<cv::Mat>()> operation,
+                      std::function<std::string(const cv::Mat&)> made_by);
     void setSizeLabels(int width, int height);
     // Takes the crop preview off the view when it is there.
     void removePreview();
@@ -67,6 +75,7 @@ private:
     QComboBox* color_combo_;
     QCheckBox* add_conti_check_;
     std::vector<QPushButton*> imageActions_;  // enabled once an image is open
+    app::TabJob* job_;
 
     std::string file_proc_;
     cv::Mat original_data_;

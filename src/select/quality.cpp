@@ -1,19 +1,19 @@
 #include "select/quality.h"
 
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
-#include <thread>
 
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
-#include "select/png_region.h"
 
 namespace pel {
 
@@ -60,16 +60,12 @@ int quality_of_image(const cv::Mat& image) {
 
 cv::Mat read_quality_window(const std::string& path) {
     const std::string ext = get_extension(path);
-    if (ext == "png") {
-        if (auto win = read_png_region(path, quality_window)) return *win;
-    } else if (ext == "fits") {
+    if (ext == "png" || ext == "jpg") return read_image_region(path, quality_window);
+    if (ext == "fits") {
         const cv::Mat img = read_fits_image(path).image;
         return img(quality_window(img.rows, img.cols));
-    } else if (ext != "jpg") {
-        throw IoError("cannot read " + path + ": not a png, jpg or fits file");
     }
-    const cv::Mat img = read_image(path);
-    return img(quality_window(img.rows, img.cols));
+    throw IoError("cannot read " + path + ": not a png, jpg or fits file");
 }
 
 int img_variance(const std::string& path) {
@@ -85,56 +81,31 @@ std::optional<std::vector<int>> compute_quality_indices(const std::vector<std::s
     const std::size_t total = paths.size();
     std::vector<int> result(total, -1);
     if (total == 0) return result;
-    std::size_t workers = threads > 0 ? static_cast<std::size_t>(threads)
-                                      : std::max(1u, std::thread::hardware_concurrency());
-    workers = std::min(workers, total);
-
-    std::atomic<std::size_t> next{0};
+    // The images are independent: one per worker, the workers a pool of their own so that the
+    // count asked for holds whatever else the program runs.
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
+    std::vector<std::size_t> order(total);
+    for (std::size_t i = 0; i < total; ++i) order[i] = i;
     std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable changed;
+    std::mutex mutex;  // one progress call at a time, the count going up
     std::size_t done = 0;
-    auto work = [&] {
-        while (!stop) {
-            const std::size_t i = next++;
-            if (i >= total) return;
-            result[i] = img_variance(paths[i]);
-            {
-                std::lock_guard lock(mutex);
-                ++done;
-            }
-            changed.notify_one();
+    std::exception_ptr failure;
+    QtConcurrent::blockingMap(&pool, order, [&](std::size_t i) {
+        if (stop) return;
+        result[i] = img_variance(paths[i]);
+        if (!progress) return;
+        std::lock_guard lock(mutex);
+        if (stop) return;
+        try {
+            if (!progress(++done, total)) stop = true;
+        } catch (...) {
+            failure = std::current_exception();
+            stop = true;
         }
-    };
-
-    bool cancelled = false;
-    {
-        std::vector<std::jthread> pool;
-        // Destroyed before the pool joins: a throwing callback stops the workers at once.
-        struct StopOnExit {
-            std::atomic<bool>& flag;
-            ~StopOnExit() { flag = true; }
-        } stopOnExit{stop};
-        for (std::size_t t = 0; t < workers; ++t) pool.emplace_back(work);
-
-        std::unique_lock lock(mutex);
-        std::size_t reported = static_cast<std::size_t>(-1);
-        for (;;) {
-            changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return done != reported; });
-            const std::size_t now = done;
-            if (now == total) break;
-            lock.unlock();
-            const bool go = !progress || progress(now, total);
-            lock.lock();
-            reported = now;
-            if (!go) {
-                cancelled = true;
-                break;
-            }
-        }
-    }
-    if (cancelled) return std::nullopt;
-    if (progress) progress(total, total);
+    });
+    if (failure) std::rethrow_exception(failure);
+    if (stop) return std::nullopt;
     return result;
 }
 

@@ -48,14 +48,13 @@ cv::Mat read_quality_window(const std::string& path);
 // sample type the median refuses. Never throws.
 int img_variance(const std::string& path);
 
-// Called in the calling thread while indices are computed, with the number of images done and
-// the total, after each image and about every 100 ms in between, so that a window can repaint
-// and process events. Returning false stops the computation.
+// Called after each image with the number of images done and the total, on the worker that
+// measured it (one call at a time, the count going up). Returning false stops the computation:
+// the images under way are finished, no other is started.
 using QualityProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // The indices of the files, in their order, computed on `threads` worker threads (0: one per
-// core; the images are independent). The calling thread only reports progress. Returns nothing
-// when the progress callback asked to stop.
+// core; the images are independent). Returns nothing when the progress callback asked to stop.
 std::optional<std::vector<int>> compute_quality_indices(const std::vector<std::string>& paths,
                                                         const QualityProgress& progress = {},
                                                         int threads = 0);

@@ -1,24 +1,20 @@
 #include "select/select_list.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
 #include "core/errors.h"
+#include "core/wildcard.h"
 
 namespace pel {
 
-bool matches_pattern(const std::string& name, const std::string& pattern) {
-    // No flags: '*' crosses dots and slashes alike; a backslash is an ordinary character, as in
-    // the patterns of the open dialogs.
-    return ::fnmatch(pattern.c_str(), name.c_str(), FNM_NOESCAPE) == 0;
-}
+bool matches_pattern(const std::string& name, const std::string& pattern) { return Wildcard(pattern).matches(name); }
 
 std::vector<std::string> list_images(const std::string& dir, const std::string& pattern) {
     namespace fs = std::filesystem;
     std::vector<std::string> names;
+    const Wildcard wanted(pattern);
     std::error_code ec;
     fs::directory_iterator it(dir.empty() ? "." : dir, ec), end;
     if (ec) throw IoError("cannot list " + dir + ": " + ec.message());
@@ -27,7 +23,7 @@ std::vector<std::string> list_images(const std::string& dir, const std::string& 
         std::error_code typeError;
         if (it->is_directory(typeError)) continue;
         const std::string name = it->path().filename().string();
-        if (matches_pattern(name, pattern)) names.push_back(name);
+        if (wanted.matches(name)) names.push_back(name);
     }
     if (ec) throw IoError("cannot list " + dir + ": " + ec.message());
     std::sort(names.begin(), names.end());

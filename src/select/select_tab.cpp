@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "core/image_io.h"
 #include "core/print.h"
 #include "core/selection_list.h"
+#include "core/stop.h"
 #include "select/quality.h"
 #include "select/select_list.h"
 #include "widgets/image_view.h"
@@ -52,8 +54,17 @@ SelectTab::SelectTab(app::TabContext& ctx)
       refView_(ctx.view("select_image_view_ref")),
       view_(ctx.view("select_image_view")),
       refLbl_(ctx.widget<QLabel>("select_file_lbl")),
-      curLbl_(ctx.widget<QLabel>("select_filesel_lbl")) {
+      curLbl_(ctx.widget<QLabel>("select_filesel_lbl")),
+      job_(new app::TabJob(ctx.guard(), this)) {
     app::Guard& g = ctx.guard();
+    // While the indices are computed, nothing that lists, reorders or edits the scans can be
+    // used; the two views keep working.
+    std::vector<QWidget*> inputs{patternCombo_, filesList_, selList_};
+    for (QPushButton* b : ctx.window()->findChildren<QPushButton*>())
+        if (b->objectName().startsWith(QLatin1String("select_"))) inputs.push_back(b);
+    job_->setObjectName(QStringLiteral("select_job"));
+    job_->setInputs(std::move(inputs));
+    job_->setStoppedLine(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Calcul des indices de qualité interrompu")));
     auto button = [&](const char* name, const char* handler, void (SelectTab::*slot)()) {
         g.connect(ctx.widget<QPushButton>(name), &QPushButton::clicked, handler, [this, slot] { (this->*slot)(); });
     };
@@ -125,7 +136,7 @@ void SelectTab::display_select_image_png(const std::string& name, int viewport) 
         } else {
             image = read_image(path);
         }
-        view->setImage(transpose_for_view(image), false, true);
+        view->setImage(image, false, true);
     } catch (const std::exception& e) {
         // A scan that went missing or cannot be shown: an empty view rather than another
         // scan's picture under its name.
@@ -160,51 +171,63 @@ void SelectTab::clearList() {
     filesList_->clear();
 }
 
-std::optional<std::vector<int>> SelectTab::computeIndices(const std::string& folder,
-                                                          const std::vector<std::string>& names) {
+void SelectTab::rebuild(const std::string& folder, std::vector<std::string> names) {
     const std::vector<std::string> paths = FileList::in_folder(folder, names).paths;
+    const int total = static_cast<int>(paths.size());
 
-    // Modal once shown: the window paints meanwhile, and only the dialog's own button takes
-    // input, so no other handler can run in the middle of this one.
-    QProgressDialog progress(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Calcul des indices de qualité")),
-                             // "Annuler" alone is the processing tab's undo.
-                             QCoreApplication::translate("main_wnd_UI", "Annuler", "stop a running computation"), 0,
-                             static_cast<int>(paths.size()),
-                             ctx_.window());
-    progress.setWindowTitle(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Indices de qualité")));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(kProgressDelayMs);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setValue(0);
-    QStatusBar* bar = ctx_.statusBar();
+    // Shown only when the indices take a while; its cancel stops the job between images.
+    const QString text = trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Calcul des indices de qualité"));
+    auto* progress = new QProgressDialog(text,
+                                         // "Annuler" alone is the processing tab's undo.
+                                         QCoreApplication::translate("main_wnd_UI", "Annuler", "stop a running computation"),
+                                         0, total, ctx_.window());
+    progress->setWindowTitle(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Indices de qualité")));
+    progress->setWindowModality(Qt::NonModal);
+    progress->setMinimumDuration(kProgressDelayMs);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    progress->setValue(0);
+    QPointer<QStatusBar> bar = ctx_.statusBar();
     const QString what = trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Indices de qualité"));
-
-    auto indices = compute_quality_indices(paths, [&](std::size_t done, std::size_t total) {
+    connect(progress, &QProgressDialog::canceled, job_, &app::TabJob::stop);
+    const auto shown = connect(job_, &app::TabJob::valueChanged, progress, [progress, bar, text, what, total](int done) {
         const QString count = QStringLiteral("%1 / %2").arg(done).arg(total);
-        progress.setLabelText(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Calcul des indices de qualité")) + " " + count);
+        progress->setLabelText(text + " " + count);
+        progress->setValue(done);
         if (bar) bar->showMessage(what + " " + count);
-        progress.setValue(static_cast<int>(done));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return !progress.wasCanceled();
     });
-    if (bar) bar->clearMessage();
-    progress.hide();
-    if (!indices) pel::print(pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Calcul des indices de qualité interrompu")));
-    return indices;
+    connect(job_, &app::TabJob::finished, progress, [progress, bar, shown] {
+        disconnect(shown);
+        if (bar) bar->clearMessage();
+        progress->hide();
+        progress->deleteLater();
+    }, Qt::SingleShotConnection);
+
+    auto indices = std::make_shared<std::vector<int>>();
+    const bool started = job_->start(
+        QStringLiteral("refresh_select_list"),
+        [paths, indices](app::JobContext& job) {
+            auto r = compute_quality_indices(paths, [&job](std::size_t done, std::size_t) {
+                job.setValue(static_cast<int>(done));
+                return !job.stopRequested();
+            });
+            if (!r) throw Stopped();
+            *indices = std::move(*r);
+        },
+        [this, folder, names = std::move(names), indices]() mutable {
+            showList(folder, std::move(names), std::move(*indices));
+        });
+    if (!started) progress->deleteLater();
 }
 
-bool SelectTab::rebuild(const std::string& folder, std::vector<std::string> names) {
-    auto indices = computeIndices(folder, names);
-    if (!indices) return false;
-    state_.setList(folder, std::move(names), std::move(*indices));
+void SelectTab::showList(const std::string& folder, std::vector<std::string> names, std::vector<int> indices) {
+    state_.setList(folder, std::move(names), std::move(indices));
     filesList_->clear();
     for (const auto& n : state_.names()) filesList_->addItem(qs(n));
     showReference();
     showCurrent();
     refView_->setXLink(view_);
     refView_->setYLink(view_);
-    return true;
 }
 
 void SelectTab::listDirectory(const std::string& dir, const QString& pattern) {
@@ -332,9 +355,8 @@ void SelectTab::flip(FlipAxis axis) {
     if (state_.empty()) return;
     const std::string path = state_.path(state_.currentName());
     const cv::Mat flipped = flip_image_file(path, axis);
-    const cv::Mat shown = transpose_for_view(flipped);
-    view_->setImage(shown, false, true);
-    if (state_.reference() == state_.current()) refView_->setImage(shown, false, true);
+    view_->setImage(flipped, false, true);
+    if (state_.reference() == state_.current()) refView_->setImage(flipped, false, true);
     pel::print(path + pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " enregistré")));
 }
 

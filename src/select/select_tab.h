@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/job.h"
 #include "app/tab_context.h"
 #include "select/flip_file.h"
 #include "select/select_state.h"
@@ -46,6 +47,8 @@ public:
     void select_flip_hb();
     void select_flip_dg();
 
+    // The tab's job (the quality indices of a listing).
+    app::TabJob* job() const { return job_; }
     // The pattern last chosen in the combo box.
     const QString& select_pattern() const { return select_pattern_; }
     const SelectState& state() const { return state_; }
@@ -57,10 +60,11 @@ private:
     // Lists `dir` with `pattern`, computes the indices and rebuilds; an empty list of that
     // folder when no name matches, the list as it was when the user stops the computation.
     void listDirectory(const std::string& dir, const QString& pattern);
-    // Computes the indices of the names of `folder` with progress shown and rebuilds the list
-    // from them. Returns false when the user stopped the computation.
-    bool rebuild(const std::string& folder, std::vector<std::string> names);
-    std::optional<std::vector<int>> computeIndices(const std::string& folder, const std::vector<std::string>& names);
+    // Starts the tab's job: the indices of the names of `folder`, with a progress dialog whose
+    // cancel stops it; the list of that folder is rebuilt from them when they are all there. A
+    // stopped computation leaves the list as it was.
+    void rebuild(const std::string& folder, std::vector<std::string> names);
+    void showList(const std::string& folder, std::vector<std::string> names, std::vector<int> indices);
     // The folder a new pattern lists: the list's, or the working directory before any list.
     std::string listFolder() const;
     // Empties the listed scans and their list widget.
@@ -88,6 +92,7 @@ private:
     ImageView* view_;
     QLabel* refLbl_;
     QLabel* curLbl_;
+    app::TabJob* job_;
 };
 
 }  // namespace pel::select

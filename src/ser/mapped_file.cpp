@@ -1,48 +1,28 @@
 #include "ser/mapped_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/errors.h"
 
 namespace pel::ser {
 
-MappedFile::MappedFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw IoError("cannot open " + path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        throw IoError("cannot read " + path + ": " + std::strerror(err));
-    }
-    size_ = static_cast<std::uint64_t>(st.st_size);
+MappedFile::MappedFile(const std::string& path) : file_(QString::fromStdString(path)) {
+    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw IoError("cannot open " + path + ": " + file_.errorString().toStdString());
+    size_ = static_cast<std::uint64_t>(file_.size());
     if (size_ > 0) {
-        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
-        if (p == MAP_FAILED) {
-            const int err = errno;
-            ::close(fd);
-            throw IoError("cannot map " + path + ": " + std::strerror(err));
-        }
-        data_ = static_cast<const std::uint8_t*>(p);
+        data_ = file_.map(0, static_cast<qint64>(size_));
+        if (!data_) throw IoError("cannot map " + path + ": " + file_.errorString().toStdString());
     }
-    fd_ = fd;
 }
 
-MappedFile::~MappedFile() {
-    if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
-    if (fd_ >= 0) ::close(fd_);
-}
+MappedFile::~MappedFile() = default;
 
 bool MappedFile::holds(std::uint64_t end) const {
     if (end > size_) return false;
-    struct stat st {};
-    return ::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >= end;
+    // The size on disk now, not when the file was opened (QFile asks the system each time).
+    const std::lock_guard lock(sizeMutex_);
+    return static_cast<std::uint64_t>(file_.size()) >= end;
 }
 
 namespace {

@@ -4,9 +4,11 @@
 // A spectroheliograph scan is often several gigabytes: frames are handed out as views on the
 // mapping instead of being copied. The pages are only read from disk when a frame is touched.
 
+#include <QFile>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <opencv2/core.hpp>
 #include <string>
 
@@ -22,6 +24,8 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     const std::uint8_t* data() const { return data_; }
+    // The open file itself: it stays this file even when the path is given to another one since.
+    int descriptor() const { return file_.handle(); }
     std::uint64_t size() const { return size_; }
     // True while the file on disk still holds `end` bytes. Touching a mapped page beyond the end
     // of a file that another program cut short would kill the process (SIGBUS): readers check
@@ -29,9 +33,12 @@ public:
     bool holds(std::uint64_t end) const;
 
 private:
+    // Qt maps the file the way each desktop system does it (mmap, or CreateFileMapping and
+    // MapViewOfFile on Windows) and unmaps it when the file object goes.
+    mutable QFile file_;
+    mutable std::mutex sizeMutex_;  // QFile is not to be asked from two threads at once
     const std::uint8_t* data_ = nullptr;
     std::uint64_t size_ = 0;
-    int fd_ = -1;
 };
 
 // A 2-D view of `rows` x `cols` elements of `type` starting at `offset` in the mapping.

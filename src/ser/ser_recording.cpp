@@ -1,18 +1,19 @@
 #include "ser/ser_recording.h"
 
+#include <QFile>
+
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "core/file_names.h"
 #include "core/orva.h"
 #include "core/print.h"
+#include "core/stop.h"
+#include "ser/kernel_copy.h"
 #include "ser/mapped_file.h"
 
 namespace pel::ser {
@@ -21,13 +22,13 @@ namespace {
 
 // A capture cut short misses a few frames at the end; a header that announces many more frames
 // than the file holds is broken. Beyond this many missing frames, one line tells the run instead
-// of one line per frame (millions of lines would flood the console), and trimming refuses to
-// repeat the last frame that often (it would only fill the disk).
+// of one line per frame (millions of lines would flood the console).
 constexpr std::int64_t kMissingFramesMax = 1000;
 
 }  // namespace
 
 SerRecording::SerRecording(const std::string& path) : file_(std::make_unique<Serfile>(path)) {
+    check_ser_recording(*file_);
     geometry_ = file_->geometry();
     count_ = std::max<std::int64_t>(file_->getLength(), 0);
     held_ = file_->framesHeld();
@@ -137,87 +138,94 @@ TrimRange clamp_trim_range(TrimRange r, std::uint64_t frameCount) {
     return r;
 }
 
+std::optional<TrimRange> check_trim_range(const SerRecording& src, TrimRange range) {
+    if (range.first > range.last) {
+        print(tr(kTrimStartAfterEnd), std::to_string(range.first) + " > " + std::to_string(range.last));
+        return std::nullopt;
+    }
+    const auto held = static_cast<std::uint64_t>(src.framesHeld());
+    if (range.first > held) {
+        print(tr(kTrimNoFrameHeld), std::to_string(range.first) + " .. " + std::to_string(range.last));
+        print(src.sizeProblem());
+        return std::nullopt;
+    }
+    if (range.last > held) {
+        print(src.sizeProblem());
+        range.last = held;
+    }
+    return range;
+}
+
 namespace {
 
-// Copies `bytes` from the source file at `from` to the open file `dst` at `to`, in the kernel
-// when it can (no pass through user memory), else from the mapping.
-void copyRange(const SerRecording& src, std::uint64_t from, int dst, std::uint64_t to, std::uint64_t bytes,
-               const std::string& outName) {
-    const int in = ::open(src.path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (in >= 0) {
-        loff_t inOff = static_cast<loff_t>(from), outOff = static_cast<loff_t>(to);
-        std::uint64_t left = bytes;
-        while (left > 0) {
-            const ssize_t n = ::copy_file_range(in, &inOff, dst, &outOff, std::min<std::uint64_t>(left, 1u << 30), 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            left -= static_cast<std::uint64_t>(n);
-        }
-        ::close(in);
-        from += bytes - left;
-        to += bytes - left;
-        bytes = left;
-    }
-    const auto map = src.file().mapping();
-    if (from > map->size() || map->size() - from < bytes || !map->holds(from + bytes))
-        throw FrameError("cannot copy frames of " + src.path() + ": the file was cut short");
-    const std::uint8_t* p = map->data() + from;
+// Bytes copied between two looks at a stop request: a fraction of a second of disk time.
+constexpr std::uint64_t kCopyChunk = std::uint64_t(1) << 26;
+
+void writeAll(QFile& dst, const std::uint8_t* p, std::uint64_t bytes, std::uint64_t to, const std::string& outName,
+              const std::stop_token& stop) {
+    if (bytes > 0 && !dst.seek(static_cast<qint64>(to)))
+        throw IoError("cannot write " + outName + ": " + dst.errorString().toStdString());
     while (bytes > 0) {
-        const ssize_t n = ::pwrite(dst, p, std::min<std::uint64_t>(bytes, 1u << 26), static_cast<off_t>(to));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw IoError("cannot write " + outName + ": " + std::strerror(errno));
+        stop_point(stop);
+        const qint64 n =
+            dst.write(reinterpret_cast<const char*>(p), static_cast<qint64>(std::min<std::uint64_t>(bytes, kCopyChunk)));
+        if (n <= 0) throw IoError("cannot write " + outName + ": " + dst.errorString().toStdString());
         p += n;
-        to += static_cast<std::uint64_t>(n);
         bytes -= static_cast<std::uint64_t>(n);
     }
 }
 
-}  // namespace
-
-std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange range) {
-    range = clamp_trim_range(range, static_cast<std::uint64_t>(src.frameCount()));
-    const std::uint64_t n = range.count();
-    const std::uint64_t frameBytes = src.file().geometry().frameBytes;
-    const std::uint64_t held = static_cast<std::uint64_t>(src.framesHeld());
-    if (n > 0 && range.last > held && range.last - std::max(held, range.first - 1) > kMissingFramesMax)
-        throw FrameError("cannot trim " + src.path() + ": frames " + std::to_string(held + 1) + " to " +
-                         std::to_string(range.last) + " (from 1) are not in the file, the header is broken");
-    std::int64_t written = 0;
-    write_replacing(out, [&](const std::string& tmp) {
-        Serfile dst(tmp, true, src.header());
-        dst.createNewHeader(src.header());  // the source's header with FrameCount 0
-        if (n > 0) {
-            const int fd = ::open(tmp.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd < 0) throw IoError("cannot open " + tmp + ": " + std::strerror(errno));
-            try {
-                const std::uint64_t first = range.first - 1, end = range.last;  // [first, end) from 0
-                std::uint64_t to = kSerHeaderSize;
-                // Frames the file holds go across in one piece.
-                if (first < held) {
-                    const std::uint64_t k = std::min(end, held) - first;
-                    copyRange(src, kSerHeaderSize + first * frameBytes, fd, to, k * frameBytes, out);
-                    to += k * frameBytes;
-                }
-                // Frames announced but not in the file repeat the last frame it holds.
-                for (std::uint64_t f = std::max(first, held); f < end; ++f) {
-                    copyRange(src, kSerHeaderSize + (held - 1) * frameBytes, fd, to, frameBytes, out);
-                    to += frameBytes;
-                }
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
-            if (::close(fd) != 0) throw IoError("cannot write " + out + ": " + std::strerror(errno));
-            dst.setFrameCount(n);
-        }
-        written = dst.getLength();
-        return true;
-    });
-    return written;
+// Copies `bytes` at `from` in the recording's open file to the open file `dst` at `to`: in the
+// kernel when it can (no pass through user memory), else from the mapping.
+void copyRange(const MappedFile& map, std::uint64_t from, QFile& dst, std::uint64_t to, std::uint64_t bytes,
+               const std::string& srcName, const std::string& outName, const std::stop_token& stop) {
+    if (from > map.size() || map.size() - from < bytes || !map.holds(from + bytes))
+        throw FrameError("cannot copy frames of " + srcName + ": the file was cut short since it was opened");
+    while (bytes > 0) {
+        stop_point(stop);
+        const std::uint64_t chunk = std::min(bytes, kCopyChunk);
+        const std::uint64_t copied = kernel_copy(map.descriptor(), from, dst, to, chunk);
+        from += copied;
+        to += copied;
+        bytes -= copied;
+        if (copied < chunk) break;
+    }
+    writeAll(dst, map.data() + from, bytes, to, outName, stop);
 }
 
-std::int64_t ser_trim_save(const SerRecording& src, const std::string& out, TrimRange range) {
-    const std::int64_t n = trim_ser(src, out, range);
+}  // namespace
+
+std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange range, std::stop_token stop) {
+    range = clamp_trim_range(range, static_cast<std::uint64_t>(src.frameCount()));
+    const auto held = static_cast<std::uint64_t>(src.framesHeld());
+    if (range.first > range.last || range.first > held)
+        throw FrameError("cannot trim " + src.path() + ": the file holds no frame from " + std::to_string(range.first) +
+                         " to " + std::to_string(range.last) + " (from 1); nothing written");
+    range.last = std::min(range.last, held);
+    const std::uint64_t n = range.count();
+    const std::uint64_t frameBytes = src.file().geometry().frameBytes;
+    // The source's own header bytes, with the count of the frames written.
+    std::vector<std::uint8_t> header = src.file().headerBytes();
+    const SerField* count = find_ser_field("FrameCount");
+    for (std::uint64_t i = 0; i < count->width; ++i) header[count->offset + i] = static_cast<std::uint8_t>(n >> (8 * i));
+    const auto map = src.file().mapping();
+    write_replacing(out, [&](const std::string& tmp) {
+        QFile target(QString::fromStdString(tmp));
+        if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            throw IoError("cannot write " + out + ": " + target.errorString().toStdString());
+        writeAll(target, header.data(), header.size(), 0, out, stop);
+        copyRange(*map, kSerHeaderSize + (range.first - 1) * frameBytes, target, kSerHeaderSize, n * frameBytes,
+                  src.path(), out, stop);
+        target.close();
+        if (target.error() != QFileDevice::NoError)
+            throw IoError("cannot write " + out + ": " + target.errorString().toStdString());
+        return true;
+    });
+    return static_cast<std::int64_t>(n);
+}
+
+std::int64_t ser_trim_save(const SerRecording& src, const std::string& out, TrimRange range, std::stop_token stop) {
+    const std::int64_t n = trim_ser(src, out, range, std::move(stop));
     print("write ser trim : ", n);
     print(out);
     return n;

@@ -13,13 +13,15 @@
 //   pel::ser::find_raw_image(path, working_dir);        // ORVA's _raw.png, Complements first
 //   if (auto r = pel::ser::check_trim_fields(start, end)) {
 //       const auto range = pel::ser::clamp_trim_range(*r, rec->frameCount());  // write back to the fields
-//       pel::ser::ser_trim_save(*rec, chosenPath, range);                     // prints "write ser trim : ..."
+//       if (auto frames = pel::ser::check_trim_range(*rec, range))           // refused with a line
+//           pel::ser::ser_trim_save(*rec, chosenPath, *frames);               // prints "write ser trim : ..."
 //   }
 
 #include <QtGlobal>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,9 @@ namespace pel::ser {
 // full (a capture cut short) show the last frame the file holds, as a player would.
 class SerRecording {
 public:
-    // Opens the recording and checks that frame 0 is there. Throws what Serfile throws, and
-    // FrameError when the file holds no whole frame.
+    // Opens the recording and checks that frame 0 is there. Throws what Serfile throws,
+    // InputError when the header cannot be a recording's (check_ser_recording), and FrameError
+    // when the file holds no whole frame.
     explicit SerRecording(const std::string& path);
 
     // Opens like the constructor, then prints, as the SER tab does, each frame index the file
@@ -88,6 +91,10 @@ inline constexpr const char* kTrimStartInvalid =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Valeur trame début doit etre entière et numérique");
 inline constexpr const char* kTrimEndInvalid =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Valeur trame fin doit etre entière et numérique");
+inline constexpr const char* kTrimStartAfterEnd =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Trame début après trame fin, aucun fichier écrit :");
+inline constexpr const char* kTrimNoFrameHeld =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Aucune trame de cette plage dans le fichier, aucun fichier écrit :");
 
 // A frame number typed in a range field: a non-empty run of decimal digits ("2.5", "-1", " 3"
 // and "" are refused). Values beyond 64 bits saturate.
@@ -104,21 +111,33 @@ struct TrimRange {
 std::optional<TrimRange> check_trim_fields(const std::string& startText, const std::string& endText);
 
 // Brings a range into the recording: an end beyond the frame count becomes the frame count, a
-// start of 0 becomes 1. A start beyond the end is kept: it writes a recording of no frames.
+// start of 0 becomes 1. A start beyond the end is kept (check_trim_range refuses it).
 TrimRange clamp_trim_range(TrimRange r, std::uint64_t frameCount);
 
-// Writes frames first .. last (from 1, clamped by the caller) of `src` to `out` with the
-// source's header (sizes, depth, colour, dates), FrameCount the number of frames written and no
-// trailer. Samples are copied byte for byte from the mapping, 8-bit recordings stay 8-bit.
-// A frame the file does not hold is written as the last one it holds; a range reaching more than
-// 1000 frames beyond the end of the file is refused (FrameError: the header is broken). `out` is written through
-// a temporary file, so trimming a recording over itself is safe. Returns the frame count of the
-// new file. Throws Error / IoError (EncodingError for header text that is not ASCII).
-std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange range);
+// The frames of a clamped range that a trim writes: only frames the file holds in full, as for
+// the extraction. Before anything is written, the tab and `pelorin-cli ser trim` ask here:
+// - a start after the end prints kTrimStartAfterEnd with "FIRST > LAST" and gives nullopt;
+// - a range of which the file holds no frame prints kTrimNoFrameHeld with "FIRST .. LAST", then
+//   the line that says how many frames the header announced, and gives nullopt;
+// - a range that reaches beyond the frames held is cut to them, after that same line.
+std::optional<TrimRange> check_trim_range(const SerRecording& src, TrimRange range);
+
+// Writes frames first .. last (from 1; a range check_trim_range gave) of `src` to `out`: the
+// source's 178 header bytes as they stand (text fields copied as read, whatever their encoding;
+// sizes, depth, colour, dates) with FrameCount the number of frames written, then the frames,
+// and no trailer. Everything is copied byte for byte from the file the recording holds open,
+// never from whatever the path names now (a trim over the recording itself replaced it), so
+// 8-bit recordings stay 8-bit. `out` is written through a temporary file, so trimming a
+// recording over itself is safe. Returns the frame count of the new file. Throws FrameError,
+// nothing written, for a range the file holds no frame of; IoError when writing fails. A stop
+// asked through `stop` ends the copy within 64 MiB by throwing Stopped; the temporary file goes
+// and `out` is left as it was.
+std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange range, std::stop_token stop = {});
 
 // The whole trim of the tab and of `pelorin-cli ser trim` once the range is valid and clamped:
 // trim_ser, then prints "write ser trim :  N" and the path on a line of its own.
-std::int64_t ser_trim_save(const SerRecording& src, const std::string& out, TrimRange range);
+std::int64_t ser_trim_save(const SerRecording& src, const std::string& out, TrimRange range,
+                           std::stop_token stop = {});
 
 // Timestamps (100 ns ticks from 1 January of year 1, UTC) as "YYYY-MM-DDTHH:MM:SS.fffffff".
 std::string ser_time_text(std::uint64_t ticks);

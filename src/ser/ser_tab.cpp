@@ -1,8 +1,10 @@
 #include "ser/ser_tab.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -16,6 +18,7 @@
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/print.h"
+#include "core/stop.h"
 #include "ser/ser_recording.h"
 #include "widgets/image_view.h"
 #include "widgets/plot_widget.h"
@@ -29,6 +32,8 @@ constexpr const char* kOpenFailed = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur ouv
 constexpr const char* kRawNotFound = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non trouvé : ");
 constexpr const char* kSaveTitle = QT_TRANSLATE_NOOP("main_wnd_UI", "Sauver fichier ser");
 constexpr const char* kSaveFilter = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers ser (*.ser)");
+constexpr const char* kNoRecording = QT_TRANSLATE_NOOP("main_wnd_UI", "Aucun fichier SER ouvert");
+constexpr const char* kWriteFailed = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur écriture fichier :");
 
 // Which numbering each field uses: the frame label and go-to follow the view's slider (from 0),
 // the trim range follows the frame numbers of `pelorin-cli ser trim` (from 1).
@@ -57,6 +62,26 @@ SerTab::SerTab(app::TabContext& ctx) : TabController(ctx) {
     ser_goto_frame_text_ = ctx.widget<QLineEdit>("ser_goto_frame_text");
     ser_trame_start_text_ = ctx.widget<QLineEdit>("ser_trame_start_text");
     ser_trame_end_text_ = ctx.widget<QLineEdit>("ser_trame_end_text");
+
+    // Writing a trimmed copy of a large recording is a job: the frames can still be browsed
+    // and played meanwhile; opening another recording and the range wait for it.
+    job_ = new app::TabJob(ctx.guard(), this);
+    job_->setObjectName(QStringLiteral("ser_job"));
+    auto* trimButton = ctx.widget<QPushButton>("ser_trim_save_btn");
+    job_->setInputs({ctx.widget("ser_open_btn"), trimButton, ser_trame_start_text_, ser_trame_end_text_});
+    auto* bar = new QProgressBar(trimButton->parentWidget());
+    bar->setObjectName(QStringLiteral("ser_trim_progress_bar"));
+    bar->setRange(0, 0);  // busy: the copy runs in the kernel, its pace is the disk's
+    bar->hide();
+    app::addStopButton(trimButton, "ser_trim_stop_btn");
+    job_->setProgressBar(bar);
+    job_->setStopButton(ctx.widget<QPushButton>("ser_trim_stop_btn"));
+    // The bar sits between the trim button and its Stop button.
+    if (auto* grid = qobject_cast<QGridLayout*>(trimButton->parentWidget()->layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(bar, row, 0, 1, grid->columnCount());
+    }
+    job_->setStoppedLine(qtr(QT_TRANSLATE_NOOP("main_wnd_UI", "Écriture du fichier SER arrêtée")));
 
     ser_frame_nb_lbl_->setToolTip(qtr(kFrameLabelTip));
     ser_goto_frame_text_->setToolTip(qtr(kGotoTip));
@@ -117,9 +142,12 @@ void SerTab::ser_read() {
         // the file's mapping when it is shown.
         std::shared_ptr<const SerRecording> rec = SerRecording::open(file_ser_);
         auto reported = std::make_shared<bool>(false);
-        const auto frameAt = [rec, reported](int f) {
+        // Frames are shown as stored: a mono frame is a view on the mapping, levelled straight
+        // into the picture; only colour goes through luma first.
+        const bool mono = rec->planes() == 1;
+        const auto frameAt = [rec, reported, mono](int f) {
             try {
-                return transpose_for_view(rec->grey16(f));
+                return mono ? rec->frame(f) : rec->grey16(f);
             } catch (const std::exception& e) {
                 // A file cut short by another program since it was opened: say so once; the
                 // view shows the frame black.
@@ -139,14 +167,19 @@ void SerTab::ser_read() {
         const auto raw = find_raw_image(file_ser_, state.working_dir);
         if (raw) {
             flag_raw_ = false;
-            ser_raw_view_->setImage(transpose_for_view(read_image(*raw)));
+            ser_raw_view_->setImage(read_image(*raw));
             ser_raw_filename_lbl_->setText(QString::fromStdString(*raw));
             flag_raw_ = true;
             placeFrameLine(ser_view_->currentIndex());
         } else {
             print(pel::tr(kRawNotFound) + join_path(state.working_dir, raw_image_name(file_ser_)));
             flag_raw_ = false;
+            // The raw image of the previous recording belongs to another scan: it goes, with its
+            // path, its frame line and its marker.
+            clearRawImage();
         }
+        // A column chosen on the previous recording is chosen anew on this one.
+        columnChosen_ = false;
     } catch (const std::exception& e) {
         print(pel::tr(kOpenFailed) + file_ser_);
         print(e.what());
@@ -161,6 +194,16 @@ void SerTab::ser_frame_changed() {
     const int f = ser_view_->currentIndex();
     ser_frame_nb_lbl_->setText(QString::number(f));
     if (flag_raw_) placeFrameLine(f);
+    // Once a column is chosen, its profile and marker follow the frame shown.
+    if (columnChosen_ && rec_ && ser_posx_ < rec_->width()) showProfile(ser_posx_);
+}
+
+void SerTab::clearRawImage() {
+    ser_raw_view_->removeItem(mypoint_);
+    mypoint_ = nullptr;
+    if (ser_raw_view_->holdsItem(v_bar_)) ser_raw_view_->detachItem(v_bar_);
+    ser_raw_view_->clear();
+    ser_raw_filename_lbl_->clear();
 }
 
 void SerTab::placeFrameLine(int frame) {
@@ -229,6 +272,13 @@ void SerTab::ser_posx_next() {
 }
 
 void SerTab::showColumn(int x) {
+    showProfile(x);
+    columnChosen_ = true;
+    ser_view_->removeItem(myline_);
+    myline_ = ser_view_->addLine(QLineF(x, 0, x, rec_->height()), QPen(QColor(0, 150, 0), 2));
+}
+
+void SerTab::showProfile(int x) {
     const int f = ser_view_->currentIndex();
     ser_raw_view_->removeItem(mypoint_);
     mypoint_ = nullptr;
@@ -245,24 +295,42 @@ void SerTab::showColumn(int x) {
     QPen pen(Qt::blue);
     pen.setWidthF(1.5);
     spectre_view_->setCurve(rows, profile, pen)->setName(QStringLiteral("Trame %1").arg(f));
-
-    ser_view_->removeItem(myline_);
-    myline_ = ser_view_->addLine(QLineF(x, 0, x, rec_->height()), QPen(QColor(0, 150, 0), 2));
 }
 
 // ---------------------------------------------------------------- trim
 
 void SerTab::ser_trim_save() {
+    if (!rec_) {
+        print(pel::tr(kNoRecording));
+        return;
+    }
     const auto asked = check_trim_fields(ser_trame_start_text_->text().toStdString(),
                                          ser_trame_end_text_->text().toStdString());
-    if (!asked || !rec_) return;
+    if (!asked) return;
     const TrimRange range = clamp_trim_range(*asked, static_cast<std::uint64_t>(frameCount_));
     if (range.last != asked->last) ser_trame_end_text_->setText(QString::number(range.last));
     if (range.first != asked->first) ser_trame_start_text_->setText(QString::number(range.first));
-    const QString out = ctx_.dialogs().saveFile(ctx_.window(), qtr(kSaveTitle),
-                                                QString::fromStdString(ctx_.state().working_dir), qtr(kSaveFilter));
-    if (out.isEmpty()) return;
-    pel::ser::ser_trim_save(*rec_, out.toStdString(), range);
+    // A range without a frame is refused before a name is asked.
+    const auto frames = check_trim_range(*rec_, range);
+    if (!frames) return;
+    // The dialog proposes the recording's name with "_trim", in the working directory.
+    const std::string proposed = join_path(ctx_.state().working_dir, base_name(rec_->path()) + "_trim.ser");
+    const QString chosen =
+        ctx_.dialogs().saveFile(ctx_.window(), qtr(kSaveTitle), QString::fromStdString(proposed), qtr(kSaveFilter));
+    if (chosen.isEmpty()) return;
+    // A name typed without an extension gets ".ser", so that the SER open dialog lists it.
+    const std::string out = with_default_extension(chosen.toStdString(), ".ser");
+    // The job holds the recording (and its mapping) until it has written the copy.
+    job_->start(QStringLiteral("ser_trim_save"), [rec = rec_, out, range = *frames](app::JobContext& job) {
+        try {
+            pel::ser::ser_trim_save(*rec, out, range, job.stop());
+        } catch (const Stopped&) {
+            throw;
+        } catch (const std::exception& e) {
+            print(pel::tr(kWriteFailed), out);
+            print(e.what());
+        }
+    });
 }
 
 }  // namespace pel::ser

@@ -4,7 +4,7 @@
 // to a new recording.
 //
 // The recording is opened once (SerRecording maps the file); `ser_view` gets a frame source, so
-// that each frame is read from the mapping and transposed for display only when it is shown.
+// that each frame is read from the mapping, as stored, only when it is shown.
 // In the raw image each column is one frame and each row one column of the frames: the yellow
 // line `v_bar` marks the frame shown, the red marker the frame and column of the profile.
 //
@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "app/job.h"
 #include "app/tab_context.h"
 
 class QGraphicsItem;
@@ -62,6 +63,8 @@ public:
     int ser_posx() const { return ser_posx_; }
     const SerRecording* recording() const { return rec_.get(); }
     InfiniteLine* v_bar() const { return v_bar_; }
+    // The tab's job (writing a trimmed recording).
+    app::TabJob* job() const { return job_; }
     QGraphicsItem* mypoint() const { return mypoint_; }
     QGraphicsItem* myline() const { return myline_; }
 
@@ -69,14 +72,19 @@ public:
     static constexpr double kPlayFps = 50.0;
 
 private:
+    // Column x chosen: its profile and marker, and the green line on the frame.
     void showColumn(int x);
+    // The profile of column x in the frame shown, and the red marker on the raw image.
+    void showProfile(int x);
     void placeFrameLine(int frame);
+    void clearRawImage();
 
     std::string file_ser_;
     std::int64_t frameCount_ = 0;
     std::shared_ptr<const SerRecording> rec_;
     bool flag_raw_ = false;
     int ser_posx_ = 0;
+    bool columnChosen_ = false;  // a column was clicked or stepped to on this recording
     InfiniteLine* v_bar_ = nullptr;
     QGraphicsItem* mypoint_ = nullptr;
     QGraphicsItem* myline_ = nullptr;
@@ -93,6 +101,7 @@ private:
     QLineEdit* ser_goto_frame_text_;
     QLineEdit* ser_trame_start_text_;
     QLineEdit* ser_trame_end_text_;
+    app::TabJob* job_;
 };
 
 }  // namespace pel::ser

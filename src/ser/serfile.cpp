@@ -1,18 +1,16 @@
 #include "ser/serfile.h"
 
+#include <QFile>
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <opencv2/imgcodecs.hpp>
+#include <filesystem>
 #include <opencv2/imgproc.hpp>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/file_names.h"
 #include "core/image_io.h"
@@ -94,50 +92,53 @@ void storeLE(std::uint8_t* p, std::uint64_t v, std::uint64_t n) {
     for (std::uint64_t i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// A file descriptor closed on scope exit.
-class Fd {
+// A file opened for one read or write, closed on scope exit. QFile speaks each desktop system's
+// own file calls; unbuffered, so that every write goes to the system at once.
+class OpenFile {
 public:
-    Fd(const std::string& path, int flags, mode_t mode = 0666) : fd_(::open(path.c_str(), flags | O_CLOEXEC, mode)) {
-        if (fd_ < 0) throw IoError("cannot open " + path + ": " + std::strerror(errno));
+    enum Mode { Read, Write, Create };
+    OpenFile(const std::string& path, Mode mode) : file_(QString::fromStdString(path)), path_(path) {
+        QIODevice::OpenMode m = QIODevice::Unbuffered;
+        if (mode == Read) m |= QIODevice::ReadOnly;
+        else if (mode == Write) m |= QIODevice::ReadWrite | QIODevice::ExistingOnly;
+        else m |= QIODevice::ReadWrite | QIODevice::Truncate;
+        if (!file_.open(m)) throw IoError("cannot open " + path + ": " + file_.errorString().toStdString());
     }
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
+    std::uint64_t size() const { return static_cast<std::uint64_t>(file_.size()); }
+
+    void readAt(std::uint8_t* buf, std::uint64_t bytes, std::uint64_t offset) {
+        if (!file_.seek(static_cast<qint64>(offset))) throw FrameError("cannot read " + path_ + ": the file ends early");
+        while (bytes > 0) {
+            const qint64 got = file_.read(reinterpret_cast<char*>(buf), static_cast<qint64>(std::min<std::uint64_t>(bytes, 1u << 30)));
+            if (got <= 0) throw FrameError("cannot read " + path_ + ": the file ends early");
+            buf += got;
+            bytes -= static_cast<std::uint64_t>(got);
+        }
     }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
+
+    void writeAt(const std::uint8_t* buf, std::uint64_t bytes, std::uint64_t offset) {
+        if (!file_.seek(static_cast<qint64>(offset))) throw IoError("cannot write " + path_ + ": " + file_.errorString().toStdString());
+        while (bytes > 0) {
+            const qint64 put = file_.write(reinterpret_cast<const char*>(buf), static_cast<qint64>(std::min<std::uint64_t>(bytes, 1u << 30)));
+            if (put <= 0) throw IoError("cannot write " + path_ + ": " + file_.errorString().toStdString());
+            buf += put;
+            bytes -= static_cast<std::uint64_t>(put);
+        }
+    }
+
+    void resize(std::uint64_t bytes) {
+        if (!file_.resize(static_cast<qint64>(bytes))) throw IoError("cannot write " + path_ + ": " + file_.errorString().toStdString());
+    }
 
 private:
-    int fd_;
+    QFile file_;
+    std::string path_;
 };
 
-void preadAll(int fd, std::uint8_t* buf, std::uint64_t bytes, std::uint64_t offset, const std::string& path) {
-    while (bytes > 0) {
-        const ssize_t got = ::pread(fd, buf, std::min<std::uint64_t>(bytes, 1u << 30), static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) throw FrameError("cannot read " + path + ": the file ends early");
-        buf += got;
-        bytes -= static_cast<std::uint64_t>(got);
-        offset += static_cast<std::uint64_t>(got);
-    }
-}
-
-void pwriteAll(int fd, const std::uint8_t* buf, std::uint64_t bytes, std::uint64_t offset, const std::string& path) {
-    while (bytes > 0) {
-        const ssize_t put = ::pwrite(fd, buf, std::min<std::uint64_t>(bytes, 1u << 30), static_cast<off_t>(offset));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) throw IoError("cannot write " + path + ": " + std::strerror(errno));
-        buf += put;
-        bytes -= static_cast<std::uint64_t>(put);
-        offset += static_cast<std::uint64_t>(put);
-    }
-}
-
 // Writes samples of `sampleBytes` bytes little-endian, swapping on a big-endian host.
-void writeSamples(int fd, const std::uint8_t* data, std::uint64_t bytes, int sampleBytes, std::uint64_t offset,
-                  const std::string& path) {
+void writeSamples(OpenFile& file, const std::uint8_t* data, std::uint64_t bytes, int sampleBytes, std::uint64_t offset) {
     if (kLittleHost || sampleBytes == 1) {
-        pwriteAll(fd, data, bytes, offset, path);
+        file.writeAt(data, bytes, offset);
         return;
     }
     std::vector<std::uint8_t> chunk;
@@ -146,39 +147,26 @@ void writeSamples(int fd, const std::uint8_t* data, std::uint64_t bytes, int sam
         const std::uint64_t n = std::min(step, bytes - done);
         chunk.assign(data + done, data + done + n);
         for (std::uint64_t i = 0; i + 1 < n; i += 2) std::swap(chunk[i], chunk[i + 1]);
-        pwriteAll(fd, chunk.data(), n, offset + done, path);
+        file.writeAt(chunk.data(), n, offset + done);
     }
 }
 
 bool isSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0d) || (c >= 0x1c && c <= 0x1f); }
 
-// Length of the valid UTF-8 sequence at p (0 when invalid).
-std::size_t utf8Length(const unsigned char* p, std::size_t left) {
-    const unsigned char c = p[0];
-    if (c < 0x80) return 1;
-    std::size_t n = 0;
-    std::uint32_t cp = 0, min = 0;
-    if ((c & 0xe0) == 0xc0) n = 2, cp = c & 0x1f, min = 0x80;
-    else if ((c & 0xf0) == 0xe0) n = 3, cp = c & 0x0f, min = 0x800;
-    else if ((c & 0xf8) == 0xf0) n = 4, cp = c & 0x07, min = 0x10000;
-    else return 0;
-    if (n > left) return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xc0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3f);
-    }
-    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-    return n;
+bool isUtf8(const std::uint8_t* p, std::size_t n) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = utf8.decode(QByteArrayView(p, static_cast<qsizetype>(n)));
+    return !utf8.hasError();
 }
 
-// Header text: UTF-8, white space stripped at both ends (NUL is not white space).
-std::string decodeText(const std::uint8_t* p, std::size_t n, const char* field, const std::string& path) {
-    for (std::size_t i = 0; i < n;) {
-        const std::size_t len = utf8Length(p + i, n - i);
-        if (len == 0)
-            throw EncodingError("SER header of " + path + ": field " + field + " is not UTF-8 text (byte " +
-                                std::to_string(i) + ")");
-        i += len;
+// Header text: UTF-8, white space stripped at both ends (NUL is not white space). Capture
+// programs of some systems write observers and instruments in their own 8-bit code page: text
+// that is not UTF-8 is read as Latin-1, so that such a file opens with its names legible.
+std::string decodeText(const std::uint8_t* p, std::size_t n) {
+    if (!isUtf8(p, n)) {
+        const std::string utf8 =
+            QString::fromLatin1(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n)).toStdString();
+        return decodeText(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
     }
     std::size_t b = 0, e = n;
     auto nbsp = [&](std::size_t i) { return i + 1 < n && p[i] == 0xc2 && (p[i + 1] == 0xa0 || p[i + 1] == 0x85); };
@@ -246,21 +234,19 @@ std::int64_t Serfile::getHeight() const {
     return v ? static_cast<std::int64_t>(*v) : -1;
 }
 
-void Serfile::testFile(const std::string& path) { Fd fd(path, O_RDONLY); }
+void Serfile::testFile(const std::string& path) { OpenFile file(path, OpenFile::Read); }
 
 Serfile::HeaderRead Serfile::_readExistingHeader() {
     HeaderRead r;
-    Fd fd(_nameOfSerfile, O_RDONLY);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) throw IoError("cannot read " + _nameOfSerfile + ": " + std::strerror(errno));
-    _fileSize = static_cast<std::uint64_t>(st.st_size);
+    OpenFile file(_nameOfSerfile, OpenFile::Read);
+    _fileSize = file.size();
     // The header ends with a number: a file that stops anywhere inside it is not a SER file.
     if (_fileSize < kSerHeaderSize) return r;
     std::uint8_t raw[kSerHeaderSize];
-    preadAll(fd.get(), raw, kSerHeaderSize, 0, _nameOfSerfile);
+    file.readAt(raw, kSerHeaderSize, 0);
     for (const auto& f : kSerFields) {
         if (f.text)
-            r.header[f.name] = decodeText(raw + f.offset, f.width, f.name, _nameOfSerfile);
+            r.header[f.name] = decodeText(raw + f.offset, f.width);
         else
             r.header[f.name] = loadLE(raw + f.offset, f.width);
     }
@@ -294,8 +280,8 @@ std::vector<std::uint64_t> Serfile::readTrailFromHeader() {
     if (!start || *start > _fileSize || (_fileSize - *start) / 8 < count)
         throw FrameError("cannot read the timestamps of " + _nameOfSerfile + ": the file ends before them");
     std::vector<std::uint8_t> raw(count * 8);
-    Fd fd(_nameOfSerfile, O_RDONLY);
-    preadAll(fd.get(), raw.data(), raw.size(), *start, _nameOfSerfile);
+    OpenFile file(_nameOfSerfile, OpenFile::Read);
+    file.readAt(raw.data(), raw.size(), *start);
     std::vector<std::uint64_t> values(count);
     for (std::uint64_t i = 0; i < count; ++i) values[i] = loadLE(raw.data() + 8 * i, 8);
     return values;
@@ -310,6 +296,13 @@ std::shared_ptr<const MappedFile> Serfile::mapping() const {
     std::lock_guard lock(mapMutex_);
     if (!mapping_) mapping_ = std::make_shared<const MappedFile>(_nameOfSerfile);
     return mapping_;
+}
+
+std::vector<std::uint8_t> Serfile::headerBytes() const {
+    const auto map = mapping();
+    if (map->size() < kSerHeaderSize || !map->holds(kSerHeaderSize))
+        throw FrameError("the header of " + _nameOfSerfile + " is gone: the file was cut short since it was opened");
+    return std::vector<std::uint8_t>(map->data(), map->data() + kSerHeaderSize);
 }
 
 void Serfile::dropMapping() {
@@ -407,8 +400,8 @@ std::pair<cv::Mat, std::int64_t> Serfile::read() {
 
 void Serfile::writeAt(std::uint64_t offset, const void* data, std::uint64_t bytes) {
     dropMapping();
-    Fd fd(_nameOfSerfile, O_RDWR);
-    pwriteAll(fd.get(), static_cast<const std::uint8_t*>(data), bytes, offset, _nameOfSerfile);
+    OpenFile file(_nameOfSerfile, OpenFile::Write);
+    file.writeAt(static_cast<const std::uint8_t*>(data), bytes, offset);
 }
 
 void Serfile::_updateHeader(const std::string& key, const SerValue& value) {
@@ -450,11 +443,12 @@ void Serfile::createNewHeader(const std::optional<SerHeader>& header) {
         dropMapping();
         // A file already there is replaced by a new one rather than cut in place: frames of it
         // still shown elsewhere (views on its mapping) stay readable instead of faulting.
-        if (::unlink(_nameOfSerfile.c_str()) != 0 && errno != ENOENT)
-            throw IoError("cannot replace " + _nameOfSerfile + ": " + std::strerror(errno));
-        Fd fd(_nameOfSerfile, O_RDWR | O_CREAT | O_TRUNC);
+        std::error_code ec;
+        if (!std::filesystem::remove(_nameOfSerfile, ec) && ec)
+            throw IoError("cannot replace " + _nameOfSerfile + ": " + ec.message());
+        OpenFile file(_nameOfSerfile, OpenFile::Create);
         const std::uint8_t zeros[kSerHeaderSize] = {};
-        pwriteAll(fd.get(), zeros, kSerHeaderSize, 0, _nameOfSerfile);
+        file.writeAt(zeros, kSerHeaderSize, 0);
     }
     _trail.clear();
     copy["FrameCount"] = std::uint64_t{0};
@@ -493,15 +487,13 @@ void Serfile::addFrame(const cv::Mat& frame) {
     if (!offset) throw FrameError("frame position " + std::to_string(_cursor) + " overflows");
     {
         dropMapping();
-        Fd fd(_nameOfSerfile, O_RDWR);
+        OpenFile file(_nameOfSerfile, OpenFile::Write);
         const std::uint64_t rowBytes = static_cast<std::uint64_t>(frame.cols) * frame.elemSize();
         if (frame.isContinuous())
-            writeSamples(fd.get(), frame.ptr<std::uint8_t>(), rowBytes * frame.rows, g.bytesPerSample, *offset,
-                         _nameOfSerfile);
+            writeSamples(file, frame.ptr<std::uint8_t>(), rowBytes * frame.rows, g.bytesPerSample, *offset);
         else
             for (int y = 0; y < frame.rows; ++y)
-                writeSamples(fd.get(), frame.ptr<std::uint8_t>(y), rowBytes, g.bytesPerSample, *offset + y * rowBytes,
-                             _nameOfSerfile);
+                writeSamples(file, frame.ptr<std::uint8_t>(y), rowBytes, g.bytesPerSample, *offset + y * rowBytes);
     }
     setCurrentPosition(_cursor + 1);
     _length += 1;
@@ -526,9 +518,9 @@ void Serfile::addFrames(const cv::Mat& frames) {
         if (!offset) throw FrameError("frame position " + std::to_string(_cursor) + " overflows");
         const cv::Mat data = frames.isContinuous() ? frames : frames.clone();
         dropMapping();
-        Fd fd(_nameOfSerfile, O_RDWR);
-        writeSamples(fd.get(), data.ptr<std::uint8_t>(), g.frameBytes * static_cast<std::uint64_t>(count),
-                     g.bytesPerSample, *offset, _nameOfSerfile);
+        OpenFile file(_nameOfSerfile, OpenFile::Write);
+        writeSamples(file, data.ptr<std::uint8_t>(), g.frameBytes * static_cast<std::uint64_t>(count), g.bytesPerSample,
+                     *offset);
     }
     _length = count;
     setFrameCount(static_cast<std::uint64_t>(count));
@@ -545,10 +537,9 @@ void Serfile::writeTrailer(const std::vector<std::uint64_t>& stamps) {
     for (std::size_t i = 0; i < stamps.size(); ++i) storeLE(raw.data() + 8 * i, stamps[i], 8);
     {
         dropMapping();
-        Fd fd(_nameOfSerfile, O_RDWR);
-        pwriteAll(fd.get(), raw.data(), raw.size(), *offset, _nameOfSerfile);
-        if (::ftruncate(fd.get(), static_cast<off_t>(*offset + raw.size())) != 0)
-            throw IoError("cannot write " + _nameOfSerfile + ": " + std::strerror(errno));
+        OpenFile file(_nameOfSerfile, OpenFile::Write);
+        file.writeAt(raw.data(), raw.size(), *offset);
+        file.resize(*offset + raw.size());
     }
     _fileSize = *offset + raw.size();
     _trail = stamps;
@@ -606,13 +597,10 @@ std::pair<bool, std::string> Serfile::savePng(const std::string& filename) {
             write_image(name, out);
             return {true, name};
         }
-        // A name such as "frame_png" has no extension OpenCV could choose the format by.
-        std::vector<std::uint8_t> png;
-        if (!cv::imencode(".png", out, png)) return {false, name};
+        // A name such as "frame_png" has no extension to choose the format by: PNG all the same.
         write_replacing(name, [&](const std::string& tmp) {
-            std::ofstream file(tmp, std::ios::binary);
-            file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-            return static_cast<bool>(file.flush());
+            write_png(tmp, out);
+            return true;
         });
     } catch (const IoError&) {
         return {false, name};
@@ -638,15 +626,24 @@ std::string extract_name(const std::string& serPath, std::int64_t i, const std::
     return join_path(get_dirpath(serPath), file) + std::to_string(i) + ext;
 }
 
+void check_ser_recording(const Serfile& ser) {
+    const std::uint64_t depth = header_number(ser.getHeader(), "PixelDepthPerPlane").value_or(0);
+    if (depth < 1 || depth > 16)
+        throw InputError("SERFile Error", ser.getName() + " is not a SER recording: pixel depth " +
+                                              std::to_string(depth) + " outside 1 .. 16 bits");
+}
+
 namespace {
 
 void extractFrames(Serfile& serfile, bool png) {
-    const std::int64_t n = serfile.getLength();
+    // A header may announce far more frames than the file holds (four billion of a few bytes
+    // each would fill the disk): the frames held in full are extracted, the rest is said once.
+    const std::int64_t n = serfile.framesHeld();
+    if (n < serfile.getLength()) print(serfile.sizeProblem());
     for (std::int64_t i = 0; i < n; ++i) {
-        if (png)
-            serfile.savePng(extract_name(serfile.getName(), i, ".png"));
-        else
-            serfile.saveFit(extract_name(serfile.getName(), i, ".fit"));
+        const auto [ok, name] = png ? serfile.savePng(extract_name(serfile.getName(), i, ".png"))
+                                    : serfile.saveFit(extract_name(serfile.getName(), i, ".fit"));
+        if (!ok) throw IoError("cannot write " + name);
         serfile.nextFrame();
     }
     print("extracted " + std::to_string(n) + " frames");

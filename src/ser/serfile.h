@@ -56,7 +56,7 @@ public:
     using Error::Error;
 };
 
-// Header text that is not valid UTF-8 (reading) or not ASCII (writing).
+// Header text that is not ASCII (writing).
 class EncodingError : public Error {
 public:
     using Error::Error;
@@ -113,8 +113,8 @@ class Serfile {
 public:
     // Existing file (NEW false): reads the header, then the trailer when the file's size says it
     // is there. Throws IoError when the file cannot be opened, InputError("SERFile Error",
-    // "SER file doesn't look like a good SER File...") when it is shorter than the header,
-    // EncodingError when a text field is not UTF-8.
+    // "SER file doesn't look like a good SER File...") when it is shorter than the header.
+    // Header text that is not UTF-8 is read as Latin-1.
     // New file (NEW true): without a header the file is created at once as 178 zero bytes; with
     // a header nothing is written and the caller calls createNewHeader(header) first.
     explicit Serfile(std::string name, bool NEW = false, std::optional<SerHeader> header = std::nullopt);
@@ -166,6 +166,9 @@ public:
     cv::Mat frameView(std::int64_t n) const;
     // The mapping of the file (made on first use). Throws IoError.
     std::shared_ptr<const MappedFile> mapping() const;
+    // The 178 header bytes as they stand in the mapped file (text fields exactly as written,
+    // whatever their encoding). Throws FrameError when the file no longer holds them.
+    std::vector<std::uint8_t> headerBytes() const;
 
     // ---- writing: each setter writes one field and reads the header again.
     // Text is cut to the field's width; non-ASCII text throws EncodingError; a number too large
@@ -260,11 +263,19 @@ auto time_it(std::string name, F fn) {
     };
 }
 
+// Checks that an opened file can be a recording, for the readers that show or copy its frames:
+// a pixel depth of 1 to 16 bits (a text file renamed .ser reads as absurd numbers). Throws
+// InputError("SERFile Error", "<path> is not a SER recording: ...") otherwise.
+void check_ser_recording(const Serfile& ser);
+
 // Name under which frame i is extracted: the path up to the first dot of its file name, i, ext.
 std::string extract_name(const std::string& serPath, std::int64_t i, const std::string& ext);
 
 // Saves every frame from the current position on as PNG (savePng) or FITS (saveFit), frame i
-// under extract_name(path, i), then prints "extracted N frames"; timed by time_it.
+// under extract_name(path, i), then prints "extracted N frames"; timed by time_it. Only the
+// frames the file holds in full are saved: a header that announces more is said in one line
+// first (sizeProblem). A frame that cannot be written throws IoError naming the file, and
+// "extracted" is not printed.
 void extract_png(Serfile& serfile);
 void extract_fit(Serfile& serfile);
 

@@ -1,12 +1,10 @@
 #include "stack/dedistord.h"
 
 #include <algorithm>
-#include <chrono>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <memory>
-#include <future>
 #include <mutex>
-#include <opencv2/imgcodecs.hpp>
 
 #include "core/errors.h"
 #include "core/image_io.h"
@@ -122,14 +120,11 @@ std::vector<cv::Point> qualifyingCorners(const cv::Mat& ref, const cv::Mat& def,
     return corners;
 }
 
-bool triangulating();
-void startTriangulating(std::vector<double> x, std::vector<double> y);
-
 // Patches measured per turn while a triangulation runs beside: a few milliseconds of work.
 constexpr int kBatchesPerTurn = 16;
 
 std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, int n,
-                                       const std::vector<cv::Point>& corners) {
+                                       const std::vector<cv::Point>& corners, const SeriesTriangulation* beside) {
     std::vector<PatchShift> shifts(corners.size());
     if (corners.empty()) return shifts;
     const int batch = std::min<int>(kBatch, static_cast<int>(corners.size()));
@@ -148,7 +143,7 @@ std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, i
     // While qhull triangulates on one core, the patches are measured on this thread alone:
     // sharing both cores would only slow the triangulation, which the correction waits for.
     int done = 0;
-    while (done < batches && triangulating()) {
+    while (done < batches && beside && beside->busy()) {
         const int next = std::min(batches, done + kBatchesPerTurn);
         measureBatches(cv::Range(done, next));
         done = next;
@@ -156,183 +151,6 @@ std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, i
     if (done < batches) cv::parallel_for_(cv::Range(done, batches), measureBatches, stripes());
     return shifts;
 }
-
-}  // namespace
-
-DistortionMeasurement measure_distortion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
-                                         int step_size, double intensity_threshold) {
-    const cv::Mat ref = asPlaneU16(reference, "measure_distortion");
-    const cv::Mat def = asPlaneU16(deformed, "measure_distortion");
-    DistortionMeasurement m;
-    const auto corners = qualifyingCorners(ref, def, patch_size, step_size, intensity_threshold, m.corners);
-    const auto shifts = measureCorners(ref, def, patch_size, corners);
-    m.samples.reserve(corners.size());
-    for (std::size_t i = 0; i < corners.size(); ++i)
-        m.samples.push_back(
-            {corners[i].x + patch_size / 2, corners[i].y + patch_size / 2, shifts[i].dx, shifts[i].dy});
-    return m;
-}
-
-namespace {
-
-// The triangulation of the last point set. In a stacking run every image is measured on the
-// patches that are bright in the reference, so all fields of a series share one triangulation,
-// and triangulating tens of thousands of centres takes longer than everything else of a pair.
-// The entry holds a future: a caller asking for the set being triangulated waits for it.
-using TriangulationFuture = std::shared_future<std::shared_ptr<const Triangulation>>;
-
-struct TriangulationCache {
-    std::mutex mutex;
-    std::vector<double> x, y;
-    TriangulationFuture tri;
-    std::future<void> worker;  // a triangulation started by prepare_triangulation(); waited for at exit
-};
-
-TriangulationCache& cache() {
-    static TriangulationCache c;
-    return c;
-}
-
-bool triangulating() {
-    std::lock_guard lock(cache().mutex);
-    return cache().tri.valid() && cache().tri.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-}
-
-TriangulationFuture triangulationOf(const std::vector<double>& x, const std::vector<double>& y) {
-    TriangulationCache& cache = pel::cache();
-    std::promise<std::shared_ptr<const Triangulation>> promise;
-    const TriangulationFuture mine = promise.get_future().share();
-    {
-        std::lock_guard lock(cache.mutex);
-        if (cache.tri.valid() && cache.x == x && cache.y == y) return cache.tri;
-        cache.x = x;
-        cache.y = y;
-        cache.tri = mine;
-    }
-    try {
-        promise.set_value(std::make_shared<const Triangulation>(delaunay(x, y)));
-    } catch (...) {
-        promise.set_exception(std::current_exception());
-    }
-    return mine;
-}
-
-// The interpolant of the last triangulation: its geometry serves every field of a series.
-// Taken out while in use, so that two callers never share one.
-struct InterpolantSlot {
-    std::mutex mutex;
-    std::unique_ptr<CloughTocher> ct;
-};
-
-InterpolantSlot& slot() {
-    static InterpolantSlot s;
-    return s;
-}
-
-std::unique_ptr<CloughTocher> takeInterpolant(const std::shared_ptr<const Triangulation>& tri) {
-    {
-        std::lock_guard lock(slot().mutex);
-        if (slot().ct && &slot().ct->triangulation() == tri.get()) return std::move(slot().ct);
-    }
-    return std::make_unique<CloughTocher>(tri);
-}
-
-void giveBack(std::unique_ptr<CloughTocher> ct) {
-    std::lock_guard lock(slot().mutex);
-    slot().ct = std::move(ct);
-}
-
-DistortionError noField(std::size_t measured, const std::string& why) {
-    return DistortionError("too few measured patches to interpolate a field (" + std::to_string(measured) +
-                           " measured; " + why + ")");
-}
-
-std::shared_ptr<const Triangulation> triangulate(const std::vector<double>& x, const std::vector<double>& y) {
-    try {
-        return triangulationOf(x, y).get();
-    } catch (const TriangulationError& e) {
-        throw noField(x.size(), e.what());
-    }
-}
-
-}  // namespace
-
-void forget_triangulation() {
-    std::lock_guard lock(cache().mutex);
-    cache().x.clear();
-    cache().y.clear();
-    cache().tri = {};
-    std::lock_guard slotLock(slot().mutex);
-    slot().ct.reset();
-}
-
-DisplacementField interpolate_field(const DistortionMeasurement& m, cv::Size size) {
-    DisplacementField field;
-    interpolate_field(m, size, field);
-    return field;
-}
-
-void interpolate_field(const DistortionMeasurement& m, cv::Size size, DisplacementField& field) {
-    std::vector<double> x, y, dx, dy;
-    for (const auto& s : m.samples) {
-        x.push_back(s.x);
-        y.push_back(s.y);
-        dx.push_back(s.dx);
-        dy.push_back(s.dy);
-    }
-    auto ct = takeInterpolant(triangulate(x, y));
-    ct->setValues({dx, dy});
-    std::vector<cv::Mat> maps{field.dx_map, field.dy_map};
-    ct->evaluate(size, maps, 0.0);
-    giveBack(std::move(ct));
-    field.dx_map = maps[0];
-    field.dy_map = maps[1];
-}
-
-cv::Mat interpolate_displacement(const std::vector<double>& x_values, const std::vector<double>& y_values,
-                                 const std::vector<double>& displacement_values, cv::Size image_shape) {
-    if (x_values.size() != y_values.size() || x_values.size() != displacement_values.size())
-        throw std::invalid_argument("interpolate_displacement: x, y and values differ in length");
-    auto ct = takeInterpolant(triangulate(x_values, y_values));
-    ct->setValues({displacement_values});
-    cv::Mat map = ct->evaluate(image_shape, 0.0)[0];
-    giveBack(std::move(ct));
-    return map;
-}
-
-namespace {
-
-// Measures the patches while their centres are triangulated on the side: which patches are
-// measured is known before they are, so qhull (one core) runs beside the correlation.
-DistortionMeasurement measureTriangulating(const cv::Mat& ref, const cv::Mat& def, int patch_size, int step_size,
-                                           double intensity_threshold) {
-    DistortionMeasurement m;
-    const auto corners = qualifyingCorners(ref, def, patch_size, step_size, intensity_threshold, m.corners);
-    std::vector<double> x, y;
-    for (const auto& c : corners) {
-        x.push_back(c.x + patch_size / 2);
-        y.push_back(c.y + patch_size / 2);
-    }
-    startTriangulating(x, y);
-    const auto shifts = measureCorners(ref, def, patch_size, corners);
-    m.samples.reserve(corners.size());
-    for (std::size_t i = 0; i < corners.size(); ++i)
-        m.samples.push_back({static_cast<int>(x[i]), static_cast<int>(y[i]), shifts[i].dx, shifts[i].dy});
-    return m;
-}
-
-}  // namespace
-
-DistortionMeasurement find_distorsion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
-                                      int step_size, double intensity_threshold, DisplacementField& field) {
-    const cv::Mat ref = asPlaneU16(reference, "find_distorsion");
-    const cv::Mat def = asPlaneU16(deformed, "find_distorsion");
-    DistortionMeasurement m = measureTriangulating(ref, def, patch_size, step_size, intensity_threshold);
-    interpolate_field(m, ref.size(), field);
-    return m;
-}
-
-namespace {
 
 void centres(const DistortionMeasurement& m, std::vector<double>& x, std::vector<double>& y) {
     x.clear();
@@ -343,27 +161,9 @@ void centres(const DistortionMeasurement& m, std::vector<double>& x, std::vector
     }
 }
 
-// Starts triangulating the centres on a thread of their own, unless they are the set kept or
-// being triangulated already.
-void startTriangulating(std::vector<double> x, std::vector<double> y) {
-    auto promise = std::make_shared<std::promise<std::shared_ptr<const Triangulation>>>();
-    std::future<void> previous;
-    {
-        std::lock_guard lock(cache().mutex);
-        if (cache().tri.valid() && cache().x == x && cache().y == y) return;
-        cache().x = x;
-        cache().y = y;
-        cache().tri = promise->get_future().share();
-        previous = std::move(cache().worker);
-        cache().worker = std::async(std::launch::async, [promise, x = std::move(x), y = std::move(y)] {
-            try {
-                promise->set_value(std::make_shared<const Triangulation>(delaunay(x, y)));
-            } catch (...) {
-                promise->set_exception(std::current_exception());
-            }
-        });
-    }
-    if (previous.valid()) previous.wait();
+DistortionError noField(std::size_t measured, const std::string& why) {
+    return DistortionError("too few measured patches to interpolate a field (" + std::to_string(measured) +
+                           " measured; " + why + ")");
 }
 
 // Shifts this small move no pixel: the interpolated field stays within a small multiple of the
@@ -380,34 +180,190 @@ bool negligible(const DistortionMeasurement& m) {
 
 }  // namespace
 
-void prepare_triangulation(const DistortionMeasurement& m) {
-    std::vector<double> x, y;
-    centres(m, x, y);
-    startTriangulating(std::move(x), std::move(y));
+DistortionMeasurement measure_distortion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
+                                         int step_size, double intensity_threshold, const SeriesTriangulation* beside) {
+    const cv::Mat ref = asPlaneU16(reference, "measure_distortion");
+    const cv::Mat def = asPlaneU16(deformed, "measure_distortion");
+    DistortionMeasurement m;
+    const auto corners = qualifyingCorners(ref, def, patch_size, step_size, intensity_threshold, m.corners);
+    const auto shifts = measureCorners(ref, def, patch_size, corners, beside);
+    m.samples.reserve(corners.size());
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        m.samples.push_back(
+            {corners[i].x + patch_size / 2, corners[i].y + patch_size / 2, shifts[i].dx, shifts[i].dy});
+    return m;
 }
 
-void prepare_triangulation(const cv::Mat& reference, int patch_size, int step_size, double intensity_threshold) {
-    const cv::Mat ref = asPlaneU16(reference, "prepare_triangulation");
+// ---------------------------------------------------------------- the series' triangulation
+
+SeriesTriangulation::SeriesTriangulation() = default;
+
+SeriesTriangulation::~SeriesTriangulation() {
+    std::lock_guard lock(mutex_);
+    if (made_.isValid()) made_.waitForFinished();
+}
+
+void SeriesTriangulation::prepare(std::vector<double> x, std::vector<double> y) {
+    std::lock_guard lock(mutex_);
+    if (made_.isValid() && x_ == x && y_ == y) return;
+    // A set that differs from the last (another series, or images smaller than the first)
+    // replaces it; a triangulation still under way finishes unused.
+    if (made_.isValid()) made_.waitForFinished();
+    x_ = std::move(x);
+    y_ = std::move(y);
+    made_ = QtConcurrent::run([x = x_, y = y_] {
+        Made m;
+        try {
+            m.tri = std::make_shared<const Triangulation>(delaunay(x, y));
+        } catch (...) {
+            m.error = std::current_exception();
+        }
+        return m;
+    });
+}
+
+void SeriesTriangulation::prepare(const DistortionMeasurement& m) {
+    std::vector<double> x, y;
+    centres(m, x, y);
+    prepare(std::move(x), std::move(y));
+}
+
+void SeriesTriangulation::prepare(const cv::Mat& reference, int patch_size, int step_size,
+                                  double intensity_threshold) {
+    const cv::Mat ref = asPlaneU16(reference, "SeriesTriangulation");
     int total = 0;
     std::vector<double> x, y;
     for (const auto& c : qualifyingCorners(ref, ref, patch_size, step_size, intensity_threshold, total)) {
         x.push_back(c.x + patch_size / 2);
         y.push_back(c.y + patch_size / 2);
     }
-    startTriangulating(std::move(x), std::move(y));
+    prepare(std::move(x), std::move(y));
 }
 
-bool triangulation_ready(const DistortionMeasurement& m) {
+bool SeriesTriangulation::busy() const {
+    std::lock_guard lock(mutex_);
+    return made_.isValid() && !made_.isFinished();
+}
+
+bool SeriesTriangulation::ready(const DistortionMeasurement& m) const {
     if (negligible(m)) return true;  // corrected without it
     std::vector<double> x, y;
     centres(m, x, y);
-    std::lock_guard lock(cache().mutex);
-    return !(cache().tri.valid() && cache().x == x && cache().y == y) ||
-           cache().tri.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    std::lock_guard lock(mutex_);
+    return !(made_.isValid() && x_ == x && y_ == y) || made_.isFinished();
+}
+
+std::shared_ptr<const Triangulation> SeriesTriangulation::of(const std::vector<double>& x,
+                                                             const std::vector<double>& y) {
+    QFuture<Made> made;
+    {
+        std::lock_guard lock(mutex_);
+        if (made_.isValid() && x_ == x && y_ == y) made = made_;
+    }
+    Made m;
+    if (made.isValid()) {
+        m = made.result();
+    } else {
+        try {
+            m.tri = std::make_shared<const Triangulation>(delaunay(x, y));
+        } catch (...) {
+            m.error = std::current_exception();
+        }
+    }
+    if (m.error) {
+        try {
+            std::rethrow_exception(m.error);
+        } catch (const TriangulationError& e) {
+            throw noField(x.size(), e.what());
+        }
+    }
+    return m.tri;
+}
+
+std::unique_ptr<CloughTocher> SeriesTriangulation::takeInterpolant(const std::shared_ptr<const Triangulation>& tri) {
+    {
+        std::lock_guard lock(mutex_);
+        if (kept_ && &kept_->triangulation() == tri.get()) return std::move(kept_);
+    }
+    return std::make_unique<CloughTocher>(tri);
+}
+
+void SeriesTriangulation::giveBack(std::unique_ptr<CloughTocher> ct) {
+    std::lock_guard lock(mutex_);
+    kept_ = std::move(ct);
+}
+
+// ---------------------------------------------------------------- fields
+
+DisplacementField interpolate_field(const DistortionMeasurement& m, cv::Size size) {
+    DisplacementField field;
+    SeriesTriangulation tri;
+    interpolate_field(m, size, field, tri);
+    return field;
+}
+
+void interpolate_field(const DistortionMeasurement& m, cv::Size size, DisplacementField& field,
+                       SeriesTriangulation& tri) {
+    std::vector<double> x, y, dx, dy;
+    centres(m, x, y);
+    for (const auto& s : m.samples) {
+        dx.push_back(s.dx);
+        dy.push_back(s.dy);
+    }
+    auto ct = tri.takeInterpolant(tri.of(x, y));
+    ct->setValues({dx, dy});
+    std::vector<cv::Mat> maps{field.dx_map, field.dy_map};
+    ct->evaluate(size, maps, 0.0);
+    tri.giveBack(std::move(ct));
+    field.dx_map = maps[0];
+    field.dy_map = maps[1];
+}
+
+cv::Mat interpolate_displacement(const std::vector<double>& x_values, const std::vector<double>& y_values,
+                                 const std::vector<double>& displacement_values, cv::Size image_shape) {
+    if (x_values.size() != y_values.size() || x_values.size() != displacement_values.size())
+        throw std::invalid_argument("interpolate_displacement: x, y and values differ in length");
+    SeriesTriangulation tri;
+    CloughTocher ct(tri.of(x_values, y_values));
+    ct.setValues({displacement_values});
+    return ct.evaluate(image_shape, 0.0)[0];
+}
+
+namespace {
+
+// Measures the patches while their centres are triangulated on the side: which patches are
+// measured is known before they are, so qhull (one core) runs beside the correlation.
+DistortionMeasurement measureTriangulating(const cv::Mat& ref, const cv::Mat& def, int patch_size, int step_size,
+                                           double intensity_threshold, SeriesTriangulation& tri) {
+    DistortionMeasurement m;
+    const auto corners = qualifyingCorners(ref, def, patch_size, step_size, intensity_threshold, m.corners);
+    std::vector<double> x, y;
+    for (const auto& c : corners) {
+        x.push_back(c.x + patch_size / 2);
+        y.push_back(c.y + patch_size / 2);
+    }
+    tri.prepare(x, y);
+    const auto shifts = measureCorners(ref, def, patch_size, corners, &tri);
+    m.samples.reserve(corners.size());
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        m.samples.push_back({static_cast<int>(x[i]), static_cast<int>(y[i]), shifts[i].dx, shifts[i].dy});
+    return m;
+}
+
+}  // namespace
+
+DistortionMeasurement find_distorsion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
+                                      int step_size, double intensity_threshold, DisplacementField& field) {
+    const cv::Mat ref = asPlaneU16(reference, "find_distorsion");
+    const cv::Mat def = asPlaneU16(deformed, "find_distorsion");
+    SeriesTriangulation tri;
+    DistortionMeasurement m = measureTriangulating(ref, def, patch_size, step_size, intensity_threshold, tri);
+    interpolate_field(m, ref.size(), field, tri);
+    return m;
 }
 
 void correct_measured(const DistortionMeasurement& m, cv::Size size, const std::vector<cv::Mat>& images,
-                      std::vector<cv::Mat>& corrected) {
+                      std::vector<cv::Mat>& corrected, SeriesTriangulation& tri) {
     std::vector<cv::Mat> in;
     for (const auto& img : images) {
         in.push_back(asPlaneU16(img, "correct_measured"));
@@ -430,7 +386,7 @@ void correct_measured(const DistortionMeasurement& m, cv::Size size, const std::
         dx.push_back(s.dx);
         dy.push_back(s.dy);
     }
-    auto ct = takeInterpolant(triangulate(x, y));
+    auto ct = tri.takeInterpolant(tri.of(x, y));
     ct->setValues({dx, dy});
     for (std::size_t k = 0; k < in.size(); ++k) {
         if (corrected[k].data == in[k].data) corrected[k].release();
@@ -448,20 +404,29 @@ void correct_measured(const DistortionMeasurement& m, cv::Size size, const std::
                 resampleRow(in[k], yy, dxr.data(), dyr.data(), corrected[k].ptr<std::uint16_t>(yy));
         }
     }, stripes());
-    giveBack(std::move(ct));
+    tri.giveBack(std::move(ct));
 }
 
 DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
                                           int step_size, double intensity_threshold,
-                                          const std::vector<cv::Mat>& images, std::vector<cv::Mat>& corrected) {
+                                          const std::vector<cv::Mat>& images, std::vector<cv::Mat>& corrected,
+                                          SeriesTriangulation& tri) {
     const cv::Mat ref = asPlaneU16(reference, "measure_and_correct");
     const cv::Mat def = asPlaneU16(deformed, "measure_and_correct");
     for (const auto& img : images)
         if (img.size() != ref.size())
             throw std::invalid_argument("measure_and_correct: the images must have the reference's size");
-    DistortionMeasurement m = measureTriangulating(ref, def, patch_size, step_size, intensity_threshold);
-    correct_measured(m, ref.size(), images, corrected);
+    DistortionMeasurement m = measureTriangulating(ref, def, patch_size, step_size, intensity_threshold, tri);
+    correct_measured(m, ref.size(), images, corrected, tri);
     return m;
+}
+
+DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
+                                          int step_size, double intensity_threshold,
+                                          const std::vector<cv::Mat>& images, std::vector<cv::Mat>& corrected) {
+    SeriesTriangulation tri;
+    return measure_and_correct(reference, deformed, patch_size, step_size, intensity_threshold, images, corrected,
+                               tri);
 }
 
 DisplacementField find_distorsion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size, int step_size,

@@ -10,7 +10,10 @@
 // Sign convention: a displacement (dx, dy) at a pixel means that the content found at (x, y) in
 // the reference lies at (x - dx, y - dy) in the deformed image.
 
+#include <QFuture>
 #include <opencv2/core.hpp>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +21,9 @@
 #include "stack/patch_shift.h"
 
 namespace pel {
+
+class CloughTocher;
+struct Triangulation;
 
 // Parameters of the stacking run: 32-pixel patches every 10 pixels; a patch is measured only
 // when it lies wholly on the bright disk (smallest 16-bit value at least 1000).
@@ -56,12 +62,60 @@ struct DistortionMeasurement {
     int skipped() const { return corners - static_cast<int>(samples.size()); }
 };
 
+// The Delaunay triangulation of measured patch centres, and the Clough–Tocher geometry built on
+// it. In a stacking run every image is measured on the patches that are bright in the reference,
+// so all fields of a series share one triangulation, and triangulating tens of thousands of
+// centres (qhull, one core) takes longer than everything else of a pair: the run owns one
+// SeriesTriangulation, starts it on another thread from the reference alone, and passes it to
+// every measurement and correction. A single pair makes its own.
+class SeriesTriangulation {
+public:
+    SeriesTriangulation();
+    // Waits for a triangulation under way.
+    ~SeriesTriangulation();
+    SeriesTriangulation(const SeriesTriangulation&) = delete;
+    SeriesTriangulation& operator=(const SeriesTriangulation&) = delete;
+
+    // Starts triangulating the points on another thread and returns at once; nothing happens
+    // when they are the set held or being triangulated already.
+    void prepare(std::vector<double> x, std::vector<double> y);
+    // The measured centres of `m`.
+    void prepare(const DistortionMeasurement& m);
+    // The centres of the patches that measure_distortion() measures on images of the
+    // reference's size, before any of them is measured.
+    void prepare(const cv::Mat& reference, int patch_size, int step_size, double intensity_threshold);
+    // A triangulation is being made on the other thread (measuring then leaves it one core).
+    bool busy() const;
+    // Whether correcting `m` would still wait for its triangulation.
+    bool ready(const DistortionMeasurement& m) const;
+
+    // The triangulation of the points: the one held or under way (waited for), else made here.
+    // Throws DistortionError when none exists.
+    std::shared_ptr<const Triangulation> of(const std::vector<double>& x, const std::vector<double>& y);
+    // An interpolant on a triangulation of `of()`: the one kept when it is on the same one, so
+    // that a series sets up its geometry once. Given back after use; never shared by two callers.
+    std::unique_ptr<CloughTocher> takeInterpolant(const std::shared_ptr<const Triangulation>& tri);
+    void giveBack(std::unique_ptr<CloughTocher> ct);
+
+private:
+    struct Made {
+        std::shared_ptr<const Triangulation> tri;
+        std::exception_ptr error;
+    };
+    mutable std::mutex mutex_;
+    std::vector<double> x_, y_;
+    QFuture<Made> made_;
+    std::unique_ptr<CloughTocher> kept_;
+};
+
 // Measures the patches of a pair of CV_16U single-plane images. Corners (x, y) run over
 // multiples of step_size below the reference's width and height, row by row. A corner is skipped
 // when its patch passes the reference's border, when the deformed image is too small to hold it,
-// or when the smallest reference value in it is below intensity_threshold. Uses both cores.
+// or when the smallest reference value in it is below intensity_threshold. Uses both cores, or
+// this thread alone while `beside` is triangulating on the other.
 DistortionMeasurement measure_distortion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
-                                         int step_size, double intensity_threshold);
+                                         int step_size, double intensity_threshold,
+                                         const SeriesTriangulation* beside = nullptr);
 
 // The two maps of a displacement field, CV_64F, one value per pixel of the reference.
 struct DisplacementField {
@@ -72,8 +126,10 @@ struct DisplacementField {
 // Interpolates the measured dx and dy over an image of `size` (one triangulation for both).
 // Throws DistortionError when no triangulation exists.
 DisplacementField interpolate_field(const DistortionMeasurement& m, cv::Size size);
-// The same into `field`, reusing its maps' memory when they have the size already (a series).
-void interpolate_field(const DistortionMeasurement& m, cv::Size size, DisplacementField& field);
+// The same into `field`, reusing its maps' memory when they have the size already, and the
+// triangulation of `tri` (a series).
+void interpolate_field(const DistortionMeasurement& m, cv::Size size, DisplacementField& field,
+                       SeriesTriangulation& tri);
 
 // Clough–Tocher interpolation of scattered values over every pixel (column x, row y) of an image
 // of `image_shape`; 0 outside the convex hull of the points. Returns CV_64F. Throws
@@ -102,24 +158,19 @@ DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Ma
                                           int step_size, double intensity_threshold,
                                           const std::vector<cv::Mat>& images, std::vector<cv::Mat>& corrected);
 
-// The two halves of measure_and_correct(), for a series: after measure_distortion(),
-// prepare_triangulation() starts triangulating the measured centres on another thread and
-// returns at once (nothing happens when those centres are triangulated or being triangulated
-// already); triangulation_ready() tells whether correcting would still wait for it; and
-// correct_measured() resamples `images` (of `size`) through the field of `m` as
-// measure_and_correct() does. Throws DistortionError when no field can be interpolated. A field
+// The same with the triangulation of a series.
+DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
+                                          int step_size, double intensity_threshold,
+                                          const std::vector<cv::Mat>& images, std::vector<cv::Mat>& corrected,
+                                          SeriesTriangulation& tri);
+
+// The second half of measure_and_correct(), for a series: resamples `images` (of `size`) through
+// the field of `m`, with the triangulation of `tri` (prepared from `m` or the reference
+// beforehand, or made here). Throws DistortionError when no field can be interpolated. A field
 // whose measured shifts are all negligible (an image measured against itself) moves no pixel:
 // such images are copied as they are, without waiting for the triangulation.
-void prepare_triangulation(const DistortionMeasurement& m);
-bool triangulation_ready(const DistortionMeasurement& m);
 void correct_measured(const DistortionMeasurement& m, cv::Size size, const std::vector<cv::Mat>& images,
-                      std::vector<cv::Mat>& corrected);
-// Starts triangulating the centres of the patches that measure_distortion() measures on images
-// of the reference's size, before any of them is measured.
-void prepare_triangulation(const cv::Mat& reference, int patch_size, int step_size, double intensity_threshold);
-
-// Frees the triangulation kept from the last measurement (the next one triangulates anew).
-void forget_triangulation();
+                      std::vector<cv::Mat>& corrected, SeriesTriangulation& tri);
 
 // Resamples a CV_16U or CV_8U single-plane image through the field: output pixel (x, y) is the
 // bilinear value of the input at (x - dx, y - dy), the input extended by repeating its border,

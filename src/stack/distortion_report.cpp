@@ -8,7 +8,6 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
-#include "core/memory.h"
 #include "core/print.h"
 #include "stack/stack_run.h"
 
@@ -47,7 +46,6 @@ std::string distortion_line(const DistortionSample& s) {
 
 int report_distortion(const std::string& reference_name, const std::string& deformed_name,
                       std::optional<double> threshold, const std::optional<std::string>& maps_dir) {
-    const LargeImageHeap heap;
     cv::Mat ref, def;
     try {
         int bits = 16;
@@ -56,6 +54,13 @@ int report_distortion(const std::string& reference_name, const std::string& defo
         if (!threshold) threshold = stack_threshold(reference_name, bits);
     } catch (const IoError& e) {
         print(e.what());
+        return 1;
+    }
+    // A field is measured between two images of one size, as in a stacking run: say so before
+    // anything is measured or written.
+    if (def.size() != ref.size()) {
+        print(deformed_name, ": size", std::to_string(def.cols) + " x " + std::to_string(def.rows),
+              "differs from the reference's", std::to_string(ref.cols) + " x " + std::to_string(ref.rows));
         return 1;
     }
     const DistortionMeasurement m = measure_distortion(ref, def, kPatchSize, kStepSize, *threshold);

@@ -1,20 +1,23 @@
 #include "stack/stack_run.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtGlobal>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
+#include <type_traits>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
-#include "core/memory.h"
 #include "core/orva.h"
 #include "core/print.h"
+#include "core/stop.h"
+#include "core/wildcard.h"
 #include "stack/dedistord.h"
 
 namespace pel {
@@ -32,27 +35,6 @@ std::string upToFirstDot(const std::string& name) { return name.substr(0, name.f
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
-}
-
-// '*' matches any run of characters, everything else itself.
-bool wildcardMatch(const std::string& pattern, const std::string& name) {
-    std::size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (p < pattern.size() && pattern[p] == name[n]) {
-            ++p;
-            ++n;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
 }
 
 // Sum of a series: 32-bit unsigned, room for 65537 full-scale 16-bit images.
@@ -112,42 +94,187 @@ cv::Mat readInput(const std::string& path, cv::Size expected) {
     return requireSize(std::move(img), path, expected);
 }
 
-// Files being written beside the computing. wait() returns when all are written and rethrows
-// the first failure; files still being written when an error ends the run are finished first.
-class Writes {
-public:
-    Writes() = default;
-    Writes(const Writes&) = delete;
-    Writes& operator=(const Writes&) = delete;
-    ~Writes() {
-        for (auto& w : pending_)
-            if (w.valid()) w.wait();
+// Work handed to the thread pool beside the run: reading ahead, writing behind. What a piece of
+// work throws is kept with its future and thrown again where its result is taken.
+template <class T>
+struct Beside {
+    T value{};
+    std::exception_ptr error;
+    T get() && {
+        if (error) std::rethrow_exception(error);
+        return std::move(value);
     }
-    void add(std::function<void()> job) { pending_.push_back(std::async(std::launch::async, std::move(job))); }
-    void adopt(std::future<void> write) { pending_.push_back(std::move(write)); }
+};
+
+template <class Fn>
+auto beside(Fn fn) {
+    using T = std::invoke_result_t<Fn>;
+    if constexpr (std::is_void_v<T>) {
+        return QtConcurrent::run([fn = std::move(fn)]() mutable {
+            Beside<bool> r;
+            try {
+                fn();
+                r.value = true;
+            } catch (...) {
+                r.error = std::current_exception();
+            }
+            return r;
+        });
+    } else {
+        return QtConcurrent::run([fn = std::move(fn)]() mutable {
+            Beside<T> r;
+            try {
+                r.value = fn();
+            } catch (...) {
+                r.error = std::current_exception();
+            }
+            return r;
+        });
+    }
+}
+
+// Stage "reading": the inputs and their companions, read on the pool one image ahead of the
+// measuring. Sizes are checked when an image is taken.
+class Reader {
+public:
+    explicit Reader(const std::vector<std::string>& files) : files_(files) {}
+    void setFirst(const cv::Mat& first) { first_ = first; }
+    void setCompanions(const std::vector<std::string>& companions) { companions_ = companions; }
+    // Starts reading image k and its companion, unless under way.
+    void prefetch(int k) {
+        if (k < 0 || k >= static_cast<int>(files_.size())) return;
+        if (k > 0 && !inputs_.count(k)) inputs_[k] = beside([path = files_[k]] { return readInput(path, {}); });
+        if (!companions_.empty() && !companions_read_.count(k))
+            companions_read_[k] = beside([path = companions_[k]] { return readInput(path, {}); });
+    }
+    struct Inputs {
+        cv::Mat input, companion;
+    };
+    // Image k and its companion; the next image is read meanwhile.
+    Inputs take(int k) {
+        prefetch(k);
+        prefetch(k + 1);
+        Inputs in;
+        if (k == 0) {
+            in.input = first_;
+        } else {
+            in.input = requireSize(takeFrom(inputs_, k), files_[k], first_.size());
+        }
+        if (!companions_.empty()) in.companion = requireSize(takeFrom(companions_read_, k), companions_[k], first_.size());
+        return in;
+    }
+
+private:
+    using Pending = std::map<int, QFuture<Beside<cv::Mat>>>;
+    static cv::Mat takeFrom(Pending& pending, int k) {
+        Beside<cv::Mat> r = pending.at(k).result();
+        pending.erase(k);
+        return std::move(r).get();
+    }
+    const std::vector<std::string>& files_;
+    std::vector<std::string> companions_;
+    cv::Mat first_;
+    Pending inputs_, companions_read_;
+};
+
+// Stage "measuring": each image's patches against the first's. The first field waits for the
+// triangulation of the measured centres (one core, the longest single step of a series):
+// meanwhile the following images are measured, up to kAhead of them. An image that fails while
+// measured ahead stops the run only when its turn comes, so that the outputs of the images before
+// it are written as they would be in order.
+class Measurer {
+public:
+    struct Measured {
+        Reader::Inputs in;
+        DistortionMeasurement m;
+        std::exception_ptr error;
+    };
+    Measurer(Reader& reader, SeriesTriangulation& tri, const cv::Mat& first, int threshold, int count)
+        : reader_(reader), tri_(tri), first_(first), threshold_(threshold), count_(count) {}
+
+    Measured take(int i) {
+        if (!ahead_.count(i)) measureNext();
+        while (!failed_ && !ahead_.at(i).error && !tri_.ready(ahead_.at(i).m) && next_ < count_ &&
+               ahead_.size() < kAhead)
+            measureNext();
+        Measured job = std::move(ahead_.at(i));
+        ahead_.erase(i);
+        return job;
+    }
+
+private:
+    static constexpr std::size_t kAhead = 3;
+    void measureNext() {
+        const int k = next_++;
+        Measured job;
+        try {
+            job.in = reader_.take(k);
+            job.m = measure_distortion(first_, job.in.input, kPatchSize, kStepSize, threshold_, &tri_);
+            tri_.prepare(job.m);
+        } catch (...) {
+            job.error = std::current_exception();
+            failed_ = true;
+            next_ = count_;  // nothing more is measured ahead
+        }
+        ahead_.emplace(k, std::move(job));
+    }
+    Reader& reader_;
+    SeriesTriangulation& tri_;
+    const cv::Mat& first_;
+    int threshold_, count_;
+    int next_ = 0;
+    bool failed_ = false;
+    std::map<int, Measured> ahead_;
+};
+
+// Stage "writing": files written on the pool behind the computing. The corrected images go one
+// at a time (the next waits for the last, so that at most two are held); the results beside
+// each other. wait() returns when all are written and rethrows the first failure; files still
+// being written when the run ends otherwise are finished first, so none is left half written.
+class Writer {
+public:
+    Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() {
+        for (auto& w : pending_) w.waitForFinished();
+        if (corrected_.isValid()) corrected_.waitForFinished();
+    }
+    // The corrected images of one input ("st" + name), after the previous input's.
+    void corrected(std::vector<std::pair<std::string, cv::Mat>> files) {
+        if (corrected_.isValid()) corrected_.result().get();
+        corrected_ = beside([files = std::move(files)] {
+            for (const auto& [path, image] : files) write_image(path, image);
+        });
+    }
     // The FITS and PNG twins of a result.
     void pair(const std::string& base, const cv::Mat& image16) {
-        add([base, image16] { save_png_image(base + ".png", image16); });
-        add([base, image16] { save_fits_image(base + ".fits", image16, {}, 16); });
+        pending_.push_back(beside([base, image16] { save_png_image(base + ".png", image16); }));
+        pending_.push_back(beside([base, image16] { save_fits_image(base + ".fits", image16, {}, 16); }));
     }
     void wait() {
-        for (auto& w : pending_)
-            if (w.valid()) w.get();
+        if (corrected_.isValid()) pending_.push_back(std::exchange(corrected_, {}));
+        for (auto& w : pending_) w.waitForFinished();
+        for (auto& w : pending_) w.result().get();
         pending_.clear();
     }
 
 private:
-    std::vector<std::future<void>> pending_;
+    QFuture<Beside<bool>> corrected_;
+    std::vector<QFuture<Beside<bool>>> pending_;
 };
 
 class Run {
 public:
-    Run(const std::vector<std::string>& files, const StackOptions& o, const StackProgress& p)
-        : files_(files), opt_(o), progress_(p) {}
+    Run(const std::vector<std::string>& files, const StackOptions& o, const StackProgress& p, std::stop_token stop)
+        : files_(files), opt_(o), progress_(p), stop_(std::move(stop)) {}
 
     StackResult go() {
         try {
             body();
+        } catch (const Stopped&) {
+            finishProgress();
+            throw;
         } catch (const RunError& e) {
             fail(e.file, e.reason);
         } catch (const std::exception& e) {
@@ -170,6 +297,7 @@ private:
     }
 
     void step(int i) {
+        stop_point(stop_);
         if (progress_.step) progress_.step(i);
     }
 
@@ -185,140 +313,100 @@ private:
         addResult(files_.front());
         if (progress_.start) progress_.start(n - 1);
         progressShown_ = true;
+        if (opt_.plain)
+            addPlain();
+        else
+            correctAndAdd();
+        finishProgress();
+        stop_point(stop_);  // stopped before any result is written, none is
+        writeResults();
+    }
 
-        // In a measured run the second image is read beside the first, which everything waits for.
-        std::future<cv::Mat> second;
-        if (!opt_.plain && n > 1)
-            second = std::async(std::launch::async, [this] { return readInput(files_[1], {}); });
+    // Plain mode: the images added as they are.
+    void addPlain() {
         const cv::Mat first = readInput(files_.front(), {});
+        sum_.emplace(first);
+        for (int i = 1; i < static_cast<int>(files_.size()); ++i) {
+            step(i);
+            sum_->add(readInput(files_[i], first.size()));
+        }
+    }
+
+    // Normal mode: every image measured against the first, corrected with its field (its
+    // companion too), written as "st" + its name and added.
+    void correctAndAdd() {
+        const int n = static_cast<int>(files_.size());
+        // The second image is read beside the first, which everything waits for.
+        Reader reader(files_);
+        reader.prefetch(1);
+        const cv::Mat first = readInput(files_.front(), {});
+        reader.setFirst(first);
         const int threshold = stack_threshold(files_.front(), first.depth() == CV_8U ? 8 : 16);
         // Every image is measured on the patches that are bright in the first: their centres are
         // triangulated from now on, beside the measuring.
-        if (!opt_.plain) prepare_triangulation(first, kPatchSize, kStepSize, threshold);
-        Sum sum(first);
-        std::optional<Sum> secondSum;
-        std::vector<std::string> companions;
-        if (opt_.plain) {
-            for (int i = 1; i < n; ++i) {
-                step(i);
-                sum.add(readInput(files_[i], first.size()));
-            }
-        } else {
-            print("start dedistord...");
-            printFlush();
-            companions = findCompanions();
-            if (threshold == 0) print("Halvik images");
-            // Files are read one image ahead and written behind, beside the measuring and
-            // correcting, which use both cores; an error surfaces when its image is reached.
-            struct Inputs {
-                cv::Mat input, companion;
-            };
-            auto readAhead = [&](int k) {
-                return std::async(std::launch::async, [this, k, &companions, &first, &second] {
-                    Inputs in;
-                    if (k == 0)
-                        in.input = first;
-                    else if (k == 1)
-                        in.input = requireSize(second.get(), files_[1], first.size());
-                    else
-                        in.input = readInput(files_[k], first.size());
-                    if (!companions.empty()) in.companion = readInput(companions[k], first.size());
-                    return in;
-                });
-            };
-            std::future<Inputs> next = readAhead(0);
-            int nextIndex = 0;  // the image `next` reads
-            // Images measured but not yet corrected. The first field waits for the triangulation
-            // of the measured centres (one core, the longest single step of a series): meanwhile
-            // the following images are measured, up to kAhead of them.
-            constexpr std::size_t kAhead = 3;
-            // An image that fails while measured ahead stops the run only when its turn comes, so
-            // that the outputs of the images before it are written as they would be in order.
-            struct Measured {
-                Inputs in;
-                DistortionMeasurement m;
-                std::exception_ptr error;
-            };
-            std::map<int, Measured> measured;
-            bool failedAhead = false;
-            auto measureNext = [&] {
-                const int k = nextIndex;
-                Measured job;
-                try {
-                    job.in = next.get();
-                    if (++nextIndex < n) next = readAhead(nextIndex);
-                    job.m = measure_distortion(first, job.in.input, kPatchSize, kStepSize, threshold);
-                    prepare_triangulation(job.m);
-                } catch (...) {
-                    job.error = std::current_exception();
-                    failedAhead = true;
-                    nextIndex = n;  // nothing more is read ahead
-                }
-                measured.emplace(k, std::move(job));
-            };
-            std::future<void> writing;
-            std::vector<cv::Mat> buffers[2];  // corrected input and companion: one being written, one filled
-            for (int i = 0; i < n; ++i) {
-                step(i);
-                if (!measured.count(i)) measureNext();
-                while (!failedAhead && !measured.at(i).error && !triangulation_ready(measured.at(i).m) &&
-                       nextIndex < n && measured.size() < kAhead)
-                    measureNext();
-                const Measured job = std::move(measured.at(i));
-                measured.erase(i);
-                if (job.error) std::rethrow_exception(job.error);
-                const Inputs& in = job.in;
-                std::vector<cv::Mat>& fixed = buffers[i % 2];
-                std::vector<cv::Mat> images{in.input};
-                if (!companions.empty()) images.push_back(in.companion);
-                try {
-                    correct_measured(job.m, first.size(), images, fixed);
-                } catch (const DistortionError& e) {
-                    throw RunError{files_[i], e.what()};
-                }
-                const cv::Mat corrected = fixed[0];
-                const cv::Mat compCorrected = companions.empty() ? cv::Mat() : fixed[1];
-                if (writing.valid()) writing.get();
-                writing = std::async(std::launch::async, [this, i, corrected, compCorrected, &companions] {
-                    write_image(out("st" + short_name(files_[i])), corrected);
-                    if (!companions.empty()) write_image(out("st" + short_name(companions[i])), compCorrected);
-                });
-                if (!companions.empty()) {
-                    if (i == 0)
-                        secondSum.emplace(in.companion);
-                    else
-                        secondSum->add(compCorrected);
-                }
-                if (i >= 1) sum.add(corrected);
-                print(short_name(files_[i]) + " deformed");
-                printFlush();
-            }
-            if (writing.valid()) writes_.adopt(std::move(writing));  // finishes beside the means
-        }
-        finishProgress();
+        SeriesTriangulation tri;
+        tri.prepare(first, kPatchSize, kStepSize, threshold);
+        sum_.emplace(first);
+        print("start dedistord...");
+        printFlush();
+        companions_ = findCompanions();
+        reader.setCompanions(companions_);
+        if (threshold == 0) print("Halvik images");
 
+        Measurer measurer(reader, tri, first, threshold, n);
+        std::vector<cv::Mat> buffers[2];  // corrected input and companion: one being written, one filled
+        for (int i = 0; i < n; ++i) {
+            step(i);
+            const Measurer::Measured job = measurer.take(i);
+            if (job.error) std::rethrow_exception(job.error);
+            std::vector<cv::Mat>& fixed = buffers[i % 2];
+            std::vector<cv::Mat> images{job.in.input};
+            if (!companions_.empty()) images.push_back(job.in.companion);
+            try {
+                correct_measured(job.m, first.size(), images, fixed, tri);
+            } catch (const DistortionError& e) {
+                throw RunError{files_[i], e.what()};
+            }
+            std::vector<std::pair<std::string, cv::Mat>> written{{out("st" + short_name(files_[i])), fixed[0]}};
+            if (!companions_.empty()) written.emplace_back(out("st" + short_name(companions_[i])), fixed[1]);
+            writer_.corrected(std::move(written));
+            if (!companions_.empty()) {
+                if (i == 0)
+                    secondSum_.emplace(job.in.companion);
+                else
+                    secondSum_->add(fixed[1]);
+            }
+            if (i >= 1) sum_->add(fixed[0]);
+            print(short_name(files_[i]) + " deformed");
+            printFlush();
+        }
+    }
+
+    // The means, the eclipse image and the sharpened versions, FITS and PNG.
+    void writeResults() {
+        const int n = static_cast<int>(files_.size());
         const std::string root = stack_root_name(files_);
-        const cv::Mat mean16 = sum.mean16(n);
-        writes_.pair(out(root + "_stack"), mean16);
+        const cv::Mat mean16 = sum_->mean16(n);
+        writer_.pair(out(root + "_stack"), mean16);
         addResult(out(root + "_stack.png"));
 
-        eclipse(sum, n, root);
+        eclipse(n, root);
 
         const cv::Mat sharp = sharpenImage(mean16, opt_.sharpLevel);
-        writes_.pair(out(root + "_stack_sharp"), sharp);
+        writer_.pair(out(root + "_stack_sharp"), sharp);
         addResult(out(root + "_stack_sharp.png"));
         result_.display = out(root + "_stack_sharp.fits");
 
-        if (secondSum) {
-            addResult(companions.front());
-            const cv::Mat secondMean = secondSum->mean16(n);
-            writes_.pair(out(root + "_stack_second"), secondMean);
+        if (secondSum_) {
+            addResult(companions_.front());
+            const cv::Mat secondMean = secondSum_->mean16(n);
+            writer_.pair(out(root + "_stack_second"), secondMean);
             addResult(out(root + "_stack_second.png"));
-            writes_.pair(out(root + "_stack_second_sharp"), sharpenImage(secondMean, opt_.sharpLevel));
+            writer_.pair(out(root + "_stack_second_sharp"), sharpenImage(secondMean, opt_.sharpLevel));
             addResult(out(root + "_stack_second_sharp.png"));
             result_.display = out(root + "_stack_second_sharp.fits");
         }
-        writes_.wait();
+        writer_.wait();
     }
 
     // One companion per input, or none at all (with a line for each one missing).
@@ -344,7 +432,7 @@ private:
 
     // The eclipse image: twice the mean with the disk of ORVA's log blacked out, so that the faint
     // prominences stand out; saturated at 65535.
-    void eclipse(const Sum& sum, int n, const std::string& root) {
+    void eclipse(int n, const std::string& root) {
         const std::string logName = log_name_for_image(files_.front(), opt_.workingDir);
         const LogGeometry geo = decode_log(logName);
         if (!geo.diskRead()) {
@@ -363,21 +451,24 @@ private:
         const long diameter = 2 * static_cast<long>(std::floor(static_cast<double>(r) * 1.011));
         cv::Mat black;
         try {
-            black = make_eclipse_effect(sum.mean16(n, 2), static_cast<int>(std::clamp(diameter, -1L, 1L << 30)),
+            black = make_eclipse_effect(sum_->mean16(n, 2), static_cast<int>(std::clamp(diameter, -1L, 1L << 30)),
                                         static_cast<int>(cx), static_cast<int>(cy));
         } catch (const EclipseError& e) {
             throw RunError{logName, e.what()};
         }
-        writes_.pair(out(root + "_stack_protus"), black);
+        writer_.pair(out(root + "_stack_protus"), black);
         addResult(out(root + "_stack_protus.png"));
     }
 
     const std::vector<std::string>& files_;
     const StackOptions& opt_;
     const StackProgress& progress_;
+    std::stop_token stop_;
     StackResult result_;
     bool progressShown_ = false;
-    Writes writes_;  // last member: the files being written are finished before the rest goes
+    std::optional<Sum> sum_, secondSum_;
+    std::vector<std::string> companions_;
+    Writer writer_;  // last member: the files being written are finished before the rest goes
 };
 
 }  // namespace
@@ -396,13 +487,25 @@ std::string companion_pattern(const std::string& input, const std::string& secon
     return root + "*_" + lower(second) + ".png";
 }
 
+bool written_by_stacking(const std::string& name) {
+    return name.find("_stack") != std::string::npos || name.rfind("st", 0) == 0;
+}
+
 std::optional<std::string> find_companion(const std::string& dir, const std::string& pattern) {
     namespace fs = std::filesystem;
+    // ORVA's own name for the companion is the pattern without its wildcard.
+    std::string exact = pattern;
+    exact.erase(std::remove(exact.begin(), exact.end(), '*'), exact.end());
     std::vector<std::string> names;
+    const Wildcard wanted = Wildcard::starsOnly(pattern);
     std::error_code ec;
     for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (wildcardMatch(pattern, name)) names.push_back(name);
+        // An earlier run's outputs lie beside the inputs and match the pattern as well (the
+        // eclipse image _a_disk-b_disk_stack_protus.png for _a*_protus.png): never a companion.
+        if (written_by_stacking(name) || !wanted.matches(name)) continue;
+        if (name == exact) return join_path(dir, name);
+        names.push_back(name);
     }
     if (names.empty()) return std::nullopt;
     return join_path(dir, *std::min_element(names.begin(), names.end()));
@@ -414,12 +517,9 @@ int stack_threshold(const std::string& first_input, int depth) {
 }
 
 StackResult run_stack(const std::vector<std::string>& file_list, const StackOptions& options,
-                      const StackProgress& progress) {
+                      const StackProgress& progress, std::stop_token stop) {
     if (file_list.empty()) return {};
-    const LargeImageHeap heap;
-    StackResult result = Run(file_list, options, progress).go();
-    forget_triangulation();  // the series' triangulation and interpolant are not needed any more
-    return result;
+    return Run(file_list, options, progress, std::move(stop)).go();
 }
 
 }  // namespace pel

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,10 @@ struct StackResult {
 // read, is not one plane or differs in size from the first, a pair whose distortion cannot be
 // measured, or a disk too large for the eclipse image stop the run with one line naming the file
 // and the reason; files written so far stay and the result has ok == false. An empty list does
-// nothing.
+// nothing. A stop asked through `stop` ends the run before its next image (or before the results)
+// by throwing Stopped: the corrected images written so far stay, whole, and no result is written.
 StackResult run_stack(const std::vector<std::string>& file_list, const StackOptions& options,
-                      const StackProgress& progress = {});
+                      const StackProgress& progress = {}, std::stop_token stop = {});
 
 // Root name of the outputs: the first input's short name up to its first ".", "-", then the
 // last input's short name up to its first "." without its first character
@@ -54,8 +56,13 @@ std::string stack_root_name(const std::vector<std::string>& file_list);
 // case, ".png". (_a_disk.png, "Protus" -> "_a*_protus.png")
 std::string companion_pattern(const std::string& input, const std::string& second);
 
-// First file of `dir`, in name order, matching `pattern` ('*' is the only wildcard).
+// The companion of `dir` for `pattern` ('*' is the only wildcard): the file named like the
+// pattern without its '*' (ORVA's <root>_<companion>.png) when it is there, else the first match
+// in name order. Files the stacking run writes (written_by_stacking) are never taken.
 std::optional<std::string> find_companion(const std::string& dir, const std::string& pattern);
+
+// A name the stacking run writes: its results hold "_stack", its corrected images start with "st".
+bool written_by_stacking(const std::string& name);
 
 // Smallest reference value of a measured patch: 0 for images of the scanning instrument (the path
 // holds "halvik"), else 1000 on the 16-bit scale, 1000 / 256 (= 3) for 8-bit images.

@@ -1,6 +1,5 @@
 #include "stack/stack_tab.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,13 +13,14 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <deque>
-#include <future>
-#include <thread>
+#include <memory>
 
 #include "core/errors.h"
 #include "core/file_names.h"
@@ -41,10 +41,6 @@ constexpr int kThumbSize = 100;
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
 QString trq(const char* source) { return qs(pel::tr(source)); }
-
-// Lets the progress bar and the console paint in the middle of a long handler; clicks and keys
-// wait until it returns.
-void paintNow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 bool isRasterExtension(const std::string& ext) { return ext == "png" || ext == "jpg"; }
 
@@ -104,7 +100,8 @@ StackTab::StackTab(app::TabContext& ctx)
       noAlign_(ctx.widget<QCheckBox>("stack_noalign_checkbox")),
       second_(ctx.widget<QComboBox>("stack_second_combo")),
       sharpLow_(ctx.widget<QRadioButton>("stack_sharplow_radio")),
-      runButton_(ctx.widget<QPushButton>("run_app_btn")) {
+      runButton_(ctx.widget<QPushButton>("run_app_btn")),
+      job_(new app::TabJob(ctx.guard(), this)) {
     view_->hideButtons(true);
     // The bar's place stays reserved while it is hidden: when a run starts, the panel neither
     // grows a scroll bar nor moves its buttons.
@@ -112,6 +109,15 @@ StackTab::StackTab(app::TabContext& ctx)
     barPolicy.setRetainSizeWhenHidden(true);
     progress_->setSizePolicy(barPolicy);
     progress_->hide();
+    // While a run goes, nothing that would change its series, its options or the files it reads
+    // can be used; the images and results can still be looked at.
+    job_->setInputs({ctx.widget("stack_img_list_open"), ctx.widget("stack_open_sel_list_btn"),
+                     ctx.widget("stack_remove_btn"), ctx.widget("stack_flip_hb_btn"), ctx.widget("stack_flip_dg_btn"),
+                     noAlign_, second_, sharpLow_, ctx.widget("stack_sharphigh_radio"), runButton_});
+    job_->setObjectName(QStringLiteral("stack_job"));
+    job_->setProgressBar(progress_);
+    job_->setStopButton(app::addStopButton(progress_, "stack_stop_btn"));
+    job_->setStoppedLine(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Empilement arrêté")));
     // Thumbnails in one column, each name under its picture (the list is narrow).
     thumbs_->setIconSize(QSize(kThumbSize, kThumbSize));
     thumbs_->setViewMode(QListView::IconMode);
@@ -235,17 +241,16 @@ void StackTab::load_imagettes() {
 
     // Pictures are decoded and scaled on both cores, a few ahead of the one being listed.
     const std::vector<std::string> all = files;
-    const std::size_t ahead = std::max(2u, std::thread::hardware_concurrency());
-    std::deque<std::future<Thumbnail>> pending;
+    const std::size_t ahead = static_cast<std::size_t>(std::max(2, QThread::idealThreadCount()));
+    std::deque<QFuture<Thumbnail>> pending;
     std::size_t next = 0;
     auto launch = [&] {
-        while (next < all.size() && pending.size() < ahead)
-            pending.push_back(std::async(std::launch::async, makeThumbnail, all[next++]));
+        while (next < all.size() && pending.size() < ahead) pending.push_back(QtConcurrent::run(makeThumbnail, all[next++]));
     };
     std::vector<std::string> kept;
     for (const std::string& path : all) {
         launch();
-        const Thumbnail t = pending.front().get();
+        const Thumbnail t = pending.front().result();
         pending.pop_front();
         if (t.kind == Thumbnail::Colour || t.kind == Thumbnail::Unreadable) {
             // Left out of the series: a colour image cannot be stacked, a file that cannot be
@@ -259,7 +264,6 @@ void StackTab::load_imagettes() {
         auto* item = new QListWidgetItem(qs(short_name(path)));
         if (!t.picture.isNull()) item->setIcon(QIcon(QPixmap::fromImage(t.picture)));
         thumbs_->addItem(item);
-        paintNow();
     }
     files = std::move(kept);
 }
@@ -274,7 +278,7 @@ bool StackTab::display_stack_image_png(const std::string& file_name) {
         print(e.what());
         return false;
     }
-    view_->setImage(transpose_for_view(image), false, true);
+    view_->setImage(image, false, true);
     return true;
 }
 
@@ -290,7 +294,7 @@ bool StackTab::display_stack_image_fits(const std::string& file_name) {
     // row first, so turning it back shows them as their PNG twins.
     cv::Mat upright;
     cv::flip(image, upright, 0);
-    view_->setImage(transpose_for_view(upright), false, true);
+    view_->setImage(upright, false, true);
     return true;
 }
 
@@ -353,14 +357,14 @@ void StackTab::flip(bool topBottom) {
         // FITS files are turned in the view only.
         if (!view_->hasImage()) return;
         cv::Mat flipped;
-        cv::flip(view_->imageInImageOrientation(), flipped, topBottom ? 0 : 1);
-        view_->setImage(transpose_for_view(flipped), false, true);
+        cv::flip(view_->image(), flipped, topBottom ? 0 : 1);
+        view_->setImage(flipped, false, true);
         return;
     }
     if (!isRasterExtension(ext)) return;
     // Written over the file through a temporary file, depth and planes as stored.
     const cv::Mat flipped = flip_image_file(path, topBottom ? FlipAxis::TopBottom : FlipAxis::LeftRight);
-    view_->setImage(transpose_for_view(flipped), false, true);
+    view_->setImage(flipped, false, true);
     if (QListWidgetItem* item = thumbs_->item(i)) {
         const QImage picture(qs(path));
         if (!picture.isNull())
@@ -384,7 +388,7 @@ void StackTab::stack_save_list() {
 
 void StackTab::run_stack_clicked() {
     const std::vector<std::string> files = fileList().paths;
-    if (files.empty()) return;
+    if (files.empty() || job_->isRunning()) return;
     file_result_.clear();
     file_name_result_.clear();
     results_->clear();
@@ -397,39 +401,17 @@ void StackTab::run_stack_clicked() {
     ctx_.state().sharp_level = sharpLow_->isChecked() ? kSharpLow : kSharpHigh;
     options.sharpLevel = ctx_.state().sharp_level;
 
-    StackProgress progress;
-    progress.start = [this](int maximum) {
-        progress_->setMaximum(maximum);
-        progress_->setValue(0);
-        progress_->show();
-        paintNow();
-    };
-    progress.step = [this](int value) {
-        progress_->setValue(value);
-        paintNow();
-    };
-    progress.finish = [this] {
-        progress_->hide();
-        paintNow();
-    };
-    // While the run goes the button is off and the pointer waits. Clicks made meanwhile are
-    // delivered once the results are listed, before the button comes back, so that an impatient
-    // second click on it does not start the run again.
-    struct Busy {
-        QPushButton* button;
-        explicit Busy(QPushButton* b) : button(b) {
-            button->setEnabled(false);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        }
-        ~Busy() {
-            QApplication::restoreOverrideCursor();
-            button->setEnabled(true);
-        }
-    } busy(runButton_);
-    const StackResult result = run_stack(files, options, progress);
-    progress_->hide();  // also when the run stopped before its bar went
-    showResults(result);
-    QCoreApplication::processEvents();
+    // The run works on copies of the series and options; its bar and results come back here.
+    auto result = std::make_shared<StackResult>();
+    job_->start(
+        QStringLiteral("run_stack_clicked"),
+        [files, options, result](app::JobContext& job) {
+            StackProgress progress;
+            progress.start = [&job](int maximum) { job.setMaximum(maximum); };
+            progress.step = [&job](int value) { job.setValue(value); };
+            *result = run_stack(files, options, progress, job.stop());
+        },
+        [this, result] { showResults(*result); });
 }
 
 void StackTab::showResults(const StackResult& result) {

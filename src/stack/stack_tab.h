@@ -1,11 +1,13 @@
 #pragma once
 // The stacking tab: the series to stack (thumbnails and names, index-aligned with the shared
 // file list), showing inputs and results, removing and flipping images, selection list files,
-// and the stacking run (stack_run.h) with its progress bar and result list.
+// and the stacking run (stack_run.h), a job of its own with a progress bar, a Stop button and
+// the result list.
 
 #include <string>
 #include <vector>
 
+#include "app/job.h"
 #include "app/tab_context.h"
 #include "stack/stack_run.h"
 
@@ -48,6 +50,8 @@ public:
     bool display_stack_image_fits(const std::string& file_name);
 
     const std::vector<std::string>& file_result() const { return file_result_; }
+    // The tab's job (the stacking run): running, stopping, finished.
+    app::TabJob* job() const { return job_; }
     const std::vector<std::string>& file_name_result() const { return file_name_result_; }
 
 private:
@@ -75,6 +79,7 @@ private:
     QComboBox* second_;
     QRadioButton* sharpLow_;
     QPushButton* runButton_;
+    app::TabJob* job_;
 
     std::vector<std::string> file_result_;
     std::vector<std::string> file_name_result_;

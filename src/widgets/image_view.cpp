@@ -258,7 +258,7 @@ void ImageView::setImageStack(const cv::Mat& volume, bool autoRangeOn, bool auto
         return;
     }
     if (volume.dims != 3 || volume.channels() != 1 || !supportedDepth(volume.depth()) || volume.size[0] < 1)
-        throw std::invalid_argument("image view: a stack is a 3-D single-plane array frames x X x Y");
+        throw std::invalid_argument("image view: a stack is a 3-D single-plane array frames x rows x columns");
     const bool first = viewArray_.empty();
     autoRangeOn = autoRangeOn || first;
     autoLevelsOn = autoLevelsOn || first;
@@ -353,8 +353,9 @@ void ImageView::showFrame(int index) {
     frameLbl_->setText(QString("%1 / %2").arg(index).arg(stackSize() - 1));
 }
 
-void ImageView::setDisplay(const cv::Mat& viewArray) {
-    cv::transpose(viewArray, display_);
+void ImageView::setDisplay(const cv::Mat& image) {
+    // Drawn as stored: the one conversion is the levels' lookup into the picture.
+    display_ = image;
     const QImage::Format format = display_.channels() == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
     QImage& img = picture_->image();
     if (img.width() != display_.cols || img.height() != display_.rows || img.format() != format)
@@ -395,11 +396,9 @@ void ImageView::clear() {
 
 bool ImageView::hasImage() const { return !viewArray_.empty(); }
 
-cv::Mat ImageView::imageInImageOrientation() const { return display_.clone(); }
-
 QRectF ImageView::imageRect() const {
     if (viewArray_.empty()) return {};
-    return QRectF(0, 0, viewArray_.rows, viewArray_.cols);
+    return QRectF(0, 0, viewArray_.cols, viewArray_.rows);
 }
 
 QPointF ImageView::mapSceneToImage(QPointF scenePos) const { return picture_->mapFromScene(scenePos); }

@@ -1,15 +1,16 @@
 #pragma once
 // ImageView: the program's image display.
 //
-// Images arrive in view orientation (the transposed array, first index x = image column,
-// second index y = image row; colour planes as the cv::Mat's channels, plane 0 shown as red).
-// The view draws them the usual way up: row 0 at the top, x to the right. Scene coordinates
-// are image pixels: pixel (x, y) covers the square [x, x+1) x [y, y+1).
+// Images arrive as they are stored (indexed [row][column], row 0 at the top, x = column, y = row;
+// colour planes as the cv::Mat's channels, plane 0 shown as red) and are drawn that way up,
+// without a copy. Scene coordinates are image pixels: pixel (x, y) covers the square
+// [x, x+1) x [y, y+1).
 //
 // Pixel types: CV_8U, CV_16U, CV_16S, CV_32S, CV_32F, CV_64F; 1 plane (grey) or 3 / 4 planes
 // (colour, the fourth ignored). Display levels map values to grey through a lookup table for
 // 8- and 16-bit data (fast enough to drag the levels of a 4096 x 4096 image) and linearly for
-// the rest. A stack of frames (a 3-D array frames x X x Y) gets a frame slider and playback.
+// the rest. A stack of frames (a 3-D array frames x rows x columns) gets a frame slider and
+// playback.
 //
 // The picture can be zoomed (wheel), panned (drag) and fitted (double click); overlay items
 // follow it, except texts, which keep their screen size. Two views can be linked so that
@@ -51,17 +52,17 @@ public:
     ~ImageView() override;
 
     // ---- image
-    // Shows one image (view orientation). autoRange fits it in the view, otherwise zoom and pan
+    // Shows one image (as stored). autoRange fits it in the view, otherwise zoom and pan
     // stay; autoLevels sets the levels to the image's minimum and maximum, otherwise they stay.
     // The first picture of an empty view is always fitted and levelled. The view shares the
     // array's data (no copy). An empty array clears the view. Throws std::invalid_argument for
     // unsupported arrays.
     void setImage(const cv::Mat& viewArray, bool autoRange = true, bool autoLevels = true);
-    // Shows a stack of frames: a 3-D single-plane array of sizes {frames, X, Y} (each frame in
-    // view orientation). Frame 0 becomes current; the slider runs over all frames.
+    // Shows a stack of frames: a 3-D single-plane array of sizes {frames, rows, columns}. Frame 0
+    // becomes current; the slider runs over all frames.
     void setImageStack(const cv::Mat& volume, bool autoRange = true, bool autoLevels = true);
     // Shows a stack of `count` frames made one at a time: `frameAt(i)` returns frame i (a 2-D
-    // single-plane array in view orientation, every frame of the same size and type) when it is
+    // single-plane array as stored, every frame of the same size and type) when it is
     // shown, so that a recording far larger than memory plays without being loaded. Only the
     // frame shown is held. Levels are fitted to the range of an even sample of frames (at most
     // kLevelSampleFrames, first and last included). Frame 0 becomes current. A frame the source
@@ -72,13 +73,11 @@ public:
     void setFrameSource(int count, FrameSource frameAt, bool autoRange = true, bool autoLevels = true);
     void clear();
     bool hasImage() const;
-    // The array shown (view orientation; for a stack, the current frame).
+    // The array shown, as given (for a stack, the current frame). Shared with the caller's data.
     const cv::Mat& image() const { return viewArray_; }
     // The stack given to setImageStack (empty otherwise, also for a frame source).
     const cv::Mat& frameVolume() const { return volume_; }
-    // The picture as an image again (image orientation): the transpose of image().
-    cv::Mat imageInImageOrientation() const;
-    // Scene rectangle covered by the picture: (0, 0, X, Y).
+    // Scene rectangle covered by the picture: (0, 0, columns, rows).
     QRectF imageRect() const;
     // Scene position to image coordinates (x = column, y = row, fractional).
     QPointF mapSceneToImage(QPointF scenePos) const;
@@ -180,7 +179,7 @@ private:
     void showFrame(int index);
     int stackSize() const;  // frames of the stack or frame source, 0 for a single image
     cv::Mat sourceFrame(int index) const;
-    void setDisplay(const cv::Mat& viewArray);
+    void setDisplay(const cv::Mat& image);
     void updateHistogram();
     void applyTransform();
     void zoomAt(QPointF scenePos, double factor);
@@ -208,7 +207,7 @@ private:
     int sourceCount_ = 0;
     cv::Size sourceSize_;
     int sourceType_ = 0;
-    cv::Mat display_;  // image orientation, current frame
+    cv::Mat display_;  // the image or current frame shown (a header on viewArray_'s data)
     int frame_ = 0;
     view::Levels levels_{0, 1};
     view::Levels dataRange_{0, 0};

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
 
 #include "common/temp_dir.h"
 #include "core/errors.h"
@@ -194,16 +193,6 @@ TEST(BadFiles, ReportedAsIoErrorNamingTheFile) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
         }
     }
-}
-
-TEST(View, TransposeTwiceRestoresStoredOrientation) {
-    cv::Mat img(2, 3, CV_16UC3);
-    cv::randu(img, 0, 1000);
-    cv::Mat v = transpose_for_view(img);
-    EXPECT_EQ(v.rows, 3);
-    EXPECT_EQ(v.cols, 2);
-    EXPECT_EQ(v.at<cv::Vec3w>(2, 1), img.at<cv::Vec3w>(1, 2));
-    EXPECT_EQ(cv::norm(transpose_for_view(v), img, cv::NORM_INF), 0);
 }
 
 }  // namespace

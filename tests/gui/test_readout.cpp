@@ -22,10 +22,10 @@ int tabOf(QTabWidget* tabs, const QString& title) {
 class Readout : public GuiTest {
 protected:
     void SetUp() override { open(); }
-    // Shows `image` (image orientation) in a view, the way tools do.
+    // Shows `image` (as stored) in a view, the way tools do.
     pel::ImageView* show(const char* view, const cv::Mat& image) {
         auto* v = w<pel::ImageView>(view);
-        v->setImage(pel::transpose_for_view(image));
+        v->setImage(image);
         return v;
     }
     QString move(const QString& tab, QPointF p) {
@@ -73,11 +73,11 @@ TEST_F(Readout, AnimationCountsFromZeroWithoutValue) {
 }
 
 TEST_F(Readout, SerFollowsTheFrameShown) {
-    const int sizes[] = {3, 4, 2};  // frames x X x Y
+    const int sizes[] = {3, 2, 4};  // frames x rows x columns
     cv::Mat volume(3, sizes, CV_16U);
     for (int f = 0; f < 3; ++f)
         for (int x = 0; x < 4; ++x)
-            for (int y = 0; y < 2; ++y) volume.at<std::uint16_t>(f, x, y) = static_cast<std::uint16_t>(1000 * f + 10 * x + y);
+            for (int y = 0; y < 2; ++y) volume.at<std::uint16_t>(f, y, x) = static_cast<std::uint16_t>(1000 * f + 10 * x + y);
     auto* ser = w<pel::ImageView>("ser_view");
     ser->setImageStack(volume);
     EXPECT_EQ(move("SER", {3.5, 1.5}), "x : 4 , y : 2 , I : 31");

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QNetworkProxy>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -20,8 +21,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/guard.h"
+#include "app/job.h"
 #include "app/paths.h"
 #include "app/version_check.h"
 #include "core/file_names.h"
@@ -227,15 +230,21 @@ TEST_F(GuiTest, EnglishCancelIsNotUndoAndOrvaLinesAreTranslated) {
     std::filesystem::create_directories(scans);
     for (const char* n : {"a_disk.png", "b_disk.png"})
         pel::write_image((scans / n).string(), cv::Mat(64, 64, CV_16U, cv::Scalar(1000)));
-    QStringList cancelTexts;
-    QTimer::singleShot(0, window.get(), [&] {
-        if (auto* progress = window->findChild<QProgressDialog*>())
-            for (QPushButton* b : progress->findChildren<QPushButton*>()) cancelTexts << b->text();
-    });
+    const auto waitForJob = [this](const char* name) {
+        auto* job = w<pel::app::TabJob>(name);
+        ASSERT_NE(job, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([job] { return !job->isRunning(); }, 60000));
+    };
     w<QTabWidget>("tab_main")->setCurrentWidget(w<QWidget>("tab_select"));
     dialogs->answerFiles({QString::fromStdString(scans.string())});
     w<QPushButton>("select_open_dir_btn")->click();
+    // The measurement runs as a job; its dialog is there until the job ends.
+    auto* progress = window->findChild<QProgressDialog*>();
+    ASSERT_NE(progress, nullptr);
+    QStringList cancelTexts;
+    for (QPushButton* b : progress->findChildren<QPushButton*>()) cancelTexts << b->text();
     EXPECT_EQ(cancelTexts, QStringList({"Cancel"}));
+    waitForJob("select_job");
 
     // A stack without ORVA's log beside its first image.
     w<QTabWidget>("tab_main")->setCurrentWidget(w<QWidget>("tab_stack"));
@@ -243,6 +252,7 @@ TEST_F(GuiTest, EnglishCancelIsNotUndoAndOrvaLinesAreTranslated) {
     w<QPushButton>("stack_img_list_open")->click();
     w<QCheckBox>("stack_noalign_checkbox")->setChecked(true);
     w<QPushButton>("run_app_btn")->click();
+    waitForJob("stack_job");
     EXPECT_TRUE(console().contains("File error: ")) << console().toStdString();
     EXPECT_FALSE(console().contains("Erreur fichier"));
 }
@@ -266,14 +276,22 @@ TEST_F(GuiTest, ConsoleInsertsAtTheEndAsItComes) {
     EXPECT_EQ(captured, "after\n");
 }
 
-TEST_F(GuiTest, ConsolePaintsWhileAHandlerRuns) {
+TEST_F(GuiTest, ConsoleTakesLinesFromAnyThreadInPrintedOrder) {
     open();
-    bool ran = false;
-    QTimer::singleShot(0, [&] { ran = true; });  // stands for a repaint waiting in the queue
-    QTest::qSleep(60);
-    pel::print("étape 1 / 3");  // printed in the middle of a long handler
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(console().endsWith("étape 1 / 3\n"));
+    const QString before = console();
+    // A job's lines reach the console through the window's event loop...
+    std::thread job([] {
+        for (int i = 0; i < 40; ++i) pel::print("job", i);
+    });
+    job.join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return console().endsWith("job 39\n"); }, 5000));
+    // ...and a line printed on the window's thread never overtakes those printed before it.
+    std::thread more([] { pel::print("job", 40); });
+    more.join();
+    pel::print("window");
+    QString expected;
+    for (int i = 0; i <= 40; ++i) expected += QString("job %1\n").arg(i);
+    EXPECT_EQ(console().mid(before.size()), expected + "window\n");
 }
 
 TEST_F(GuiTest, ExitSavesBothStores) {
@@ -352,6 +370,39 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"field_cut_short", 200, "Version = 1", nullptr, false},
                       VersionCase{"not_found", 404, "Version = 0.5", nullptr, false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The address comes from the ini key version_url; without it no request leaves the machine. The
+// test server stands in as the network's proxy, so that it sees a request to any address.
+struct IniVersionCase {
+    const char* name;
+    bool withKey;
+    int requests;
+    bool red;
+};
+class IniVersionCases : public GuiTest, public ::testing::WithParamInterface<IniVersionCase> {};
+
+TEST_P(IniVersionCases, OnlyTheIniKeyTurnsTheNoticeOn) {
+    const IniVersionCase& c = GetParam();
+    PageServer server(200, "Version = 0.5");
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", QUrl(server.url()).port()));
+    writeText(iniPath(), "working_dir: \"\"\nlang: Fr\n" +
+                             (c.withKey ? "version_url: " + server.url().toStdString() + "\n" : std::string()));
+    main_wnd_UI::Options o;
+    o.dataDir = QString::fromStdString(dir.path().string());
+    o.dialogs = std::make_unique<pel::app::ScriptedDialogs>();
+    o.versionTimeoutMs = 2000;
+    window = std::make_unique<main_wnd_UI>(std::move(o));
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    EXPECT_EQ(server.requests, c.requests);
+    EXPECT_EQ(w<QLabel>("version_label")->styleSheet() == "color: red", c.red);
+    EXPECT_EQ(w<QLabel>("version_label")->text(), "Version : 0.4");
+}
+
+INSTANTIATE_TEST_SUITE_P(Version, IniVersionCases,
+                         ::testing::Values(IniVersionCase{"no_key_no_request", false, 0, false},
+                                           IniVersionCase{"key_turns_it_on", true, 1, true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(GuiTest, NoServerNoMessageAndPromptStart) {
     quint16 port;

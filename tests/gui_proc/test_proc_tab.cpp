@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <opencv2/imgcodecs.hpp>
+#include <QTest>
 #include <opencv2/imgproc.hpp>
 
 #include <filesystem>
@@ -68,7 +68,11 @@ protected:
         ASSERT_NE(tab, nullptr);
     }
 
-    void click(const char* button) { w<QPushButton>(button)->click(); }
+    // A button, and the wait for the job it may have started.
+    void click(const char* button) {
+        w<QPushButton>(button)->click();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
+    }
     void openImage(const std::string& path, const QString& filter = QString()) {
         dialogs->answerFiles({QString::fromStdString(path)}, filter);
         click("proc_open_btn");
@@ -83,7 +87,7 @@ protected:
         w<QLineEdit>("proc_crop_x_text")->setText(x);
         w<QLineEdit>("proc_crop_y_text")->setText(y);
     }
-    cv::Mat shown() const { return view->imageInImageOrientation(); }
+    cv::Mat shown() const { return view->image().clone(); }
     QString widthLabel() const { return w<QLabel>("proc_img_width_lbl")->text(); }
     QString heightLabel() const { return w<QLabel>("proc_img_height_lbl")->text(); }
 
@@ -167,7 +171,7 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     EXPECT_TRUE(console().contains(QString::fromStdString(out)));
     cv::Mat bgr;
     cv::cvtColor(cropped, bgr, cv::COLOR_RGB2BGR);
-    EXPECT_TRUE(same(cv::imread(out, cv::IMREAD_UNCHANGED), bgr));
+    EXPECT_TRUE(same(pel::read_image(out), bgr));
 
     // Apply starts again from the full image, and the size labels say so.
     click("proc_apply_btn");
@@ -186,7 +190,7 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     const std::string raw = dir.file("raw.png");
     dialogs->answerFiles({QString::fromStdString(raw)});
     click("proc_saveas_btn");
-    EXPECT_TRUE(same(cv::imread(raw, cv::IMREAD_UNCHANGED), original));
+    EXPECT_TRUE(same(pel::read_image(raw), original));
     const std::string fits = dir.file("raw.fits");
     dialogs->answerFiles({QString::fromStdString(fits)});
     click("proc_saveas_btn");
@@ -419,7 +423,7 @@ TEST_F(ProcTabTest, ColourImageAndOtherExtensions) {
     // coloured, corrected or flattened.
     cv::Mat bgr(60, 80, CV_8UC3, cv::Scalar(30, 20, 10));
     const std::string path = dir.file("colour.png");
-    ASSERT_TRUE(cv::imwrite(path, bgr));
+    pel::write_image(path, bgr);
     openImage(path);
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);

@@ -16,6 +16,7 @@
 #include <map>
 #include <opencv2/core.hpp>
 
+#include "app/job.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "gui/gui_fixture.h"
@@ -70,7 +71,18 @@ protected:
         return indices;
     }
 
-    void press(const char* button) { w<QPushButton>(button)->click(); }
+    // A button, and the wait for the listing it may have started.
+    void press(const char* button) {
+        w<QPushButton>(button)->click();
+        waitForListing();
+    }
+    void waitForListing() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab().job()->isRunning(); }, 60000));
+    }
+    void choosePattern(const QString& pattern) {
+        w<QComboBox>("select_pattern_combo")->setCurrentText(pattern);
+        waitForListing();
+    }
 
     void openDir(const fs::path& folder) {
         dialogs->answerFiles({QString::fromStdString(folder.string())});
@@ -86,7 +98,7 @@ protected:
     pel::ImageView* view() { return w<pel::ImageView>("select_image_view"); }
 
     // The scan a view shows, back in image orientation.
-    static cv::Mat shown(pel::ImageView* v) { return v->imageInImageOrientation(); }
+    static cv::Mat shown(pel::ImageView* v) { return v->image().clone(); }
     cv::Mat onDisk(const std::string& name) { return pel::read_image((scans / name).string()); }
     static bool same(const cv::Mat& a, const cv::Mat& b) {
         return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a != b) == 0;
@@ -268,7 +280,7 @@ TEST_F(SelectTabTest, PatternsListTheirOwnScansAndCancelledDialogsStop) {
     EXPECT_EQ(rows(files()), QStringList({"a_disk.png"}));
     EXPECT_EQ(rows(picked()), QStringList({"a_disk.png"}));
 
-    w<QComboBox>("select_pattern_combo")->setCurrentText("*_clahe.png");
+    choosePattern("*_clahe.png");
     EXPECT_EQ(tab().select_pattern(), "*_clahe.png");
     EXPECT_EQ(rows(files()), QStringList({"a_clahe.png", "b_clahe.png"}));
     EXPECT_EQ(picked()->count(), 0);  // a new pattern starts an empty selection
@@ -372,7 +384,7 @@ TEST_F(SelectTabTest, ListKeepsItsFolderWhenAnotherTabOpensAFileElsewhere) {
     EXPECT_EQ(readFile(lists[0].string()), "b_disk.png\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 3);
 
-    w<QComboBox>("select_pattern_combo")->setCurrentText("*_clahe.png");
+    choosePattern("*_clahe.png");
     EXPECT_EQ(rows(files()), QStringList({"a_clahe.png"}));
     expectShowsState();
 }
@@ -414,30 +426,47 @@ TEST_F(SelectTabTest, AnyButtonOrderKeepsWidgetsAndStateTogether) {
     EXPECT_FALSE(console().contains("Erreur"));
 }
 
-// While the indices are measured the window keeps serving its events (it paints, the status
-// bar counts), and stopping the measurement lists nothing.
-TEST_F(SelectTabTest, MeasuringServesTheWindowAndCanBeStopped) {
-    std::vector<std::pair<std::string, int>> many;
-    for (int i = 0; i < 8; ++i) many.emplace_back("s" + std::to_string(i) + "_disk.png", 1000 + 100 * i);
-    writeScans(many);
+// The indices are measured by the tab's job: the window keeps serving its events (the status bar
+// counts, the lists cannot be changed meanwhile), and cancelling the progress dialog half-way
+// stops it, leaving the tab as a cancelled listing: nothing listed, one line said.
+TEST_F(SelectTabTest, MeasuringRunsAsAJobAndStopsHalfWay) {
+    // Many noisy scans: the listing is still going when the first count shows.
+    constexpr int kScans = 40;
+    for (int i = 0; i < kScans; ++i) {
+        cv::Mat noise(1000, 1000, CV_16U);
+        cv::randu(noise, 0, 60000);
+        pel::write_image((scans / ("s" + std::to_string(i) + "_disk.png")).string(), noise);
+    }
+    pel::app::TabJob* job = tab().job();
     QString status;
-    bool dialogFound = false;
-    QTimer::singleShot(0, window.get(), [&] {
-        status = window->statusBar()->currentMessage();
-        if (auto* progress = window->findChild<QProgressDialog*>()) {
-            dialogFound = true;
-            progress->cancel();
-        }
+    bool inputsOff = false;
+    // Cancelled as soon as the status bar counts the first scan.
+    const auto c = QObject::connect(window->statusBar(), &QStatusBar::messageChanged, window.get(), [&](const QString& m) {
+        if (!status.isEmpty() || m.isEmpty()) return;
+        status = m;
+        inputsOff = !w<QPushButton>("select_open_dir_btn")->isEnabled() && !files()->isEnabled();
+        auto* progress = window->findChild<QProgressDialog*>();
+        ASSERT_NE(progress, nullptr);
+        auto* cancel = progress->findChild<QPushButton*>();  // its one button, as the user presses it
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
     });
-    openDir(scans);
-    EXPECT_TRUE(QRegularExpression("^Indices de qualité [0-7] / 8$").match(status).hasMatch()) << status.toStdString();
-    EXPECT_TRUE(dialogFound);
+    dialogs->answerFiles({QString::fromStdString(scans.string())});
+    w<QPushButton>("select_open_dir_btn")->click();
+    EXPECT_TRUE(job->isRunning());  // the handler returned at once
+    waitForListing();
+    QObject::disconnect(c);
+    const auto counted = QRegularExpression("^Indices de qualité ([0-9]+) / 40$").match(status);
+    ASSERT_TRUE(counted.hasMatch()) << status.toStdString();
+    EXPECT_LT(counted.captured(1).toInt(), kScans);
+    EXPECT_TRUE(inputsOff);
     EXPECT_EQ(files()->count(), 0);
-    EXPECT_TRUE(console().contains("Calcul des indices de qualité interrompu"));
-    EXPECT_EQ(window->findChild<QProgressDialog*>(), nullptr);
+    EXPECT_TRUE(files()->isEnabled());
+    EXPECT_TRUE(console().endsWith("Calcul des indices de qualité interrompu\n"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->findChild<QProgressDialog*>() == nullptr; }, 5000));
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
 
     openDir(scans);
-    EXPECT_EQ(files()->count(), 8);
-    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(files()->count(), kScans);
     expectShowsState();
 }

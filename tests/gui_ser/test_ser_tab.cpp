@@ -6,11 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
 
@@ -64,7 +64,7 @@ protected:
             cv::Mat rawImg(kW, static_cast<int>(frames), CV_16U);
             for (int r = 0; r < rawImg.rows; ++r)
                 for (int c = 0; c < rawImg.cols; ++c) rawImg.at<std::uint16_t>(r, c) = static_cast<std::uint16_t>(100 * c + r);
-            cv::imwrite(dir.file("Complements/_" + name.substr(0, name.size() - 4) + "_raw.png"), rawImg);
+            pel::write_image(dir.file("Complements/_" + name.substr(0, name.size() - 4) + "_raw.png"), rawImg);
         }
         return path;
     }
@@ -80,6 +80,11 @@ protected:
         emit edit("ser_goto_frame_text")->editingFinished();
     }
     void press(const char* button) { w<QPushButton>(button)->click(); }
+    // The trim button, and the wait for its job to end.
+    void trim() {
+        press("ser_trim_save_btn");
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 30000));
+    }
 
     // A real left click at scene position p of a view.
     void click(ImageView* v, QPointF p) {
@@ -117,10 +122,10 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     EXPECT_EQ(text("ser_frame_nb_lbl"), "0");
     EXPECT_EQ(view->frameCount(), kFrames);
     EXPECT_EQ(tab->FrameCount(), kFrames);
-    // Frame 0 in view orientation: [x][y].
-    ASSERT_EQ(view->image().rows, kW);
-    ASSERT_EQ(view->image().cols, kH);
-    EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(0, 7, 3));
+    // Frame 0 as stored: [y][x].
+    ASSERT_EQ(view->image().rows, kH);
+    ASSERT_EQ(view->image().cols, kW);
+    EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(0, 7, 3));
     // The raw image from Complements, with the frame line on frame 0.
     EXPECT_TRUE(tab->flag_raw());
     EXPECT_EQ(text("ser_raw_filename_lbl").toStdString(), dir.file("Complements/_sun_test_raw.png"));
@@ -132,7 +137,7 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     goTo("17");
     EXPECT_EQ(view->currentIndex(), 17);
     EXPECT_EQ(text("ser_frame_nb_lbl"), "17");
-    EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(17, 7, 3));
+    EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(17, 7, 3));
     EXPECT_EQ(tab->v_bar()->value(), 17);
     EXPECT_EQ(tab->v_bar()->labelText(), "17");
 
@@ -170,17 +175,17 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     EXPECT_EQ(curve()[4], sample(17, 8, 4));
     EXPECT_EQ(dynamic_cast<QGraphicsLineItem*>(tab->myline())->line().x1(), 8);
 
-    // A frame change takes the green line away; the profile stays.
+    // A frame change takes the green line away; the profile and the marker follow the frame.
     goTo("3");
     EXPECT_EQ(tab->myline(), nullptr);
-    EXPECT_EQ(curve()[4], sample(17, 8, 4));
+    EXPECT_EQ(curve()[4], sample(3, 8, 4));
 
     // Trim frames 11 to 20 (from 1, both included) and reopen the new file.
     edit("ser_trame_start_text")->setText("11");
     edit("ser_trame_end_text")->setText("20");
     const std::string out = dir.file("part.ser");
     dialogs->answerFiles({QString::fromStdString(out)});
-    press("ser_trim_save_btn");
+    trim();
     EXPECT_EQ(dialogs->calls.back().kind, "saveFile");
     EXPECT_EQ(dialogs->calls.back().title, "Sauver fichier ser");
     EXPECT_EQ(dialogs->calls.back().filters, "Fichiers ser (*.ser)");
@@ -190,9 +195,9 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     EXPECT_EQ(tab->FrameCount(), 10);
     EXPECT_EQ(edit("ser_trame_end_text")->text(), "10");
     EXPECT_EQ(view->frameCount(), 10);
-    EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(10, 7, 3));  // frame 11 from 1
+    EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(10, 7, 3));  // frame 11 from 1
     goTo("9");
-    EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(19, 7, 3));  // frame 20 from 1
+    EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(19, 7, 3));  // frame 20 from 1
     EXPECT_EQ(pel::ser::header_text(tab->recording()->header(), "Observer").substr(0, 3), "Ann");
     // No raw image for it: said, and the marker is not drawn; the profile still is.
     EXPECT_FALSE(tab->flag_raw());
@@ -228,33 +233,159 @@ TEST_F(SerTabTest, TrimFieldsAreCheckedAndBroughtIntoRange) {
     edit("ser_trame_start_text")->setText("0");
     edit("ser_trame_end_text")->setText("500");
     dialogs->answerCancel();
-    press("ser_trim_save_btn");
+    trim();
     EXPECT_EQ(edit("ser_trame_start_text")->text(), "1");
     EXPECT_EQ(edit("ser_trame_end_text")->text(), "100");
     EXPECT_EQ(saveDialogs(), 1);
-    EXPECT_EQ(dialogs->calls.back().dir.toStdString(), dir.path().string());
+    // The dialog proposes the recording's name with "_trim" in the working directory.
+    EXPECT_EQ(dialogs->calls.back().dir.toStdString(), dir.file("sun_100_trim.ser"));
 
     // Invalid starts: the message, no dialog, nothing written.
     for (const char* start : {"2.5", "-1", ""}) {
         edit("ser_trame_start_text")->setText(start);
         edit("ser_trame_end_text")->setText("abc");
         const QString before = console();
-        press("ser_trim_save_btn");
+        trim();
         EXPECT_EQ(console().mid(before.size()),
                   "Valeur trame début doit etre entière et numérique\nValeur trame fin doit etre entière et numérique\n")
             << start;
     }
     EXPECT_EQ(saveDialogs(), 1);
 
-    // A start beyond the end: a recording of the header alone.
-    edit("ser_trame_start_text")->setText("60");
-    edit("ser_trame_end_text")->setText("50");
-    const std::string empty = dir.file("empty.ser");
-    dialogs->answerFiles({QString::fromStdString(empty)});
-    press("ser_trim_save_btn");
-    EXPECT_EQ(std::filesystem::file_size(empty), pel::ser::kSerHeaderSize);
-    EXPECT_EQ(pel::ser::Serfile(empty).getLength(), 0);
-    EXPECT_TRUE(console().contains(QString::fromStdString("write ser trim :  0\n" + empty)));
+    // A start beyond the end: refused with a line before a name is asked, nothing written.
+    struct Refused {
+        const char *start, *end;
+        const char* line;
+    };
+    for (const Refused& r : {Refused{"60", "50", "Trame début après trame fin, aucun fichier écrit : 60 > 50\n"},
+                             Refused{"101", "500", "Trame début après trame fin, aucun fichier écrit : 101 > 100\n"}}) {
+        edit("ser_trame_start_text")->setText(r.start);
+        edit("ser_trame_end_text")->setText(r.end);
+        const std::string empty = writeBytes(dir.file("empty.ser"), "kept");
+        dialogs->answerFiles({QString::fromStdString(empty)});
+        const QString before = console();
+        trim();
+        EXPECT_EQ(console().mid(before.size()), r.line);
+        EXPECT_EQ(saveDialogs(), 1);
+        EXPECT_EQ(readBytes(empty), "kept");
+        dialogs->answers.clear();
+    }
+}
+
+TEST_F(SerTabTest, TrimNamesGetTheirExtensionAndFailedWritesAreSaid) {
+    openFile(writeRecording("sun_test.ser"));
+    struct Case {
+        const char* typed;    // the name given to the dialog, in the test folder
+        const char* written;  // the file written, or nullptr when the write fails
+    } cases[] = {{"cut", "cut.ser"}, {"cut2.ser", "cut2.ser"}, {"cut.v2.ser", "cut.v2.ser"},
+                 {"no/such/folder/cut", nullptr}};
+    for (const Case& c : cases) {
+        edit("ser_trame_start_text")->setText("2");
+        edit("ser_trame_end_text")->setText("4");
+        dialogs->answerFiles({QString::fromStdString(dir.file(c.typed))});
+        const QString before = console();
+        trim();
+        EXPECT_EQ(dialogs->calls.back().dir.toStdString(), dir.file("sun_test_trim.ser"));
+        const QString said = console().mid(before.size());
+        if (c.written) {
+            EXPECT_EQ(said, QString::fromStdString("write ser trim :  3\n" + dir.file(c.written) + "\n"));
+            EXPECT_EQ(pel::ser::Serfile(dir.file(c.written)).getLength(), 3);
+        } else {
+            EXPECT_TRUE(said.startsWith(QString::fromStdString("Erreur écriture fichier : " + dir.file(c.typed) + ".ser\n")))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains("write ser trim"));
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cut")));
+}
+
+TEST_F(SerTabTest, ASecondTrimCopiesTheFramesShownAfterATrimOverTheRecording) {
+    const std::string path = writeRecording("sun_test.ser");
+    openFile(path);
+    // Frames 11 to 20 over the recording itself; the view still shows the recording opened.
+    edit("ser_trame_start_text")->setText("11");
+    edit("ser_trame_end_text")->setText("20");
+    dialogs->answerFiles({QString::fromStdString(path)});
+    trim();
+    ASSERT_TRUE(console().contains(QString::fromStdString("write ser trim :  10\n" + path)));
+    std::vector<cv::Mat> shown;
+    for (int f = 0; f < 5; ++f) {
+        goTo(QString::number(f));
+        shown.push_back(view->image().clone());
+    }
+    // Frames 1 to 5 of what is shown, to another file.
+    edit("ser_trame_start_text")->setText("1");
+    edit("ser_trame_end_text")->setText("5");
+    const std::string other = dir.file("other.ser");
+    dialogs->answerFiles({QString::fromStdString(other)});
+    trim();
+    openFile(other);
+    ASSERT_EQ(view->frameCount(), 5);
+    for (int f = 0; f < 5; ++f) {
+        goTo(QString::number(f));
+        EXPECT_EQ(cv::norm(view->image(), shown[static_cast<std::size_t>(f)], cv::NORM_INF), 0) << f;
+        EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(f, 7, 3)) << f;
+    }
+}
+
+TEST_F(SerTabTest, ProfileAndMarkerFollowTheFrameShown) {
+    openFile(writeRecording("sun_test.ser"));
+    // Before a column is chosen, frames change without a profile.
+    goTo("4");
+    EXPECT_EQ(plot->curve(), nullptr);
+    click(view, QPointF(9.5, 5.5));
+    auto column = [&](int f) {
+        std::vector<double> want;
+        for (int y = 0; y < kH; ++y) want.push_back(sample(f, 9, y));
+        return want;
+    };
+    auto follows = [&](int f, const char* how) {
+        EXPECT_EQ(view->currentIndex(), f) << how;
+        EXPECT_EQ(curve(), column(f)) << how;
+        EXPECT_EQ(plot->curve()->name(), QString("Trame %1").arg(f)) << how;
+        auto* red = dynamic_cast<QGraphicsEllipseItem*>(tab->mypoint());
+        ASSERT_NE(red, nullptr) << how;
+        EXPECT_EQ(red->rect().center(), QPointF(f, 9)) << how;
+        EXPECT_EQ(tab->ser_posx(), 9) << how;
+    };
+    follows(4, "click");
+    goTo("21");
+    follows(21, "go-to");
+    QSlider* slider = nullptr;  // the frame slider under the picture
+    for (QSlider* sl : view->findChildren<QSlider*>())
+        if (sl->maximum() == kFrames - 1) slider = sl;
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(8);
+    follows(8, "slider");
+    tab->v_bar()->setValue(13.2);
+    emit tab->v_bar()->dragged(13.2);
+    follows(13, "frame line");
+    goTo(QString::number(kFrames - 3));
+    press("ser_play_btn");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isPlaying(); }, 5000));
+    follows(kFrames - 1, "play");
+}
+
+TEST_F(SerTabTest, ARecordingWithoutRawImageClearsThePreviousOne) {
+    openFile(writeRecording("sun_test.ser"));
+    click(view, QPointF(9.5, 5.5));
+    ASSERT_TRUE(raw->hasImage());
+    ASSERT_NE(tab->mypoint(), nullptr);
+    openFile(writeRecording("sun_bare.ser", 12, false));
+    EXPECT_FALSE(tab->flag_raw());
+    EXPECT_FALSE(raw->hasImage());
+    EXPECT_EQ(text("ser_raw_filename_lbl"), "");
+    EXPECT_FALSE(raw->holdsItem(tab->v_bar()));
+    EXPECT_EQ(tab->mypoint(), nullptr);
+    // The frames of the new recording change without the old marks coming back.
+    goTo("5");
+    EXPECT_FALSE(raw->holdsItem(tab->v_bar()));
+    EXPECT_EQ(tab->mypoint(), nullptr);
+    // A recording with its raw image shows it again, with its frame line.
+    openFile(writeRecording("sun_test.ser"));
+    EXPECT_TRUE(raw->hasImage());
+    EXPECT_TRUE(raw->holdsItem(tab->v_bar()));
+    EXPECT_EQ(text("ser_raw_filename_lbl").toStdString(), dir.file("Complements/_sun_test_raw.png"));
 }
 
 TEST_F(SerTabTest, ColumnsClicksAndTheFrameLine) {
@@ -331,17 +462,19 @@ TEST_F(SerTabTest, NothingBeforeAnOpenAndFailedOpensKeepTheRecording) {
     press("ser_play_btn");
     edit("ser_trame_start_text")->setText("1");
     edit("ser_trame_end_text")->setText("2");
-    press("ser_trim_save_btn");
+    trim();
     tab->on_mouse_click(QPointF(1, 1));
     EXPECT_EQ(tab->ser_posx(), 0);
     EXPECT_FALSE(view->hasImage());
     EXPECT_TRUE(dialogs->calls.empty());
+    EXPECT_EQ(console().mid(atStart.size()), "Aucun fichier SER ouvert\n");
 
     // A cancelled dialog: nothing printed, the name cleared.
+    const QString beforeOpen = console();
     dialogs->answerCancel();
     press("ser_open_btn");
     EXPECT_EQ(tab->file_ser(), "");
-    EXPECT_EQ(console(), atStart);
+    EXPECT_EQ(console(), beforeOpen);
 
     const std::string good = writeRecording("sun_test.ser");
     openFile(good);
@@ -366,7 +499,7 @@ TEST_F(SerTabTest, NothingBeforeAnOpenAndFailedOpensKeepTheRecording) {
     EXPECT_TRUE(console().contains("\n3\n4\n"));
     EXPECT_EQ(view->frameCount(), 5);
     goTo("4");
-    EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(2, 7, 3));
+    EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(2, 7, 3));
 }
 
 TEST_F(SerTabTest, ARecordingCutShortWhileShownShowsBlackFrames) {
@@ -382,7 +515,7 @@ TEST_F(SerTabTest, ARecordingCutShortWhileShownShowsBlackFrames) {
     const QString said = console().mid(before.size());
     EXPECT_EQ(said.count('\n'), 1) << said.toStdString();  // said once, not at every frame
     goTo("1");
-    EXPECT_EQ(view->image().at<std::uint16_t>(7, 3), sample(1, 7, 3));
+    EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(1, 7, 3));
 }
 
 TEST_F(SerTabTest, LevelsSpanTheScanNotItsFirstFrame) {

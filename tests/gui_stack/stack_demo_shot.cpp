@@ -5,10 +5,11 @@
 //   build/pelorin-cli samples /tmp/demo_stack
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/tests/gui_stack/stack_demo_shot /tmp/demo_stack/stack /tmp/shot
 //
-// writes /tmp/shot_open.png, /tmp/shot_run.png, /tmp/shot_protus.png and /tmp/shot_sharp.png.
+// writes /tmp/shot_open.png, /tmp/shot_running.png, /tmp/shot_run.png, /tmp/shot_protus.png and /tmp/shot_sharp.png.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -17,6 +18,7 @@
 #include <clocale>
 #include <iostream>
 
+#include "app/job.h"
 #include "app/main_wnd_ui.h"
 
 namespace {
@@ -82,6 +84,13 @@ int main(int argc, char** argv) {
 
     window.findChild<QComboBox*>("stack_second_combo")->setCurrentText("Clahe");
     window.findChild<QPushButton*>("run_app_btn")->click();
+    // The run is a job: a picture while it goes (bar and Stop button), then its end is waited for.
+    ok = shoot(window, prefix + "_running.png") && ok;
+    if (auto* job = window.findChild<pel::app::TabJob*>("stack_job"); job && job->isRunning()) {
+        QEventLoop loop;
+        QObject::connect(job, &pel::app::TabJob::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     ok = shoot(window, prefix + "_run.png") && ok;
 
     auto* results = window.findChild<QListWidget*>("stack_list_result");

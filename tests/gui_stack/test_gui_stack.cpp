@@ -14,11 +14,13 @@
 #include <QTest>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "core/file_names.h"
 #include "core/image_io.h"
+#include "app/job.h"
 #include "demo/demo_data.h"
 #include "gui/gui_fixture.h"
 #include "widgets/image_view.h"
@@ -104,6 +106,16 @@ protected:
         return p;
     }
     void click(const char* button) { w<QPushButton>(button)->click(); }
+    // The run button, and the wait for the run's job to end.
+    void run() {
+        click("run_app_btn");
+        waitForRun();
+    }
+    void waitForRun() {
+        auto* job = w<pel::app::TabJob>("stack_job");
+        ASSERT_NE(job, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([job] { return !job->isRunning(); }, 120000));
+    }
     // A user's click on a row of a list.
     void clickRow(QListWidget* list, int row) {
         list->scrollToItem(list->item(row));
@@ -111,7 +123,7 @@ protected:
     }
     std::vector<std::string>& files() { return window->state().file_list.paths; }
     // The picture the view shows, in image orientation.
-    cv::Mat shown() const { return view->imageInImageOrientation(); }
+    cv::Mat shown() const { return view->image().clone(); }
 
     QListWidget* thumbs = nullptr;
     QListWidget* names = nullptr;
@@ -217,7 +229,7 @@ TEST_F(StackTabTest, OpenShowRemoveFlipAndCancel) {
     // With nothing left, the buttons do nothing.
     click("stack_remove_btn");
     click("stack_flip_hb_btn");
-    click("run_app_btn");
+    run();
     EXPECT_EQ(results->count(), 0);
     EXPECT_FALSE(console().contains("Erreur"));
 }
@@ -343,16 +355,16 @@ TEST_F(StackTabTest, RunWithCompanionsListsAndShowsTheResults) {
     w<QRadioButton>("stack_sharplow_radio")->setChecked(true);
     w<QCheckBox>("stack_noalign_checkbox")->setChecked(false);
     window->state().sharp_level = 3;
-    // The bar shows while the run goes, with one step per image after the first.
-    // Meanwhile the run button is off (a second click cannot start it again) and the pointer waits.
+    // The bar shows while the run goes, with one step per image after the first, and its Stop
+    // button beside it. Meanwhile the run button is off (a second click cannot start it again).
     int shownSteps = 0;
-    bool buttonOff = true, waiting = true;
+    bool buttonOff = true, stopShown = true;
     QObject::connect(bar, &QProgressBar::valueChanged, [&](int) {
         if (bar->isVisible() && bar->maximum() == 1) ++shownSteps;
         buttonOff = buttonOff && !w<QPushButton>("run_app_btn")->isEnabled();
-        waiting = waiting && QApplication::overrideCursor() != nullptr;
+        stopShown = stopShown && w<QPushButton>("stack_stop_btn")->isVisible();
     });
-    click("run_app_btn");
+    run();
 
     const std::string root = "_sun_091521_disk-sun_091624_disk";
     EXPECT_EQ(texts(results), QStringList({"_sun_091521_disk.png", QString::fromStdString(root + "_stack.png"),
@@ -365,9 +377,9 @@ TEST_F(StackTabTest, RunWithCompanionsListsAndShowsTheResults) {
     EXPECT_TRUE(bar->isHidden());
     EXPECT_GE(shownSteps, 1);
     EXPECT_TRUE(buttonOff);
-    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(stopShown);
     EXPECT_TRUE(w<QPushButton>("run_app_btn")->isEnabled());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(w<QPushButton>("stack_stop_btn")->isHidden());
     EXPECT_EQ(window->state().sharp_level, 1);
     for (const char* st : {"st_sun_091521_disk.png", "st_sun_091624_disk.png", "st_sun_091521_clahe.png",
                            "st_sun_091624_clahe.png"})
@@ -396,7 +408,7 @@ TEST_F(StackTabTest, RunWithCompanionsListsAndShowsTheResults) {
     // Plain mode: no "st" files of its own, the mean of the inputs as they are.
     fs::remove(images / "st_sun_091624_disk.png");
     w<QCheckBox>("stack_noalign_checkbox")->setChecked(true);
-    click("run_app_btn");
+    run();
     EXPECT_FALSE(fs::exists(images / "st_sun_091624_disk.png"));
     EXPECT_TRUE(same(pel::read_image((images / (root + "_stack.png")).string()), halfSum(a, b)));
     EXPECT_EQ(results->count(), 4);  // no companions without alignment
@@ -411,7 +423,7 @@ TEST_F(StackTabTest, FailingRunSaysWhyAndLeavesTheWindowUsable) {
     click("stack_img_list_open");
     w<QComboBox>("stack_second_combo")->setCurrentText("None");
     w<QCheckBox>("stack_noalign_checkbox")->setChecked(false);
-    click("run_app_btn");
+    run();
 
     // One line naming the file and the reason; the bar is gone; what was written stays.
     const QString log = console();
@@ -425,7 +437,7 @@ TEST_F(StackTabTest, FailingRunSaysWhyAndLeavesTheWindowUsable) {
     // The window goes on: the odd image removed, the run succeeds.
     clickRow(names, 2);
     click("stack_remove_btn");
-    click("run_app_btn");
+    run();
     EXPECT_TRUE(fs::exists(images / "_a_disk-b_disk_stack.fits"));
     EXPECT_EQ(results->currentRow(), results->count() - 1);
     EXPECT_TRUE(bar->isHidden());
@@ -457,7 +469,7 @@ TEST_F(StackTabTest, SeriesKeepsItsFolderWhenAnotherTabOpensAFileElsewhere) {
     EXPECT_EQ(w<QLabel>("stack_dir_lbl")->text().toStdString(), images.string());
 
     w<QCheckBox>("stack_noalign_checkbox")->setChecked(true);
-    click("run_app_btn");
+    run();
     const std::string root = "_sun_091521_disk-sun_091624_disk";
     for (const std::string suffix : {"_stack.fits", "_stack.png", "_stack_protus.png", "_stack_sharp.png"})
         EXPECT_TRUE(fs::exists(images / (root + suffix))) << suffix;
@@ -495,4 +507,111 @@ TEST_F(StackTabTest, ProgressBarHasItsPlaceBeforeItShows) {
     EXPECT_EQ(run->mapTo(window.get(), QPoint()), runAt);
     EXPECT_EQ(QRect(list->mapTo(window.get(), QPoint()), list->size()), listAt);
     bar->hide();
+}
+
+// The run is a job: the rest of the window goes on while it runs, and Stop ends it.
+class StackJobTest : public StackTabTest {
+protected:
+    // The demo data set, written once for these tests.
+    static void SetUpTestSuite() {
+        guiApp();
+        demo = new TempDir;
+        pel::demo::write_demo_data(demo->path().string());
+    }
+    static void TearDownTestSuite() {
+        delete demo;
+        demo = nullptr;
+    }
+    // The demo series' disk images, copied with their logs into the test's own folder, opened.
+    void openDemoSeries() {
+        std::vector<std::string> disks;
+        for (const auto& e : fs::directory_iterator(demo->path() / "stack")) {
+            fs::copy_file(e.path(), images / e.path().filename());
+            if (e.path().filename().string().ends_with("_disk.png")) disks.push_back((images / e.path().filename()).string());
+        }
+        std::sort(disks.begin(), disks.end());
+        ASSERT_EQ(disks.size(), 6u);
+        dialogs->answerFiles(qpaths(disks));
+        click("stack_img_list_open");
+        w<QComboBox>("stack_second_combo")->setCurrentText("None");
+        w<QCheckBox>("stack_noalign_checkbox")->setChecked(false);
+    }
+    std::vector<std::string> leftInImages(const std::string& part) const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(images))
+            if (e.path().filename().string().find(part) != std::string::npos) out.push_back(e.path().filename().string());
+        return out;
+    }
+    pel::app::TabJob* job() { return w<pel::app::TabJob>("stack_job"); }
+
+    static TempDir* demo;
+};
+
+TempDir* StackJobTest::demo = nullptr;
+
+TEST_F(StackJobTest, TheSerTabStepsFramesWhileTheStackRuns) {
+    openDemoSeries();
+    click("run_app_btn");
+    ASSERT_TRUE(job()->isRunning());  // the handler returned at once
+    EXPECT_FALSE(w<QPushButton>("stack_img_list_open")->isEnabled());
+    EXPECT_TRUE(bar->isVisible());
+
+    // Meanwhile a recording opens in the SER tab and its frames step.
+    auto* tabs = w<QTabWidget>("tab_main");
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == "SER") tabs->setCurrentIndex(i);
+    dialogs->answerFiles({QString::fromStdString((demo->path() / "ser" / "sun_101500.ser").string())});
+    w<QPushButton>("ser_open_btn")->click();
+    auto* serView = w<pel::ImageView>("ser_view");
+    ASSERT_EQ(serView->frameCount(), 400);
+    for (int f : {10, 20, 30, 40}) {
+        serView->setCurrentIndex(f);
+        EXPECT_EQ(w<QLabel>("ser_frame_nb_lbl")->text(), QString::number(f));
+        EXPECT_EQ(serView->image().rows, 200);  // a frame as stored: 200 rows of 1000 columns
+    }
+    EXPECT_TRUE(job()->isRunning());
+
+    // The run's lines reach the console while it goes.
+    bool seenWhileRunning = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (!console().contains("_disk.png deformed")) return false;
+        seenWhileRunning = job()->isRunning();
+        return true;
+    }, 120000));
+    EXPECT_TRUE(seenWhileRunning);
+
+    waitForRun();
+    EXPECT_EQ(results->count(), 4);  // the first input, the mean, the eclipse and the sharpened mean
+    EXPECT_EQ(results->currentRow(), 3);
+    EXPECT_TRUE(w<QPushButton>("stack_img_list_open")->isEnabled());
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_FALSE(console().contains("Erreur"));
+}
+
+TEST_F(StackJobTest, StopLeavesNoResultFile) {
+    openDemoSeries();
+    const QString before = console();
+    click("run_app_btn");
+    ASSERT_TRUE(job()->isRunning());
+    auto* stop = w<QPushButton>("stack_stop_btn");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_TRUE(stop->isVisible());
+    EXPECT_EQ(stop->text(), "Arrêter");
+    // Stopped once the first image is done.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return console().contains("_disk.png deformed"); }, 120000));
+    stop->click();
+    waitForRun();
+
+    EXPECT_TRUE(console().endsWith("Empilement arrêté\n")) << console().mid(before.size()).toStdString();
+    EXPECT_TRUE(leftInImages("_stack").empty());  // no result, whole or in part
+    EXPECT_TRUE(leftInImages(".tmp").empty());
+    EXPECT_EQ(results->count(), 0);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(stop->isHidden());
+    EXPECT_TRUE(w<QPushButton>("run_app_btn")->isEnabled());
+    EXPECT_FALSE(console().contains("Erreur"));
+
+    // The tab works on: a run to its end.
+    run();
+    EXPECT_EQ(leftInImages("_stack").size(), 6u);
 }

@@ -23,8 +23,9 @@ TEST(SeuilImageForce, ClampsInPlaceAndScales) {
     cv::Mat img = (cv::Mat_<std::uint16_t>(1, 5) << 0, 50, 100, 200, 300);
     const cv::Mat out = seuil_image_force(img, 200, 50);
     EXPECT_EQ(img.at<std::uint16_t>(0, 4), 200);  // clamped in place
-    const float want[] = {0, 0, 50 * 65535.0f / 150, 65535, 65535};
-    for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(out.at<float>(0, i), want[i]);
+    ASSERT_EQ(out.type(), CV_64F);
+    const double want[] = {0, 0, 50 * 65535.0 / 150, 65535, 65535};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(out.at<double>(0, i), want[i]);
     EXPECT_THROW(seuil_image_force(img, 10, 10), std::invalid_argument);
 }
 
@@ -42,11 +43,11 @@ TEST(HeliumStretch, FitsShiftedToHundredThenStretched) {
     EXPECT_EQ(shifted.front(), 100);
 
     const cv::Mat out = helium_stretch(img, true);
-    ASSERT_EQ(out.type(), CV_32F);
+    ASSERT_EQ(out.type(), CV_64F);
     for (int i = 0; i < 10000; ++i) {
         const double s = img.at<std::uint16_t>(i / 100, i % 100) - 900;
-        const float want = s >= upper ? 65535.0f : static_cast<float>(s * 65535.0 / upper);
-        ASSERT_FLOAT_EQ(out.at<float>(i / 100, i % 100), want) << i;
+        const double want = s >= upper ? 65535.0 : s * 65535.0 / upper;
+        ASSERT_DOUBLE_EQ(out.at<double>(i / 100, i % 100), want) << i;
     }
     // Other files are not stretched; an 8-bit PNG keeps its 0..255 values.
     const cv::Mat img8(4, 4, CV_8U, cv::Scalar(200));
@@ -57,15 +58,15 @@ TEST(HeliumStretch, FitsShiftedToHundredThenStretched) {
 
 TEST(CircularMask, FeatherFallsLinearly) {
     const cv::Mat m = create_circular_mask(41, 61, 30, 20, 10, 15);
-    ASSERT_EQ(m.type(), CV_32F);
+    ASSERT_EQ(m.type(), CV_64F);
     for (int y = 0; y < m.rows; ++y)
         for (int x = 0; x < m.cols; ++x) {
             const double want = std::clamp((25 - dist(x, y, 30, 20)) / 15, 0.0, 1.0);
-            ASSERT_FLOAT_EQ(m.at<float>(y, x), static_cast<float>(want)) << x << "," << y;
+            ASSERT_DOUBLE_EQ(m.at<double>(y, x), want) << x << "," << y;
         }
-    EXPECT_EQ(m.at<float>(20, 40), 1.0f);    // distance 10 = radius
-    EXPECT_EQ(m.at<float>(20, 55), 0.0f);    // distance 25 = radius + feather
-    EXPECT_FLOAT_EQ(m.at<float>(20, 48), 7.0f / 15);
+    EXPECT_EQ(m.at<double>(20, 40), 1.0);    // distance 10 = radius
+    EXPECT_EQ(m.at<double>(20, 55), 0.0);    // distance 25 = radius + feather
+    EXPECT_DOUBLE_EQ(m.at<double>(20, 48), 7.0 / 15);
 }
 
 TEST(BlendImages, WeightedTruncatedClamped) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
+#include <filesystem>
+
 
 #include "common/temp_dir.h"
+#include "core/errors.h"
 #include "core/image_io.h"
 #include "common/print_capture.h"
 #include "proc/proc_image.h"
@@ -61,22 +63,24 @@ TEST(SaveProcImage, ColourAndDepthKept) {
     testing::TempDir dir;
     cv::Mat rgb(3, 4, CV_8UC3, cv::Scalar(200, 100, 10));  // red 200, green 100, blue 10
     save_proc_image(dir.file("c.png"), rgb);
-    const cv::Mat back = cv::imread(dir.file("c.png"), cv::IMREAD_UNCHANGED);
+    const cv::Mat back = pel::read_image(dir.file("c.png"));
     ASSERT_EQ(back.type(), CV_8UC3);
     EXPECT_EQ(back.at<cv::Vec3b>(1, 1), cv::Vec3b(10, 100, 200));  // stored blue, green, red
     EXPECT_EQ(read_proc_image(dir.file("c.png"))->at<cv::Vec3b>(1, 1), cv::Vec3b(200, 100, 10));
 
     cv::Mat grey(5, 6, CV_16U);
     cv::randu(grey, 0, 65536);
-    for (const char* name : {"g.png", "g.tif", "g.fits"}) {
+    for (const char* name : {"g.png", "g.fits"}) {
         testing::PrintCapture out;
         save_proc_image(dir.file(name), grey);
         EXPECT_EQ(out.lines(), std::vector<std::string>{dir.file(name)});
-        const cv::Mat g = std::string(name) == "g.tif" ? cv::imread(dir.file(name), cv::IMREAD_UNCHANGED)
-                                                       : *read_proc_image(dir.file(name));
+        const cv::Mat g = *read_proc_image(dir.file(name));
         ASSERT_EQ(g.type(), CV_16U) << name;
         EXPECT_EQ(cv::norm(g, grey, cv::NORM_INF), 0) << name;
     }
+    // PNG and JPEG are the picture formats written; a TIFF name is refused, no file left behind.
+    EXPECT_THROW(save_proc_image(dir.file("g.tif"), grey), IoError);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("g.tif")));
     EXPECT_FALSE(read_proc_image(dir.file("g.tif")));  // only png and fits are read
     EXPECT_FALSE(read_proc_image(dir.file("g.PNG")));
     EXPECT_THROW(save_proc_image(dir.file("g.nosuchformat"), grey), std::exception);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "common/temp_dir.h"
 #include "core/errors.h"
@@ -17,16 +16,16 @@ TEST(FlipFile, TurnsTheFileOverAndBack) {
     pel::write_image(path, image);
 
     const cv::Mat upsideDown = pel::flip_image_file(path, pel::FlipAxis::TopBottom);
-    const cv::Mat stored = cv::imread(path, cv::IMREAD_UNCHANGED);
+    const cv::Mat stored = pel::read_image(path);
     ASSERT_EQ(stored.type(), CV_16UC1);
     EXPECT_EQ(cv::norm(stored, upsideDown, cv::NORM_INF), 0.0);
     EXPECT_EQ(stored.at<uint16_t>(0, 0), image.at<uint16_t>(2, 0));
 
     pel::flip_image_file(path, pel::FlipAxis::LeftRight);
-    EXPECT_EQ(cv::imread(path, cv::IMREAD_UNCHANGED).at<uint16_t>(0, 0), image.at<uint16_t>(2, 3));
+    EXPECT_EQ(pel::read_image(path).at<uint16_t>(0, 0), image.at<uint16_t>(2, 3));
     pel::flip_image_file(path, pel::FlipAxis::LeftRight);
     pel::flip_image_file(path, pel::FlipAxis::TopBottom);
-    EXPECT_EQ(cv::norm(cv::imread(path, cv::IMREAD_UNCHANGED), image, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(pel::read_image(path), image, cv::NORM_INF), 0.0);
 
     EXPECT_THROW(pel::flip_image_file(dir.file("missing.png"), pel::FlipAxis::TopBottom), pel::IoError);
 }

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "common/temp_dir.h"
@@ -78,8 +77,8 @@ TEST(QualityIndex, PngWindowMatchesOpenCvReading) {
         cv::Mat image(c.size, c.type);
         rng.fill(image, cv::RNG::UNIFORM, 0, c.type == CV_8UC1 || c.type == CV_8UC3 ? 256 : 65536);
         const std::string path = dir.file("layout.png");
-        ASSERT_TRUE(cv::imwrite(path, image));
-        const cv::Mat stored = cv::imread(path, cv::IMREAD_UNCHANGED);
+        pel::write_image(path, image);
+        const cv::Mat stored = pel::read_image(path);
         const cv::Mat expected = stored(pel::quality_window(stored.rows, stored.cols));
         const cv::Mat window = pel::read_quality_window(path);
         ASSERT_EQ(window.type(), expected.type());
@@ -93,14 +92,17 @@ TEST(QualityIndex, MinusOneForWhatCannotBeMeasured) {
     TempDir dir;
     cv::Mat grey(200, 200, CV_8U);
     cv::randu(grey, 0, 255);
-    std::vector<uchar> jpeg;
-    cv::imencode(".jpg", grey, jpeg);
-    const std::string jpegBytes(jpeg.begin(), jpeg.end());
+    // The bytes of an image file as the program writes it.
+    auto encoded = [&](const cv::Mat& image, const std::string& ext) {
+        const std::string path = dir.file("encoded" + ext);
+        pel::write_image(path, image);
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string jpegBytes = encoded(grey, ".jpg");
     cv::Mat ramp(300, 300, CV_16U);
     drawRamp(ramp, {0, 0, 300, 300}, 200, 0);
-    std::vector<uchar> png;
-    cv::imencode(".png", ramp, png);
-    const std::string pngBytes(png.begin(), png.end());
+    const std::string pngBytes = encoded(ramp, ".png");
 
     dir.write("good.jpg", jpegBytes);
     dir.write("upper.JPG", jpegBytes);
@@ -110,14 +112,12 @@ TEST(QualityIndex, MinusOneForWhatCannotBeMeasured) {
     dir.write("empty.png", "");
     cv::Mat noise(300, 300, CV_16U);
     cv::randu(noise, 0, 65535);
-    std::vector<uchar> noisy;
-    cv::imencode(".png", noise, noisy);
-    dir.write("cut.png", std::string(noisy.begin(), noisy.begin() + noisy.size() / 4));  // ends inside the window
+    const std::string noisy = encoded(noise, ".png");
+    dir.write("cut.png", noisy.substr(0, noisy.size() / 4));  // ends inside the window
     cv::Mat tall(1000, 300, CV_16U);
     cv::randu(tall, 0, 65535);
-    std::vector<uchar> tallBytes;
-    cv::imencode(".png", tall, tallBytes);
-    dir.write("cut_below.png", std::string(tallBytes.begin(), tallBytes.end() - tallBytes.size() / 8));  // ends under it
+    const std::string tallBytes = encoded(tall, ".png");
+    dir.write("cut_below.png", tallBytes.substr(0, tallBytes.size() - tallBytes.size() / 8));  // ends under it
     cv::Mat wide(300, 300, CV_64F, cv::Scalar(3.0));
     pel::save_fits_image(dir.file("int64.fits"), wide, {}, 64);  // read as 64-bit float: the median refuses it
     pel::save_fits_image(dir.file("ramp.fits"), ramp, {}, 16);

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <opencv2/imgcodecs.hpp>
 
 #include "common/print_capture.h"
 #include "common/temp_dir.h"
 #include "core/print.h"
+#include "core/stop.h"
 #include "demo/demo_ser.h"
 #include "ser/ser_recording.h"
 #include "ser_fixtures.h"
+#include "core/image_io.h"
 
 namespace pel::ser {
 namespace {
@@ -93,53 +94,106 @@ TEST(Trim, CopiesTheRangeWithTheSourceHeader) {
     }
 }
 
-TEST(Trim, EmptyRangeOverItselfAndMissingFrames) {
+TEST(Trim, RangesWithoutAFrameAreRefusedBeforeAnythingIsWritten) {
+    // 6 frames announced, 4 held in full (a capture cut short).
     TempDir dir;
-    const SerBytes b = hdr(5, 3, 16, 6);
-    // Start beyond the end: the header alone, FrameCount 0.
-    {
-        const std::string src = writeBytes(dir.file("a.ser"), serFile(b));
-        SerRecording rec(src);
-        EXPECT_EQ(trim_ser(rec, dir.file("none.ser"), {5, 4}), 0);
-        EXPECT_EQ(readBytes(dir.file("none.ser")).size(), 178u);
-        // Over the open recording itself: the frames shown before stay readable.
-        const cv::Mat before = rec.frame(5).clone();
-        EXPECT_EQ(trim_ser(rec, src, {5, 6}), 2);
-        EXPECT_EQ(cv::norm(rec.frame(5), before, cv::NORM_INF), 0);
-        SerRecording again(src);
-        EXPECT_EQ(again.frameCount(), 2);
-        EXPECT_EQ(cv::norm(again.frame(1), before, cv::NORM_INF), 0);
-    }
-    // A capture cut short: frames 4 and 5 are not there, they repeat frame 3 as the view shows.
-    const std::string cut = writeBytes(dir.file("cut.ser"), serFile(b, 4));
+    const std::string src = writeBytes(dir.file("cut.ser"), serFile(hdr(5, 3, 16, 6), 4));
     pel::testing::PrintCapture cap;
-    auto rec = SerRecording::open(cut);
+    SerRecording rec(src);
+    const std::string announced = "SER header of " + src + ": 6 frames of 30 bytes announced, the file holds 4 in full\n";
+    struct Case {
+        TrimRange range;  // as the fields give it, clamped
+        std::optional<TrimRange> frames;
+        std::string said;
+    } cases[] = {
+        {{3, 1}, std::nullopt, "Trame début après trame fin, aucun fichier écrit : 3 > 1\n"},
+        {{6, 5}, std::nullopt, "Trame début après trame fin, aucun fichier écrit : 6 > 5\n"},
+        {{5, 6}, std::nullopt, "Aucune trame de cette plage dans le fichier, aucun fichier écrit : 5 .. 6\n" + announced},
+        {{3, 6}, TrimRange{3, 4}, announced},
+        {{2, 4}, TrimRange{2, 4}, ""},
+        {{1, 1}, TrimRange{1, 1}, ""},
+    };
+    for (const Case& c : cases) {
+        cap.clear();
+        const auto got = check_trim_range(rec, c.range);
+        EXPECT_EQ(got.has_value(), c.frames.has_value()) << c.range.first << " " << c.range.last;
+        if (got && c.frames) {
+            EXPECT_EQ(got->first, c.frames->first);
+            EXPECT_EQ(got->last, c.frames->last);
+        }
+        EXPECT_EQ(cap.text(), c.said);
+        // trim_ser itself never writes a recording without a frame, and leaves OUT as it was.
+        const std::string out = writeBytes(dir.file("out.ser"), "old");
+        if (c.frames) {
+            EXPECT_EQ(trim_ser(rec, out, c.range), static_cast<std::int64_t>(c.frames->count()));
+            SerRecording t(out);
+            for (std::int64_t f = 0; f < t.frameCount(); ++f)
+                EXPECT_EQ(cv::norm(t.frame(f), rec.frame(static_cast<std::int64_t>(c.frames->first) - 1 + f), cv::NORM_INF), 0);
+        } else {
+            EXPECT_THROW(trim_ser(rec, out, c.range), FrameError);
+            EXPECT_EQ(readBytes(out), "old");
+        }
+    }
+}
+
+TEST(Recording, OpeningSaysWhichFramesAreMissing) {
+    TempDir dir;
+    pel::testing::PrintCapture cap;
+    auto rec = SerRecording::open(writeBytes(dir.file("cut.ser"), serFile(hdr(5, 3, 16, 6), 4)));
     EXPECT_NE(cap.text().find("holds 4 in full\n4\n5\n"), std::string::npos) << cap.text();
     EXPECT_EQ(rec->frameCount(), 6);
     EXPECT_EQ(rec->framesHeld(), 4);
-    EXPECT_EQ(trim_ser(*rec, dir.file("t.ser"), {3, 100}), 4);
-    SerRecording t(dir.file("t.ser"));
-    for (int f = 0; f < 4; ++f)
-        EXPECT_EQ(t.frame(f).at<std::uint16_t>(0, 0), serSample(std::min(f + 2, 3), 0, 2)) << f;
-
-    // A header announcing millions of frames the file does not hold: one line, and no trim that
-    // would repeat the last frame millions of times.
-    const std::string broken = writeBytes(dir.file("broken.ser"), serFile(hdr(5, 3, 16, 3000000), 2));
+    EXPECT_EQ(rec->frame(5).at<std::uint16_t>(0, 0), serSample(3, 0, 2));  // shows the last frame held
+    // Millions of frames announced, two held: one line for the run, and a trim takes the two.
     cap.clear();
-    auto big = SerRecording::open(broken);
+    auto big = SerRecording::open(writeBytes(dir.file("broken.ser"), serFile(hdr(5, 3, 16, 3000000), 2)));
     EXPECT_NE(cap.text().find("\nframes 2 to 2999999 are not in the file: they show frame 1\n"), std::string::npos)
         << cap.text();
-    EXPECT_THROW(trim_ser(*big, dir.file("b.ser"), {1, 3000000}), FrameError);
-    EXPECT_EQ(trim_ser(*big, dir.file("b.ser"), {1, 900}), 900);
+    EXPECT_EQ(trim_ser(*big, dir.file("b.ser"), {1, 3000000}), 2);
 }
 
-TEST(Trim, NonAsciiHeaderTextIsRefused) {
+TEST(Trim, CopiesFromTheRecordingOpenNotFromWhatThePathNamesNow) {
+    // Trimmed over itself, the recording still shows its own frames; a second trim from it must
+    // copy those, not the frames of the new file at its path.
     TempDir dir;
-    SerBytes b = hdr(2, 2, 8, 1);
-    b.telescope = "Lun\xc3\xa9tte";
-    SerRecording rec(writeBytes(dir.file("u.ser"), serFile(b)));
-    EXPECT_THROW(trim_ser(rec, dir.file("o.ser"), {1, 1}), EncodingError);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("o.ser")));
+    const std::string src = writeBytes(dir.file("a.ser"), serFile(hdr(5, 3, 16, 20)));
+    SerRecording rec(src);
+    EXPECT_EQ(trim_ser(rec, src, {11, 20}), 10);
+    EXPECT_EQ(SerRecording(src).frameCount(), 10);
+    EXPECT_EQ(trim_ser(rec, dir.file("b.ser"), {1, 5}), 5);
+    SerRecording b(dir.file("b.ser"));
+    ASSERT_EQ(b.frameCount(), 5);
+    for (int f = 0; f < 5; ++f) {
+        EXPECT_EQ(cv::norm(b.frame(f), rec.frame(f), cv::NORM_INF), 0) << f;
+        EXPECT_EQ(b.frame(f).at<std::uint16_t>(0, 0), serSample(f, 0, 2)) << f;
+    }
+    EXPECT_EQ(readBytes(dir.file("b.ser")).substr(42, 136), serFile(hdr(5, 3, 16, 20)).substr(42, 136));
+}
+
+TEST(Trim, HeaderTextIsCopiedAsRead) {
+    // Observers and instruments with accented names: in UTF-8, in an 8-bit code page, or NULs.
+    struct Case {
+        std::string observer, telescope;
+        std::string observerRead;  // as the recording shows it
+    } cases[] = {
+        {"Ann", "Lunette", "Ann"},
+        {"Jos\xc3\xa9", "Lun\xc3\xa9tte", "Jos\xc3\xa9"},
+        {"Jos\xe9", "Lun\xe9tte \xb5", "Jos\xc3\xa9"},
+        {std::string(40, '\0'), "  x  ", std::string(40, '\0')},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SerBytes b = hdr(2, 2, 8, 3);
+        b.observer = c.observer;
+        b.telescope = c.telescope;
+        const std::string bytes = serFile(b);
+        SerRecording rec(writeBytes(dir.file("u.ser"), bytes));
+        EXPECT_EQ(header_text(rec.header(), "Observer"), c.observerRead);
+        ASSERT_EQ(trim_ser(rec, dir.file("o.ser"), {2, 3}), 2);
+        std::string header = bytes.substr(0, 178);
+        header[38] = 2;
+        EXPECT_EQ(readBytes(dir.file("o.ser")).substr(0, 178), header) << c.observer;
+    }
 }
 
 // ---- viewing -----------------------------------------------------------------------------
@@ -212,7 +266,7 @@ TEST(Recording, DemoScanShowsTheLineCoreInItsRawImage) {
     const auto raw = find_raw_image(path, dir.file("ser"));
     ASSERT_TRUE(raw.has_value());
     EXPECT_NE(raw->find("/Complements/_sun_101500_raw.png"), std::string::npos);
-    const cv::Mat img = cv::imread(*raw, cv::IMREAD_UNCHANGED);
+    const cv::Mat img = pel::read_image(*raw);
     ASSERT_EQ(img.type(), CV_16UC1);
     ASSERT_EQ(img.size(), cv::Size(400, 1000));  // a column per frame, a row per slit pixel
     // On the disk the line is the darkest part of each profile, and the raw image holds its core.
@@ -244,6 +298,18 @@ TEST(Recording, TimestampTicks) {
                        C{630873792000000000ull, "2000-02-29T00:00:00.0000000"}})
         EXPECT_EQ(ser_time_text(c.ticks), c.text) << c.ticks;
     EXPECT_EQ(ser_ticks_from_unix(1781432100.5), 639170289005000000ull);
+}
+
+TEST(Trim, AStopLeavesNoFile) {
+    TempDir dir;
+    const std::string src = writeBytes(dir.file("a.ser"), serFile(hdr(5, 3, 16, 6)));
+    SerRecording rec(src);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(trim_ser(rec, dir.file("cut.ser"), {1, 6}, stop.get_token()), pel::Stopped);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1u);  // the source alone: neither the copy nor its temporary file
 }
 
 }  // namespace

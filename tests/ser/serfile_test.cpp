@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <opencv2/imgcodecs.hpp>
 
 #include "common/print_capture.h"
 #include "common/temp_dir.h"
@@ -146,15 +145,12 @@ TEST(Serfile, HeaderTextIsDecodedAndStripped) {
     EXPECT_EQ(header_text(ser.getHeader(), "Instrument"), std::string(40, '\0'));
     EXPECT_EQ(header_text(ser.getHeader(), "Telescope"), "Lun\xc3\xa9t");
 
-    bytes.replace(42, 2, "\xff\xfe");  // not UTF-8
-    try {
-        Serfile bad(writeBytes(dir.file("bad.ser"), bytes));
-        FAIL();
-    } catch (const InputError&) {
-        FAIL() << "bad text is not an InputError";
-    } catch (const EncodingError& e) {
-        EXPECT_NE(std::string(e.what()).find("Observer"), std::string::npos);
-    }
+    // Text that is not UTF-8 (an 8-bit code page) reads as Latin-1 instead of refusing the file.
+    bytes.replace(42, 2, "\xff\xe9");
+    bytes.replace(122, 6, "Lun\xe9t ");
+    Serfile latin(writeBytes(dir.file("latin.ser"), bytes));
+    EXPECT_EQ(header_text(latin.getHeader(), "Observer"), "\xc3\xbf\xc3\xa9" "Ann");
+    EXPECT_EQ(header_text(latin.getHeader(), "Telescope"), "Lun\xc3\xa9t");
 }
 
 TEST(Serfile, CursorSteppingAndMissingFrames) {
@@ -360,7 +356,7 @@ TEST(Serfile, ExportNamesAndContents) {
     EXPECT_EQ(ser.getCurrentPosition(), 0);  // export read frame 0 without moving
 
     // PNG: sample x 256 / largest, rounded, limited to 255.
-    const cv::Mat png = cv::imread(dir.file("y.png"), cv::IMREAD_UNCHANGED);
+    const cv::Mat png = pel::read_image(dir.file("y.png"));
     ASSERT_EQ(png.type(), CV_8UC1);
     const std::uint8_t want[] = {0, 128, 255, 64, 9, 255};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(png.at<std::uint8_t>(i / 3, i % 3), want[i]) << i;
@@ -405,7 +401,7 @@ TEST(Serfile, ExtractWritesOneFilePerFrame) {
     Serfile again(path);
     extract_fit(again);
     for (int i = 0; i < 3; ++i) {
-        const cv::Mat png = cv::imread(dir.file("run.v2/rec" + std::to_string(i) + ".png"), cv::IMREAD_UNCHANGED);
+        const cv::Mat png = pel::read_image(dir.file("run.v2/rec" + std::to_string(i) + ".png"));
         ASSERT_FALSE(png.empty()) << i;
         const FitsImage fits = read_fits_image(dir.file("run.v2/rec" + std::to_string(i) + ".fit"));
         EXPECT_EQ(fits.image.type(), CV_8UC1);
@@ -413,6 +409,75 @@ TEST(Serfile, ExtractWritesOneFilePerFrame) {
     }
     EXPECT_NE(cap.text().find("extracted 3 frames\nFunction \"extract_png\": "), std::string::npos) << cap.text();
     EXPECT_NE(cap.text().find("Function \"extract_fit\": "), std::string::npos);
+}
+
+TEST(Serfile, ExtractSavesOnlyFramesHeldAndFailsOnAWriteThatFails) {
+    struct Case {
+        const char* name;
+        std::uint32_t announced;
+        int held;
+        const char* blocked;   // an output name taken by a folder, or nullptr
+        int files;             // frames written
+        const char* line;      // a line that must be printed
+    } cases[] = {
+        {"whole", 3, 3, nullptr, 3, "extracted 3 frames\n"},
+        {"thousands announced", 5000, 2, nullptr, 2, "5000 frames of 12 bytes announced, the file holds 2 in full\n"},
+        {"cut short", 5, 3, nullptr, 3, "extracted 3 frames\n"},
+        {"first output blocked", 3, 3, "rec0", 0, "cannot write "},
+        {"last output blocked", 3, 3, "rec2", 2, "cannot write "},
+    };
+    for (bool png : {true, false}) {
+        for (const Case& c : cases) {
+            TempDir dir;
+            const std::string ext = png ? ".png" : ".fit";
+            const std::string path = writeBytes(dir.file("rec.ser"), serFile(hdr(4, 3, 8, c.announced), c.held));
+            if (c.blocked) std::filesystem::create_directories(dir.file(c.blocked + ext));
+            pel::testing::PrintCapture cap;
+            Serfile ser(path);
+            try {
+                png ? extract_png(ser) : extract_fit(ser);
+                EXPECT_EQ(c.blocked, nullptr) << c.name;
+            } catch (const IoError& e) {
+                ASSERT_NE(c.blocked, nullptr) << c.name << ": " << e.what();
+                EXPECT_NE(std::string(e.what()).find(dir.file(c.blocked + ext)), std::string::npos) << e.what();
+                printText(std::string(e.what()) + "\n");
+            }
+            EXPECT_NE(cap.text().find(c.line), std::string::npos) << c.name << ext << ": " << cap.text();
+            EXPECT_EQ(cap.text().find("extracted") != std::string::npos, c.blocked == nullptr) << c.name;
+            int files = 0;
+            for (int i = 0; i < 6; ++i) files += std::filesystem::is_regular_file(dir.file("rec" + std::to_string(i) + ext));
+            EXPECT_EQ(files, c.files) << c.name << ext;
+        }
+    }
+}
+
+TEST(Serfile, OnlyPixelDepthsOfOneToSixteenBitsAreRecordings) {
+    TempDir dir;
+    struct Case {
+        std::string bytes;
+        bool recording;
+    } cases[] = {
+        {serFile(hdr(4, 3, 1, 1)), true},
+        {serFile(hdr(4, 3, 16, 1)), true},
+        {serFile(hdr(4, 3, 0, 1)), false},
+        {serFile(hdr(4, 3, 17, 1)), false},
+        {serFile(hdr(4, 3, 32, 1)), false},
+        // A text file renamed .ser: its letters read as absurd numbers.
+        {std::string(20, '\n') + std::string(300, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        Serfile ser(writeBytes(dir.file("d.ser"), c.bytes));
+        if (c.recording) {
+            EXPECT_NO_THROW(check_ser_recording(ser));
+            continue;
+        }
+        try {
+            check_ser_recording(ser);
+            ADD_FAILURE() << "accepted depth " << header_number(ser.getHeader(), "PixelDepthPerPlane").value_or(0);
+        } catch (const InputError& e) {
+            EXPECT_NE(e.message().find(dir.file("d.ser") + " is not a SER recording"), std::string::npos) << e.message();
+        }
+    }
 }
 
 TEST(Serfile, ColourFramesAreWholeRgbFrames) {
@@ -425,7 +490,7 @@ TEST(Serfile, ColourFramesAreWholeRgbFrames) {
     for (int p = 0; p < 3; ++p) EXPECT_EQ(px[p], serSample(1, 4 * 2 * 3 - 3 + p, 1));
     auto [ok, name] = ser.savePng(dir.file("rgb.png"));
     ASSERT_TRUE(ok);
-    EXPECT_EQ(cv::imread(name, cv::IMREAD_UNCHANGED).type(), CV_8UC3);
+    EXPECT_EQ(pel::read_image(name).type(), CV_8UC3);
 }
 
 }  // namespace

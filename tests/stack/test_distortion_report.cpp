@@ -111,4 +111,22 @@ TEST(DistortionReport, FailsWhenTooFewPatchesQualify) {
     EXPECT_EQ(run(ref, dir.file("missing.png"), std::nullopt).code, 1);
 }
 
+TEST(DistortionReport, ImagesOfAnotherSizeAreRefusedBeforeAnythingIsWritten) {
+    pel::testing::TempDir dir;
+    const std::string ref = dir.file("ref.png");
+    pel::write_image(ref, pel::testing::texture({200, 200}, 32, 5));
+    struct Case {
+        cv::Size def;
+        const char* size;
+    } cases[] = {{{80, 80}, "80 x 80"}, {{200, 120}, "200 x 120"}, {{260, 200}, "260 x 200"}};
+    for (const Case& c : cases) {
+        const std::string def = dir.file("def.png"), maps = dir.file("maps");
+        pel::write_image(def, pel::testing::texture(c.def, 32, 5));
+        const Report r = run(ref, def, std::nullopt, maps);
+        EXPECT_EQ(r.code, 1) << c.size;
+        EXPECT_EQ(r.text, def + " : size " + c.size + " differs from the reference's 200 x 200\n");
+        EXPECT_FALSE(std::filesystem::exists(maps)) << c.size;
+    }
+}
+
 }  // namespace

@@ -1,13 +1,17 @@
 // The stacking run: names, companions, modes, outputs and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <opencv2/imgproc.hpp>
+#include <stop_token>
 
 #include "common/print_capture.h"
 #include "common/temp_dir.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/print.h"
+#include "core/stop.h"
 #include "demo/demo_data.h"
 #include "stack/stack_run.h"
 
@@ -50,11 +54,27 @@ TEST(StackNames, CompanionPatternAndLookUp) {
     EXPECT_EQ(pel::companion_pattern("/d/_a_clahe.png", "disk"), "_a*_disk.png");
     EXPECT_EQ(pel::companion_pattern("/d/sun.png", "clahe"), "sun.png*_clahe.png");
 
-    pel::testing::TempDir dir;
-    for (const char* f : {"_a_x_protus.png", "_a_protus.png", "_ab_protus.txt", "st_a_protus.png"}) dir.write(f, "");
-    EXPECT_EQ(pel::find_companion(dir.path().string(), "_a*_protus.png"), dir.file("_a_protus.png"));
-    EXPECT_EQ(pel::find_companion(dir.path().string(), "_ab*_protus.png"), std::nullopt);
-    EXPECT_EQ(pel::find_companion(dir.path().string(), "_a_[x]*_protus.png"), std::nullopt);  // no bracket sets
+    // The exact <root>_<companion>.png first; among other matches the first in name order, never
+    // a file the program wrote (a stack's outputs, the corrected "st" images).
+    struct Case {
+        std::vector<const char*> files;
+        const char* pattern;
+        const char* found;  // nullptr: none
+    } cases[] = {
+        {{"_a_x_protus.png", "_a_protus.png", "_ab_protus.txt", "st_a_protus.png"}, "_a*_protus.png", "_a_protus.png"},
+        {{"_a_disk-b_disk_stack_protus.png", "_a_protus.png"}, "_a*_protus.png", "_a_protus.png"},
+        {{"_a_disk-b_disk_stack_protus.png", "_a_b_protus.png"}, "_a*_protus.png", "_a_b_protus.png"},
+        {{"_a_disk-b_disk_stack_protus.png", "_a_stack_protus.png"}, "_a*_protus.png", nullptr},
+        {{"_a_protus.png"}, "_ab*_protus.png", nullptr},
+        {{"_a_x_protus.png"}, "_a_[x]*_protus.png", nullptr},  // no bracket sets
+        {{"st_a_protus.png", "sta_protus.png"}, "st*_protus.png", nullptr},
+    };
+    for (const Case& c : cases) {
+        pel::testing::TempDir dir;
+        for (const char* f : c.files) dir.write(f, "");
+        const auto want = c.found ? std::optional<std::string>(dir.file(c.found)) : std::nullopt;
+        EXPECT_EQ(pel::find_companion(dir.path().string(), c.pattern), want) << c.pattern << " " << c.files.front();
+    }
 }
 
 TEST(StackNames, Threshold) {
@@ -142,17 +162,55 @@ TEST(StackRun, NormalModeSumsFirstAsReadAndOthersCorrected) {
 }
 
 TEST(StackRun, EclipseSaturatesAndUsesTheLogDisk) {
-    pel::testing::TempDir dir;
-    const std::vector<std::string> files{dir.file("_e1_disk.png"), dir.file("_e2_disk.png")};
-    for (const auto& f : files) pel::write_image(f, cv::Mat(200, 220, CV_16U, cv::Scalar(40000)));
-    log(dir, "e1", 110, 100, 50);  // diameter 2 x floor(50.55) = 100
+    // The disk drawn is 1.1 % larger than the log's radius: diameter 2 x floor(r x 1.011). Only a
+    // large radius tells it from the radius itself (500 -> 1010, where 50 -> 100 either way).
+    struct Case {
+        int size, r;
+        int inside, outside;  // distances from the centre along the row: blacked out, kept
+    } cases[] = {{220, 50, 48, 52}, {1100, 500, 503, 508}};
+    for (const Case& c : cases) {
+        pel::testing::TempDir dir;
+        const std::vector<std::string> files{dir.file("_e1_disk.png"), dir.file("_e2_disk.png")};
+        for (const auto& f : files) pel::write_image(f, cv::Mat(c.size - 20, c.size, CV_16U, cv::Scalar(40000)));
+        const int cx = c.size / 2, cy = (c.size - 20) / 2;
+        log(dir, "e1", cx, cy, c.r);
+        pel::testing::PrintCapture console;
+        ASSERT_TRUE(pel::run_stack(files, {dir.path().string(), true, "None", 1}).ok) << console.text();
+        const cv::Mat protus = pel::read_image(dir.file("_e1_disk-e2_disk_stack_protus.png"));
+        EXPECT_EQ(protus.at<std::uint16_t>(cy, cx), 0) << c.r;
+        EXPECT_EQ(protus.at<std::uint16_t>(cy, cx + c.inside), 0) << c.r;
+        EXPECT_EQ(protus.at<std::uint16_t>(cy, cx - c.inside), 0) << c.r;
+        EXPECT_EQ(protus.at<std::uint16_t>(cy, cx + c.outside), 65535) << c.r;  // 80000 saturates, never wraps
+        EXPECT_EQ(protus.at<std::uint16_t>(0, 0), 65535) << c.r;
+    }
+}
+
+TEST(StackRun, CompanionsAreNotTakenFromAnEarlierRunsOutputs) {
+    // A first run writes its eclipse image _s1_disk-s2_disk_stack_protus.png beside the inputs; it
+    // matches the companion pattern _s1*_protus.png as well as ORVA's _s1_protus.png. A second run
+    // with companions must stack ORVA's files, as in a folder that never saw a run.
+    const cv::Mat img = textured({120, 100}, 11);
+    auto fill = [&](const pel::testing::TempDir& dir) {
+        std::vector<std::string> files;
+        for (const char* ser : {"s1", "s2"}) {
+            files.push_back(dir.file(std::string("_") + ser + "_disk.png"));
+            pel::write_image(files.back(), img);
+            pel::write_image(dir.file(std::string("_") + ser + "_protus.png"), textured({120, 100}, ser[1]));
+        }
+        log(dir, "s1", 60, 50, 30);
+        return files;
+    };
+    pel::testing::TempDir used, clean;
+    const auto usedFiles = fill(used), cleanFiles = fill(clean);
     pel::testing::PrintCapture console;
-    ASSERT_TRUE(pel::run_stack(files, {dir.path().string(), true, "None", 1}).ok) << console.text();
-    const cv::Mat protus = pel::read_image(dir.file("_e1_disk-e2_disk_stack_protus.png"));
-    EXPECT_EQ(protus.at<std::uint16_t>(100, 110), 0);
-    EXPECT_EQ(protus.at<std::uint16_t>(100, 110 + 48), 0);
-    EXPECT_EQ(protus.at<std::uint16_t>(100, 110 + 52), 65535);  // 80000 saturates, never wraps
-    EXPECT_EQ(protus.at<std::uint16_t>(0, 0), 65535);
+    ASSERT_TRUE(pel::run_stack(usedFiles, {used.path().string(), false, "None", 1}).ok) << console.text();
+    ASSERT_TRUE(pel::file_exist(used.file("_s1_disk-s2_disk_stack_protus.png")));
+    const auto again = pel::run_stack(usedFiles, {used.path().string(), false, "Protus", 1});
+    ASSERT_TRUE(again.ok) << console.text();
+    ASSERT_TRUE(pel::run_stack(cleanFiles, {clean.path().string(), false, "Protus", 1}).ok) << console.text();
+    EXPECT_EQ(again.files.at(4), used.file("_s1_protus.png"));
+    const std::string second = "_s1_disk-s2_disk_stack_second.png";
+    EXPECT_EQ(cv::norm(pel::read_image(used.file(second)), pel::read_image(clean.file(second)), cv::NORM_INF), 0);
 }
 
 TEST(StackRun, CompanionMissingMeansNoCompanionOutputs) {
@@ -247,3 +305,31 @@ TEST(StackRun, EmptyListDoesNothing) {
 }
 
 }  // namespace
+
+TEST(StackRun, AStopEndsTheRunBeforeItsResults) {
+    pel::testing::TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back(dir.file("_s" + std::to_string(i) + "_disk.png"));
+        pel::write_image(files.back(), textured({120, 100}, 20 + i));
+    }
+    // Asked while the second image is measured: it is finished, the third is not started.
+    std::stop_source stop;
+    bool finished = false;
+    pel::StackProgress p{{}, [&](int v) { if (v == 1) stop.request_stop(); }, [&] { finished = true; }};
+    pel::testing::PrintCapture console;
+    EXPECT_THROW(pel::run_stack(files, {dir.path().string(), false, "None", 1}, p, stop.get_token()), pel::Stopped);
+    EXPECT_TRUE(finished);  // the bar goes
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"_s0_disk.png", "_s1_disk.png", "_s2_disk.png", "_s3_disk.png",
+                                              "st_s0_disk.png", "st_s1_disk.png"}));
+    EXPECT_FALSE(console.contains("Erreur"));
+
+    // Plain mode likewise: no mean.
+    std::stop_source now;
+    now.request_stop();
+    EXPECT_THROW(pel::run_stack(files, {dir.path().string(), true, "None", 1}, {}, now.get_token()), pel::Stopped);
+    EXPECT_FALSE(pel::file_exist(dir.file("_s0_disk-s3_disk_stack.png")));
+}

@@ -38,11 +38,11 @@ struct ViewTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(ViewTest, ShowsTransposedArrayUpright) {
-    // View array: first index x. A 3 x 2 picture (3 columns, 2 rows) whose pixel (x=2, y=0) is bright.
-    cv::Mat viewArray(3, 2, CV_16U, cv::Scalar(0));
-    viewArray.at<std::uint16_t>(2, 0) = 1000;
-    view.setImage(viewArray);
+TEST_F(ViewTest, ShowsTheImageAsStored) {
+    // A 3 x 2 picture (3 columns, 2 rows) whose pixel (x=2, y=0) is bright, row 0 at the top.
+    cv::Mat image(2, 3, CV_16U, cv::Scalar(0));
+    image.at<std::uint16_t>(0, 2) = 1000;
+    view.setImage(image);
     EXPECT_EQ(view.imageRect(), QRectF(0, 0, 3, 2));
     EXPECT_EQ(view.levels(), (pel::view::Levels{0, 1000}));
     const QImage img = view.renderImage();
@@ -50,9 +50,7 @@ TEST_F(ViewTest, ShowsTransposedArrayUpright) {
     EXPECT_EQ(qGray(img.pixel(2, 0)), 255);  // top right
     EXPECT_EQ(qGray(img.pixel(0, 1)), 0);
     EXPECT_EQ(view.mapSceneToImage(QPointF(2.5, 0.2)), QPointF(2.5, 0.2));
-    cv::Mat back = view.imageInImageOrientation();
-    EXPECT_EQ(back.rows, 2);
-    EXPECT_EQ(back.at<std::uint16_t>(0, 2), 1000);
+    EXPECT_EQ(view.image().data, image.data);  // shown without a copy
 }
 
 TEST_F(ViewTest, LevelsKeptOrRecomputed) {
@@ -78,7 +76,7 @@ TEST_F(ViewTest, ColourAndFloatImages) {
     view.setImage(rgb);
     QImage img = view.renderImage();
     EXPECT_EQ(img.pixel(0, 0), qRgb(255, 0, 0));
-    cv::Mat f = (cv::Mat_<float>(2, 1) << -1.5f, 2.5f);
+    cv::Mat f = (cv::Mat_<float>(1, 2) << -1.5f, 2.5f);
     view.setImage(f);
     EXPECT_EQ(view.levels(), (pel::view::Levels{-1.5, 2.5}));
     img = view.renderImage();
@@ -88,11 +86,11 @@ TEST_F(ViewTest, ColourAndFloatImages) {
 }
 
 TEST_F(ViewTest, FrameStackSliderAndIndexClamping) {
-    const int sizes[] = {3, 4, 2};
+    const int sizes[] = {3, 2, 4};  // frames x rows x columns
     cv::Mat volume(3, sizes, CV_16U);
     for (int f = 0; f < 3; ++f)
         for (int x = 0; x < 4; ++x)
-            for (int y = 0; y < 2; ++y) volume.at<std::uint16_t>(f, x, y) = static_cast<std::uint16_t>(100 * f + 10 * x + y);
+            for (int y = 0; y < 2; ++y) volume.at<std::uint16_t>(f, y, x) = static_cast<std::uint16_t>(100 * f + 10 * x + y);
     QSignalSpy frames(&view, &pel::ImageView::frameChanged);
     view.setImageStack(volume);
     EXPECT_EQ(view.frameCount(), 3);
@@ -100,18 +98,18 @@ TEST_F(ViewTest, FrameStackSliderAndIndexClamping) {
     EXPECT_EQ(view.levels(), (pel::view::Levels{0, 231}));  // over all frames
     view.setCurrentIndex(7);
     EXPECT_EQ(view.currentIndex(), 2);
-    EXPECT_EQ(view.image().at<std::uint16_t>(3, 1), 231);
+    EXPECT_EQ(view.image().at<std::uint16_t>(1, 3), 231);
     view.setCurrentIndex(-4);
     EXPECT_EQ(view.currentIndex(), 0);
     EXPECT_EQ(frames.count(), 3);  // set, to 2, back to 0
     view.play(1000);
     EXPECT_TRUE(view.isPlaying());
-    QTRY_COMPARE_WITH_TIMEOUT(view.isPlaying(), false, 2000);  // stops by itself at the last frame
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isPlaying(); }, 2000));  // stops by itself at the last frame
     EXPECT_EQ(view.currentIndex(), 2);
 }
 
 TEST_F(ViewTest, OverlayItemsAndExportWithOverlay) {
-    view.setImage(cv::Mat(20, 10, CV_8U, cv::Scalar(0)));
+    view.setImage(cv::Mat(10, 20, CV_8U, cv::Scalar(0)));
     auto* line = view.addLine(QLineF(0, 5, 20, 5), QPen(QColor(0, 255, 0), 1));
     view.addRect(QRectF(2, 2, 4, 4), QPen(Qt::red));
     view.addCircle(QRectF(10, 2, 6, 6), QPen(Qt::blue));
@@ -134,7 +132,7 @@ TEST_F(ViewTest, OverlayItemsAndExportWithOverlay) {
 }
 
 TEST_F(ViewTest, InfiniteLineLabelAndRoi) {
-    view.setImage(cv::Mat(50, 30, CV_8U, cv::Scalar(0)));
+    view.setImage(cv::Mat(30, 50, CV_8U, cv::Scalar(0)));
     pel::InfiniteLine* bar = view.addInfiniteLine(12.4, 90, QPen(QColor(250, 250, 0, 96), 4), true);
     pel::InfiniteLine::LabelOptions o;
     o.position = 0.1;
@@ -163,7 +161,8 @@ TEST_F(ViewTest, PointerSignalsInSceneCoordinates) {
     const QRectF r = view.viewRange();
     // The centre of the viewport shows the centre of the fitted picture.
     QTest::mouseMove(viewport, viewport->rect().center());
-    QTRY_VERIFY(moved.count() >= 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return moved.count() >= 1; }, 5000));
+    ASSERT_GE(moved.count(), 1);
     const QPointF p = moved.last().at(0).toPointF();
     EXPECT_NEAR(p.x(), r.center().x(), 1.0);
     EXPECT_NEAR(p.y(), r.center().y(), 1.0);
@@ -186,7 +185,7 @@ TEST_F(ViewTest, LinkedViewsFollowEachOther) {
 }
 
 TEST_F(ViewTest, AspectFreeRangeAndHiddenPanels) {
-    view.setImage(cv::Mat(1000, 3000, CV_8U, cv::Scalar(0)));
+    view.setImage(cv::Mat(3000, 1000, CV_8U, cv::Scalar(0)));
     view.setAspectLocked(false);
     view.setRange(QRectF(200, 0, 800, 1500), 0.0);
     const QRectF r = view.viewRange();
@@ -201,7 +200,7 @@ TEST_F(ViewTest, AspectFreeRangeAndHiddenPanels) {
 }
 
 TEST_F(ViewTest, ClickWheelZoomAndRoiDragWithTheMouse) {
-    view.setImage(cv::Mat(200, 100, CV_8U, cv::Scalar(0)));
+    view.setImage(cv::Mat(100, 200, CV_8U, cv::Scalar(0)));
     QWidget* viewport = view.findChild<QGraphicsView*>()->viewport();
     auto* canvas = view.findChild<QGraphicsView*>();
     QSignalSpy clicked(&view, &pel::ImageView::sceneMouseClicked);

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Fixtures for the processing tests: small helium-line and drifting disks, and the results of
 the helium correction and the column flattening computed independently with numpy (median,
-percentile) from the written inputs.
+percentile) from the written inputs, in float64 throughout, as the processing is defined.
 
 Run from this folder: /usr/bin/python3 make_proc_fixtures.py
 """
@@ -42,7 +42,7 @@ def helium(p, cont=None):
     img = read(p)
     sh = np.clip(np.floor(img - img.min() + 100), 0, 65535)
     upper = np.trunc(np.percentile(sh, 99.99))
-    st = (np.minimum(sh, upper) * 65535.0 / upper).astype(np.float32).astype(np.float64)
+    st = np.minimum(sh, upper) * 65535.0 / upper
     h, w = st.shape
     R = int(fits.getheader(p)['SOLAR_R'])
     yy, xx = np.mgrid[0:h, 0:w]
@@ -54,7 +54,7 @@ def helium(p, cont=None):
         s = np.clip(np.floor(corr + 0.8 * np.where(c > 0, c - 32767, 0)), 0, 65535)
     norm = np.floor(s / s.max() * 65535.0)
     r = R - 16.0
-    m = np.clip((r + 15 - np.sqrt(d2)) / 15, 0, 1).astype(np.float32).astype(np.float64)
+    m = np.clip((r + 15 - np.sqrt(d2)) / 15, 0, 1)
     return np.clip(np.floor(m * norm + (1 - m) * st), 0, 65535)
 
 def otsu(v):

@@ -1,0 +1,173 @@
+// Speed and memory of the mosaic on three 16-bit grey strips of 700 x 1500 (disk radius 600,
+// centres 400 rows apart, 300 rows of overlap: seven pyramid levels), the whole run as the tab
+// and the command do it: read and prepare the strips, assemble, write the PNG (and the FITS for
+// FITS strips). Also the join alone on the prepared canvases.
+//
+//   build/bench/bench_mosaic                 the benchmarks; peak_rss_MB is the process's peak
+//   build/bench/bench_mosaic --run-once fits one whole run on FITS strips (png: PNG strips), then its
+//                                             time and peak RSS (the first call writes the strips)
+//   build/bench/bench_mosaic --demo DIR      the demo strips written into DIR/mosaic and joined
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <opencv2/imgproc.hpp>
+
+#include "core/file_names.h"
+#include "core/fits_header.h"
+#include "core/image_io.h"
+#include "core/memory.h"
+#include "core/print.h"
+#include "demo/demo_data.h"
+#include "demo/demo_mosaic.h"
+#include "demo/sun_model.h"
+#include "mosaic/blend_bands.h"
+#include "mosaic/mosaic.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kW = 1500, kH = 700, kRadius = 600, kStep = 400;
+
+double cpuSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+double peakRssMB() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss / 1024.0;
+}
+
+// Three strips of one Sun, the first the bottom of the disk (rows counted from the bottom).
+struct Strips {
+    std::string dir;
+    std::vector<std::string> png, fits;
+};
+
+const Strips& strips() {
+    static Strips s = [] {
+        Strips out;
+        out.dir = (fs::temp_directory_path() / "pelorin-bench-mosaic").string();
+        fs::create_directories(out.dir);
+        const pel::demo::SunModel sun(kRadius, 11);
+        for (int i = 0; i < 3; ++i) {
+            const int centreRow = 650 - i * kStep;  // from the bottom of the strip
+            const cv::Mat img = pel::demo::to_u16_scaled(
+                sun.render({kW, kH}, {kW / 2.0, double(kH - 1 - centreRow)}) * (1.0 + 0.03 * i), 52000);
+            const std::string base = pel::join_path(out.dir, "_strip" + std::to_string(i));
+            out.png.push_back(base + "_disk.png");
+            pel::write_image(out.png.back(), img);
+            pel::demo::write_orva_log(base + "_log.txt", "strip.ser", kW / 2, centreRow, kRadius, 0, kH, 0, kW,
+                                      "2026-06-14T10:00:00.000");
+            pel::FitsHeader hdr;
+            hdr.setInteger("CENTER_X", kW / 2);
+            hdr.setInteger("CENTER_Y", centreRow);
+            hdr.setInteger("SOLAR_R", kRadius);
+            hdr.setInteger("ORVA_Y1", 0);
+            hdr.setInteger("ORVA_Y2", kH);
+            hdr.setInteger("ORVA_X1", 0);
+            hdr.setInteger("ORVA_X2", kW);
+            cv::Mat stored;
+            cv::flip(img, stored, 0);
+            out.fits.push_back(base + "_recon.fits");
+            pel::save_fits_image(out.fits.back(), stored, hdr, 16);
+        }
+        return out;
+    }();
+    return s;
+}
+
+struct Quiet {
+    pel::PrintSink previous = pel::setPrintSink([](std::string_view) {});
+    ~Quiet() { pel::setPrintSink(previous); }
+};
+
+void wholeRun(benchmark::State& state, const std::vector<std::string>& files) {
+    const std::string out = (fs::temp_directory_path() / "pelorin-bench-mosaic-out").string();
+    fs::create_directories(out);
+    Quiet quiet;
+    pel::LargeImageHeap heap;  // as pelorin-cli runs every command
+    for (auto _ : state) {
+        const auto res = pel::run_mosaic(files, out, 0);
+        if (res.status != pel::MosaicStatus::Done) state.SkipWithError("the mosaic failed");
+        benchmark::DoNotOptimize(res.im.data);
+    }
+    state.counters["peak_rss_MB"] = peakRssMB();
+}
+
+void BM_MosaicWholeRunPng(benchmark::State& state) { wholeRun(state, strips().png); }
+void BM_MosaicWholeRunFits(benchmark::State& state) { wholeRun(state, strips().fits); }
+
+// The multiresolution join alone: three canvases of 2100 x 1500, seven levels, collapsed.
+void BM_PyramidJoin(benchmark::State& state) {
+    std::vector<pel::Image<std::int64_t>> bands;
+    for (int k = 0; k < 3; ++k) {
+        pel::Image<std::int64_t> b(kH, kW);
+        for (std::size_t i = 0; i < b.size(); ++i) b.data()[i] = std::int64_t((i * 2654435761u) % 50000);
+        bands.push_back(std::move(b));
+    }
+    for (auto _ : state) {
+        pel::PyramidJoin<std::int64_t> join(3 * kH, kW, 7, {550, 950});
+        for (int k = 0; k < 3; ++k) join.add(k, pel::band_laplacian_pyramid(bands[k], k * kStep, 3 * kH, 7));
+        auto J = join.collapse(kW);
+        benchmark::DoNotOptimize(J.data());
+    }
+}
+
+BENCHMARK(BM_MosaicWholeRunPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MosaicWholeRunFits)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PyramidJoin)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pel::share_one_heap();
+    if (argc == 3 && std::strcmp(argv[1], "--demo") == 0) {
+        // The demo data set's strips written into DIR/mosaic and joined, PNG and FITS.
+        const std::string d = pel::demo::write_mosaic_demo(argv[2]);
+        for (const char* ext : {"_disk.png", "_recon.fits"}) {
+            std::vector<std::string> files;
+            for (const auto& e : fs::directory_iterator(d))
+                if (e.path().string().ends_with(ext)) files.push_back(e.path().string());
+            std::sort(files.begin(), files.end());
+            const auto t0 = std::chrono::steady_clock::now();
+            const auto res = pel::run_mosaic(files, d, 1);
+            std::printf("%s: %.0f ms\n", res.nom_base.c_str(),
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3);
+            if (res.status != pel::MosaicStatus::Done) return 1;
+        }
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--run-once") == 0) {
+        // The strips are written first when missing: run it twice to measure the run alone.
+        const bool written = fs::exists(fs::temp_directory_path() / "pelorin-bench-mosaic" / "_strip2_recon.fits");
+        const Strips& s = written ? Strips{(fs::temp_directory_path() / "pelorin-bench-mosaic").string(), {}, {}} : strips();
+        const double before = peakRssMB();
+        pel::LargeImageHeap heap;
+        std::vector<std::string> files;
+        for (int i = 0; i < 3; ++i)
+            files.push_back(pel::join_path(s.dir, "_strip" + std::to_string(i) +
+                                                      (std::strcmp(argv[2], "fits") == 0 ? "_recon.fits" : "_disk.png")));
+        const std::string out = (fs::temp_directory_path() / "pelorin-bench-mosaic-out").string();
+        fs::create_directories(out);
+        const double cpu0 = cpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto res = pel::run_mosaic(files, out, 0);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("run: %.0f ms wall, %.0f ms CPU; peak RSS %.1f MB (%.1f MB before the run)\n", wall * 1e3,
+                    (cpuSeconds() - cpu0) * 1e3, peakRssMB(), before);
+        return res.status == pel::MosaicStatus::Done ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,140 @@
+// Start-up of the two programs, whole processes, as a user meets it:
+//   CliHelp         `pelorin-cli --help`, spawn to exit (wall time; counter cpu_ms: the child's
+//                   user + system time)
+//   WindowShownCold a new process (this program again, in its child role) from spawn to the
+//                   main window shown: loading the libraries, the application, the form, the window
+// It also prints how many shared libraries each program loads (ldd), the count the loader
+// relocates at every start.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTest>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/main_wnd_ui.h"
+#include "common/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+const char* gSelf = nullptr;
+
+struct Spawned {
+    double wallMs = 0, cpuMs = 0;
+};
+
+// Runs argv to its end, standard output into `out` (-1: /dev/null); the child's times.
+Spawned run(std::vector<const char*> argv, int out = -1) {
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return {-1, -1};
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Spawned s;
+    s.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    s.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return s;
+}
+
+void CliHelp(benchmark::State& state) {
+    double cpu = 0;
+    for (auto _ : state) {
+        const Spawned s = run({PELORIN_CLI, "--help"});
+        if (s.wallMs < 0) state.SkipWithError("cannot start pelorin-cli");
+        state.SetIterationTime(s.wallMs / 1000.0);
+        cpu += s.cpuMs;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(CliHelp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The child prints the milliseconds from its spawn to the window shown; the parent reads them.
+void WindowShownCold(benchmark::State& state) {
+    double cpu = 0;
+    for (auto _ : state) {
+        std::FILE* tmp = std::tmpfile();
+        const auto spawnedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+        const std::string stamp = std::to_string(spawnedAt);
+        const Spawned s = run({gSelf, "--window-child", stamp.c_str()}, fileno(tmp));
+        std::rewind(tmp);
+        // The window prints its own lines first; the child's figure follows its marker.
+        double ms = -1;
+        char line[512];
+        while (std::fgets(line, sizeof line, tmp))
+            if (std::strncmp(line, "shown-ms ", 9) == 0) ms = std::atof(line + 9);
+        if (ms < 0) state.SkipWithError("the window was not shown");
+        std::fclose(tmp);
+        state.SetIterationTime(ms / 1000.0);
+        cpu += s.cpuMs;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(WindowShownCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int windowChild(int argc, char** argv, long long spawnedAt) {
+    pel::testing::TempDir data;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(data.path().string()));
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setStyle("fusion");
+    main_wnd_UI::Options o;
+    o.dataDir = QString::fromStdString(data.path().string());
+    o.versionUrl = QString();  // no network
+    o.dialogs = std::make_unique<pel::app::ScriptedDialogs>();
+    main_wnd_UI w(std::move(o));
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) return 1;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::duration(now - spawnedAt)).count();
+    std::printf("\nshown-ms %.3f\n", ms);
+    std::fflush(stdout);
+    return 0;
+}
+
+int libraries(const char* program) {
+    const std::string command = std::string("ldd ") + program + " | wc -l";
+    std::FILE* p = popen(command.c_str(), "r");
+    int n = -1;
+    if (p && std::fscanf(p, "%d", &n) != 1) n = -1;
+    if (p) pclose(p);
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--window-child") == 0) {
+        int one = 1;
+        return windowChild(one, argv, std::stoll(argv[2]));
+    }
+    gSelf = argv[0];
+    std::printf("libraries loaded at start (ldd): pelorin-cli %d, pelorin %d\n", libraries(PELORIN_CLI),
+                libraries(PELORIN_APP));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

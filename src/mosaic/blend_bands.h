@@ -1,0 +1,57 @@
+#pragma once
+// Pyramids of images that are zero outside a band of rows: a mosaic canvas holds one strip of the
+// Sun and zeros above and below it, and so does every level of its pyramids. Only the band (plus
+// the few rows the filters spread it by) is stored and computed; the results are those of the
+// whole-canvas functions of blend_functions.h, sample for sample.
+
+#include <functional>
+#include <vector>
+
+#include "mosaic/blend_functions.h"
+
+namespace pel {
+
+// An image of `rows` x `data.cols()` samples whose rows [first, first + data.rows()) are held in
+// `data`; every other row is zero.
+template <class T>
+struct BandImage {
+    int rows = 0;
+    int first = 0;
+    Image<T> data;
+    int cols() const { return data.cols(); }
+    int last() const { return first + data.rows(); }  // one past the last stored row
+};
+
+// The Laplacian pyramid (`layers` reductions) of a canvas of canvasRows x band.cols() whose only
+// non-zero rows are those of `band`; level k is a band image of the level's full row count.
+// Equal to laplacian_pyramid(gaussian_pyramid(canvas, layers)) on the whole canvas.
+template <class T>
+std::vector<BandImage<T>> band_laplacian_pyramid(const Image<T>& band, int first, int canvasRows, int layers);
+
+// The same for the band of canvas rows [first, last) of `cols` single samples, each row written
+// by fillRow(canvasRow, dst) straight into the pyramid's first level.
+template <class T>
+std::vector<BandImage<T>> band_laplacian_pyramid(int first, int last, int cols, int canvasRows, int layers,
+                                                 const std::function<void(int, T*)>& fillRow);
+
+// The joined pyramid of n single-plane band pyramids, built one pyramid at a time so that only the
+// joined levels and the pyramid being added are held.
+template <class T>
+class PyramidJoin {
+public:
+    // Level sizes of a canvas of rows x cols with `layers` reductions; `mid_point`: the n - 1 seams.
+    PyramidJoin(int rows, int cols, int layers, std::vector<int> mid_point);
+    // Adds pyramid k (k = 0, 1, ... n - 1, in this order).
+    void add(int k, const std::vector<BandImage<T>>& pyr);
+    // Collapses the first `rows` rows of the joined pyramid in place and returns level 0 with its
+    // full row count: rows from `rows` on hold no collapsed samples (the caller cuts them off).
+    Image<T> collapse(int rows);
+    const Pyramid<T>& levels() const { return levels_; }
+
+private:
+    std::vector<int> mid_;
+    Pyramid<T> levels_;
+    int added_ = 0;
+};
+
+}  // namespace pel

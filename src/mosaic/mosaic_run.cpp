@@ -1,0 +1,48 @@
+// The mosaic tab's run: preparation, assembly and the sharpened copy.
+
+#include <opencv2/imgproc.hpp>
+
+#include "core/errors.h"
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "core/print.h"
+#include "mosaic/mosaic.h"
+#include "stack/sharpen.h"
+
+namespace pel {
+
+MosaicResult run_mosaic(const std::vector<std::string>& file_list, const std::string& workDir, int sharpLevel,
+                        const MosaicControl& control) {
+    MosaicResult result;
+    if (file_list.empty()) return result;
+    MosaicFiles strips = prepare_files(file_list);
+    if (strips.flag_error) {
+        print(tr("Erreur lecture géométrie"));
+        return result;
+    }
+    result = create_mosa(workDir, std::move(strips), control);
+    if (result.status != MosaicStatus::Done || sharpLevel <= 0) return result;
+
+    result.sharp = to_u16(sharpenImage(result.im, sharpLevel));
+    try {
+        if (result.planes == 1) {
+            // FITS keeps the bottom row first, like the mosaic's own FITS.
+            cv::Mat stored;
+            cv::flip(result.sharp, stored, 0);
+            const std::string fits = join_path(workDir, result.nom_base + "_sharp.fits");
+            save_fits_image(fits, stored, {}, 16);
+            result.written.push_back(fits);
+        }
+        cv::Mat png = result.sharp;
+        if (result.planes == 3) cv::cvtColor(result.sharp, png, cv::COLOR_RGB2BGR);
+        const std::string name = join_path(workDir, result.nom_base + "_sharp.png");
+        write_image(name, png);
+        result.written.push_back(name);
+    } catch (const IoError& e) {
+        print(e.what());
+        result.status = MosaicStatus::Failed;
+    }
+    return result;
+}
+
+}  // namespace pel

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Fails when a program or test of the build loads OpenCV's codec or video module, or GDAL
+# (which the codec module drags in with a hundred more libraries), or when pelorin-cli loads
+# 50 libraries or more.
+#   check_links.sh BUILD_DIR PELORIN_CLI
+build=$1
+cli=$2
+status=0
+checked=0
+for f in $(find "$build" -type f -perm -u+x ! -name '*.so*' ! -path '*/CMakeFiles/*'); do
+  readelf -h "$f" >/dev/null 2>&1 || continue  # scripts and other files
+  checked=$((checked + 1))
+  bad=$(ldd "$f" 2>/dev/null | grep -E 'libopencv_(imgcodecs|videoio)|libgdal' | awk '{print $1}' | tr '\n' ' ')
+  if [ -n "$bad" ]; then
+    echo "$f loads $bad"
+    status=1
+  fi
+done
+[ "$checked" -gt 0 ] || { echo "no program found under $build"; exit 1; }
+count=$(ldd "$cli" | wc -l)
+echo "$checked programs checked; pelorin-cli loads $count libraries"
+if [ "$count" -ge 50 ]; then
+  echo "pelorin-cli loads $count libraries (fewer than 50 expected)"
+  status=1
+fi
+exit $status
