@@ -20,7 +20,6 @@
 #include "core/file_names.h"
 #include "core/fits_header.h"
 #include "core/image_io.h"
-#include "core/memory.h"
 #include "core/print.h"
 #include "demo/demo_data.h"
 #include "demo/demo_mosaic.h"
@@ -94,7 +93,6 @@ void wholeRun(benchmark::State& state, const std::vector<std::string>& files) {
     const std::string out = (fs::temp_directory_path() / "pelorin-bench-mosaic-out").string();
     fs::create_directories(out);
     Quiet quiet;
-    pel::LargeImageHeap heap;  // as pelorin-cli runs every command
     for (auto _ : state) {
         const auto res = pel::run_mosaic(files, out, 0);
         if (res.status != pel::MosaicStatus::Done) state.SkipWithError("the mosaic failed");
@@ -151,7 +149,6 @@ int main(int argc, char** argv) {
         const bool written = fs::exists(fs::temp_directory_path() / "pelorin-bench-mosaic" / "_strip2_recon.fits");
         const Strips& s = written ? Strips{(fs::temp_directory_path() / "pelorin-bench-mosaic").string(), {}, {}} : strips();
         const double before = peakRssMB();
-        pel::LargeImageHeap heap;
         std::vector<std::string> files;
         for (int i = 0; i < 3; ++i)
             files.push_back(pel::join_path(s.dir, "_strip" + std::to_string(i) +

@@ -118,7 +118,9 @@ void writeHelium(const std::string& dir) {
     print("demo :", d);
 }
 
-void writeAnimation(const std::string& dir) {
+}  // namespace
+
+void write_anim_demo(const std::string& dir) {
     // A dated series: ten scans over about forty minutes, the surface turning slowly with the Sun,
     // unevenly spaced so that resampling in time has work to do.
     const std::string d = make_demo_dir(dir, "anim");
@@ -141,8 +143,6 @@ void writeAnimation(const std::string& dir) {
     }
     print("demo :", d);
 }
-
-}  // namespace
 
 std::string make_demo_dir(const std::string& base, const std::string& sub) {
     std::string d = join_path(base, sub);
@@ -176,7 +176,7 @@ void write_demo_data(const std::string& dir) {
     write_grid_demo(dir);
     writeHelium(dir);
     write_magnet_demo(dir);
-    writeAnimation(dir);
+    write_anim_demo(dir);
     write_specmap_demo(dir);
     write_demo_ser(dir);
     write_processing_demo(dir);

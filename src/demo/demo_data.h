@@ -10,6 +10,10 @@ namespace pel::demo {
 // Deterministic: the same files every time. Throws IoError when a file cannot be written.
 void write_demo_data(const std::string& dir);
 
+// The animation series in dir/anim: ten disk images over forty minutes, unevenly spaced, the
+// surface turning with the Sun, each with its ORVA log carrying its observation time.
+void write_anim_demo(const std::string& dir);
+
 // Creates base/sub (and its parents) and returns its path. Throws IoError when it cannot.
 std::string make_demo_dir(const std::string& base, const std::string& sub);
 

@@ -1,0 +1,56 @@
+#pragma once
+// Creating an animation: the frames "fr<k>.png", the MP4 (H.264) and the animated GIF.
+// No widgets here: the animation tab's job and `pelorin-cli animate` both call anim_create().
+
+#include <functional>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "anim/anim_timing.h"
+
+namespace pel {
+
+struct AnimOptions {
+    std::string workingDir;         // frames, MP4 and GIF are written here
+    std::string baseName;           // the video files are baseName + ".mp4" and ".gif"
+    double scale = 1.0;             // video size = trunc(w x scale) by trunc(h x scale)
+    std::optional<cv::Rect> roi;    // brightness evened out over this region (see roi_pixels)
+    std::function<bool()> stopRequested;  // asked between frames; true ends the creation
+};
+
+// Progress of a creation: start(maximum) when it begins, step(value) as frames are made and then
+// encoded (maximum = twice the number of frames), finish() when it ends (also on a stop or an
+// error). Called on the caller's thread. Any member may be empty.
+struct AnimProgress {
+    std::function<void(int maximum)> start;
+    std::function<void(int value)> step;
+    std::function<void()> finish;
+};
+
+struct AnimResult {
+    enum class Status { Done, Stopped, Failed };
+    Status status = Status::Failed;
+    std::vector<std::string> frames;  // the frame files written, in order
+    std::string mp4, gif;             // the videos written (full paths), empty unless Done
+    std::string error;                // why it failed (the line was printed)
+};
+
+// The scale factor field: its decimal value, or 1 with "facteur d'échelle : doit être une valeur
+// numérique" printed (`text` is then set to "1"). Reads "0.5" whatever the locale.
+double anim_parse_scale(std::string& text);
+
+// Makes the animation of a validated series (`timing` from anim_time_sample_validate, ready()),
+// printing the console's lines: n " fichiers", "Datations : " times, F " trames", "ROI :
+// uniformisation des intensités", "create video", "Animation : " path.
+// Reads the series (colour as luma, 8-bit on the 16-bit scale), writes frame k as the 16-bit grey
+// PNG "fr" + k + ".png" in the working directory (values truncated, clipped to 0..65535), then the
+// MP4 (`timing.frps` frames per second) and the GIF (1000 / frps ms a frame, looping forever) of
+// the frames' high bytes resized to the video size by area averaging. Both cores at work.
+// A stop between frames, or a failure (an unreadable image, one of another size, a video size
+// below one pixel, an encoder that cannot run), ends the creation with the frames written so far
+// on disk and no MP4 or GIF under their names: earlier videos of the same name stay as they were.
+AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, const AnimProgress& progress = {});
+
+}  // namespace pel

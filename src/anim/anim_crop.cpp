@@ -1,0 +1,28 @@
+#include "anim/anim_crop.h"
+
+#include "anim/anim_frames.h"
+#include "core/errors.h"
+#include "core/file_names.h"
+#include "core/image_io.h"
+
+namespace pel {
+
+AnimCrop anim_crop_files(const std::vector<std::string>& files, const cv::Rect& roi, const std::string& working_dir,
+                         const std::vector<std::string>& dating) {
+    AnimCrop out;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& f = files[i];
+        const cv::Mat grey = anim_grey16(read_image(f));
+        const cv::Rect area = roi & cv::Rect(0, 0, grey.cols, grey.rows);
+        if (area.empty()) throw IoError(f + ": the region lies outside the image");
+        const std::string name = "cr" + short_name(f);
+        const std::string path = join_path(working_dir, name);
+        write_image(path, to_u16(grey(area)));
+        out.files.push_back(path);
+        out.names.push_back(name);
+        out.sources.push_back(dating.size() == files.size() ? dating[i] : f);
+    }
+    return out;
+}
+
+}  // namespace pel

@@ -1,0 +1,64 @@
+#pragma once
+// The frames of an animation: the series read as one grey plane on the 16-bit scale, each frame
+// blended linearly in time from the two images around its time, and the brightness of the frames
+// evened out over a region.
+
+#include <cstdint>
+#include <functional>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+namespace pel {
+
+// One grey plane of an image: colour pictures (BGR or BGRA as stored) become their BT.601 luma
+// (0.299 R + 0.587 G + 0.114 B, rounded); 8-bit images are brought to the 16-bit scale
+// (x 257, so 255 becomes 65535). Returns CV_32F holding whole values 0..65535.
+// Throws IoError for depths other than 8 and 16 bit.
+cv::Mat anim_grey16(const cv::Mat& stored);
+
+// Reads every image of the series as anim_grey16 planes, both cores at work. Throws IoError naming
+// the first file that cannot be read or whose size differs from the first image's.
+// `stopRequested` (may be empty) is asked between images; a stop gives an empty vector.
+std::vector<cv::Mat> read_anim_series(const std::vector<std::string>& files,
+                                      const std::function<bool()>& stopRequested = {});
+
+// Frame k is img[i0] * (1 - u) + img[i1] * u.
+struct FrameBlend {
+    int i0 = 0, i1 = 0;
+    double u = 0;
+};
+
+// The frames of a series dated `d_sec` (increasing, from 0) for `nbTotal` requested frames and the
+// time step `echt`: with as many frames as images, the images themselves in series order; else one
+// frame per time 0, echt, 2 echt, ... below the last image's time, blended between the two images
+// whose times enclose it (exact at the image times).
+std::vector<FrameBlend> frame_plan(const std::vector<std::int64_t>& d_sec, int nbTotal, std::int64_t echt);
+
+// The frame `b` of the series times `factor`, in double precision, over `area` of the image.
+cv::Mat blend_frame(const std::vector<cv::Mat>& series, const FrameBlend& b, const cv::Rect& area, double factor = 1.0);
+
+// The same, stored as 16-bit: values truncated toward zero and clipped to 0..65535.
+cv::Mat blend_frame_u16(const std::vector<cv::Mat>& series, const FrameBlend& b, double factor = 1.0);
+
+// Median of the values of a one-plane array (the mean of the two middle values for an even count).
+double median_of(const cv::Mat& values);
+
+// The region of interest in whole pixels from a rectangle drawn on the image view (left, top,
+// width, height in pixels): left and top truncated plus one, width and height truncated.
+cv::Rect roi_pixels(double left, double top, double width, double height);
+
+// The brightness factors that bring every frame to the median of the brightest over `roi`
+// (cut at the image's borders): (largest median) / (frame's median). A frame whose median is 0
+// keeps factor 1 (it holds no light there to scale). An empty region gives all ones.
+std::vector<double> equalise_factors(const std::vector<cv::Mat>& series, const std::vector<FrameBlend>& plan,
+                                     const cv::Rect& roi);
+
+// The 8-bit picture of a 16-bit frame for the video: each sample's high byte, resized to `size`
+// by area averaging.
+cv::Mat video_frame(const cv::Mat& frame16, const cv::Size& size);
+
+// The video size: trunc(w x scale) by trunc(h x scale).
+cv::Size video_size(int width, int height, double scale);
+
+}  // namespace pel

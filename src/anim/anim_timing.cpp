@@ -1,0 +1,150 @@
+#include "anim/anim_timing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <numeric>
+
+#include "core/errors.h"
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "core/orva.h"
+#include "core/print.h"
+
+namespace pel {
+
+namespace {
+
+// A field made of decimal digits only, as a whole number; nothing for any other text (a sign,
+// blanks, a decimal point, or a value too large to mean anything).
+bool digitsValue(const std::string& text, int& value) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// The log of an image: its path without extension through the base-name rule, + "_log.txt".
+std::string logOf(const std::string& image) {
+    const auto dot = image.find_last_of('.');
+    const auto slash = image.find_last_of('/');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return get_baseline(hasExt ? image.substr(0, dot) : image) + "_log.txt";
+}
+
+}  // namespace
+
+std::int64_t round_half_even(std::int64_t num, std::int64_t den) {
+    std::int64_t q = num / den;
+    const std::int64_t r2 = 2 * (num % den);
+    if (r2 > den || (r2 == den && (q % 2) != 0)) ++q;
+    return q;
+}
+
+std::vector<std::int64_t> even_times(int n) {
+    std::vector<std::int64_t> t(std::max(n, 0));
+    for (int i = 0; i < n; ++i) t[i] = kAnimEvenStep * i;
+    return t;
+}
+
+std::vector<std::int64_t> frame_times(std::int64_t duration, std::int64_t echt) {
+    std::vector<std::int64_t> t;
+    if (echt <= 0) return t;
+    for (std::int64_t v = 0; v < duration; v += echt) t.push_back(v);
+    return t;
+}
+
+std::string times_text(const std::vector<std::int64_t>& times) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < times.size(); ++i) s += (i ? ", " : "") + std::to_string(times[i]);
+    return s + "]";
+}
+
+AnimTiming anim_time_sample_validate(const std::vector<std::string>& files, const AnimFields& fields,
+                                     const std::vector<std::string>& datingFiles) {
+    AnimTiming t;
+    t.nbTotalText = fields.nbTotal;
+    t.fpsText = fields.fps;
+    if (files.empty()) return t;
+    t.n = static_cast<int>(files.size());
+    t.files = files;
+    t.datingFiles = datingFiles.size() == files.size() ? datingFiles : files;
+    try {
+        const cv::Mat first = read_image(files.front());
+        t.height = first.rows;
+        t.width = first.cols;
+    } catch (const IoError& e) {
+        t.fault = e.what();
+        print(t.fault);
+    }
+
+    if (!digitsValue(fields.nbTotal, t.nbTotal)) {
+        print(tr("Nb final d'image : doit etre valeur entiere numérique"));
+        t.nbTotalText = "10";
+        t.nbTotal = 10;
+    }
+
+    bool evenSpacing = true;
+    if (fields.dated) {
+        if (t.n < 2 || (!datingFiles.empty() && datingFiles.size() != files.size())) {
+            t.noLog = true;
+            print(tr("Pas de fichier _log.txt"));
+        } else {
+            std::vector<std::int64_t> times(t.n);
+            for (int i = 0; i < t.n; ++i) times[i] = get_serialtime_from_log(logOf(t.datingFiles[i]));
+            std::vector<int> order(t.n);
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return times[a] < times[b]; });
+            if (times[order[0]] == times[order[1]]) print(tr("erreur de datation"), times_text(times));
+            std::vector<std::string> sorted(t.n), sortedDating(t.n);
+            t.d_sec.resize(t.n);
+            for (int i = 0; i < t.n; ++i) {
+                sorted[i] = t.files[order[i]];
+                sortedDating[i] = t.datingFiles[order[i]];
+                t.d_sec[i] = times[order[i]] - times[order[0]];
+            }
+            t.files = std::move(sorted);
+            t.datingFiles = std::move(sortedDating);
+            t.dated = true;
+            evenSpacing = false;
+        }
+    }
+    if (evenSpacing) t.d_sec = even_times(t.n);
+    t.duration = t.d_sec.back();
+    // With as many frames as images the frames are the images themselves: no time step needed.
+    t.echt = t.nbTotal > 0 ? round_half_even(t.duration, t.nbTotal) : 0;
+
+    if (digitsValue(fields.fps, t.frps)) {
+        if (t.frps > kAnimMaxFps) {
+            print(tr("Images par seconde supérieure à 30 i/s"));
+            t.fpsText = "30";
+            t.frps = kAnimMaxFps;
+        }
+    } else {
+        print(tr("Images par seconde : doit etre valeur entiere numérique"));
+        t.fpsText = "1";
+        t.frps = 1;
+    }
+
+    // The frame loop needs a step of at least one second, and the film a rate of at least one
+    // frame per second: say so instead of writing nothing sensible.
+    if (t.fault.empty() && t.nbTotal != t.n && t.echt <= 0) {
+        t.fault = tr("Pas de temps nul entre deux trames : demander moins de") + " " +
+                  std::to_string(2 * t.duration) + " " + tr("images pour une durée de") + " " +
+                  std::to_string(t.duration) + " s";
+        print(t.fault);
+    }
+    if (t.frps <= 0) {
+        t.filmLength = 0;
+        if (t.fault.empty()) {
+            t.fault = tr("Images par seconde : doit être au moins 1");
+            print(t.fault);
+        }
+    } else {
+        t.filmLength = t.nbTotal / t.frps;
+    }
+
+    t.askLarge = t.width >= kAnimLargeSide || t.height >= kAnimLargeSide || t.nbTotal >= kAnimLargeFrames;
+    return t;
+}
+
+}  // namespace pel

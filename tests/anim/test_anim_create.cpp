@@ -1,0 +1,236 @@
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <opencv2/core.hpp>
+
+#include "anim/anim_create.h"
+#include "anim/anim_frames.h"
+#include "anim_fixtures.h"
+#include "common/print_capture.h"
+#include "core/image_io.h"
+#include "demo/demo_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pel::testing::PrintCapture;
+using pel::testing::TempDir;
+
+// The first video stream of a file as Debian's ffprobe reads it, frames counted by decoding.
+std::map<std::string, std::string> probe(const std::string& file) {
+    const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+    EXPECT_FALSE(ffprobe.isEmpty()) << "ffprobe is installed by scripts/deps";
+    QProcess p;
+    p.start(ffprobe, {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                      "stream=codec_name,codec_tag_string,nb_read_frames,r_frame_rate,width,height", "-of",
+                      "default=noprint_wrappers=1", QString::fromStdString(file)});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    std::map<std::string, std::string> out;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const auto eq = line.indexOf('=');
+        if (eq > 0) out[line.left(eq).toStdString()] = line.mid(eq + 1).trimmed().toStdString();
+    }
+    return out;
+}
+
+struct GifInfo {
+    int frames = -1, width = 0, height = 0;
+    std::vector<int> delays;  // hundredths of a second
+    int loops = -1;           // NETSCAPE2.0 loop count, 0 = forever
+    std::vector<std::uint8_t> firstRowOfFrame1;
+};
+
+GifInfo readGif(const std::string& file) {
+    GifInfo info;
+    int err = 0;
+    GifFileType* gif = DGifOpenFileName(file.c_str(), &err);
+    if (!gif) return info;
+    if (DGifSlurp(gif) == GIF_OK) {
+        info.frames = gif->ImageCount;
+        info.width = gif->SWidth;
+        info.height = gif->SHeight;
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            GraphicsControlBlock gcb;
+            info.delays.push_back(DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK ? gcb.DelayTime : -1);
+        }
+        const SavedImage& first = gif->SavedImages[0];
+        for (int b = 0; b + 1 < first.ExtensionBlockCount; ++b) {
+            const ExtensionBlock& e = first.ExtensionBlocks[b];
+            if (e.Function == APPLICATION_EXT_FUNC_CODE && e.ByteCount == 11 &&
+                std::string(reinterpret_cast<char*>(e.Bytes), 11) == "NETSCAPE2.0") {
+                const ExtensionBlock& sub = first.ExtensionBlocks[b + 1];
+                if (sub.ByteCount == 3 && sub.Bytes[0] == 1) info.loops = sub.Bytes[1] | (sub.Bytes[2] << 8);
+            }
+        }
+        if (gif->ImageCount > 1) {
+            const SavedImage& f1 = gif->SavedImages[1];
+            const ColorMapObject* map = f1.ImageDesc.ColorMap ? f1.ImageDesc.ColorMap : gif->SColorMap;
+            for (int x = 0; x < f1.ImageDesc.Width; ++x) info.firstRowOfFrame1.push_back(map->Colors[f1.RasterBits[x]].Red);
+        }
+    }
+    DGifCloseFile(gif, &err);
+    return info;
+}
+
+std::vector<std::string> hiddenFiles(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string()[0] == '.') out.push_back(e.path().string());
+    return out;
+}
+
+struct VideoCase {
+    int fps;
+    int delay;  // GIF frame duration, hundredths of a second: 1000 / fps ms, truncated
+};
+
+class AnimVideo : public ::testing::TestWithParam<VideoCase> {};
+
+TEST_P(AnimVideo, FramesMp4AndGif) {
+    const VideoCase c = GetParam();
+    TempDir dir;
+    // Ten undated images of an odd size, thirty frames: frame 1 at 3 s is 0.7 x image 0 + 0.3 x image 1.
+    const auto files = pel::testing::writeSeries(dir, 10, 15, 9);
+    PrintCapture out;
+    const auto timing = pel::anim_time_sample_validate(files, {"30", std::to_string(c.fps), false});
+    ASSERT_TRUE(timing.ready());
+    pel::AnimOptions opt;
+    opt.workingDir = dir.path().string();
+    opt.baseName = "film";
+    int maximum = 0, last = 0;
+    pel::AnimProgress progress;
+    progress.start = [&](int m) { maximum = m; };
+    progress.step = [&](int v) { last = v; };
+    const auto res = pel::anim_create(timing, opt, progress);
+    ASSERT_EQ(res.status, pel::AnimResult::Status::Done) << out.text();
+    EXPECT_EQ(maximum, 60);
+    EXPECT_EQ(last, 60);
+    EXPECT_TRUE(out.has("10 fichiers"));
+    EXPECT_TRUE(out.has("Datations :  [0, 10, 20, 30, 40, 50, 60, 70, 80, 90]")) << out.text();
+    EXPECT_TRUE(out.has("30 trames"));
+    EXPECT_TRUE(out.has("Animation :  " + dir.file("film.mp4")));
+
+    ASSERT_EQ(res.frames.size(), 30u);
+    EXPECT_EQ(res.frames[29], dir.file("fr29.png"));
+    const cv::Mat fr1 = pel::read_image(dir.file("fr1.png"));
+    ASSERT_EQ(fr1.type(), CV_16UC1);
+    for (int x = 0; x < 15; ++x) EXPECT_EQ(fr1.at<std::uint16_t>(4, x), 1150 + x) << x;  // 700 + 450 + x
+    // Frame 10 falls on image 3 exactly.
+    EXPECT_EQ(cv::norm(pel::read_image(dir.file("fr10.png")), pel::testing::rampImage(15, 9, 2500), cv::NORM_INF), 0);
+
+    const auto p = probe(res.mp4);
+    EXPECT_EQ(p.at("codec_name"), "h264");
+    EXPECT_EQ(p.at("codec_tag_string"), "avc1");
+    EXPECT_EQ(p.at("nb_read_frames"), "30");
+    EXPECT_EQ(p.at("r_frame_rate"), std::to_string(c.fps) + "/1");
+    EXPECT_EQ(p.at("width"), "16");  // 15 x 9 made even
+    EXPECT_EQ(p.at("height"), "10");
+
+    const GifInfo gif = readGif(res.gif);
+    EXPECT_EQ(gif.frames, 30);
+    EXPECT_EQ(gif.width, 15);
+    EXPECT_EQ(gif.height, 9);
+    EXPECT_EQ(gif.delays, std::vector<int>(30, c.delay));
+    EXPECT_EQ(gif.loops, 0);
+    ASSERT_EQ(gif.firstRowOfFrame1.size(), 15u);
+    EXPECT_EQ(gif.firstRowOfFrame1[0], 1150 >> 8);
+    EXPECT_TRUE(hiddenFiles(dir.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Anim, AnimVideo, ::testing::Values(VideoCase{4, 25}, VideoCase{3, 33}),
+                         [](const auto& tp) { return "fps" + std::to_string(tp.param.fps); });
+
+TEST(AnimCreate, EightBitSeriesFillsTheSixteenBitRange) {
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(dir.file("_e" + std::to_string(i) + "_disk.png"));
+        pel::write_image(files.back(), cv::Mat(6, 8, CV_8UC1, cv::Scalar(200 + i)));
+    }
+    PrintCapture out;
+    const auto timing = pel::anim_time_sample_validate(files, {"3", "2", false});
+    pel::AnimOptions opt{dir.path().string(), "e", 1.0, {}, {}};
+    ASSERT_EQ(pel::anim_create(timing, opt).status, pel::AnimResult::Status::Done) << out.text();
+    EXPECT_EQ(pel::read_image(dir.file("fr0.png")).at<std::uint16_t>(0, 0), 200 * 257);
+    EXPECT_EQ(readGif(dir.file("e.gif")).firstRowOfFrame1.at(0), 201);  // not a black video
+}
+
+TEST(AnimCreate, ImagesOfAnotherSizeAreNamedAndNothingIsWritten) {
+    TempDir dir;
+    auto files = pel::testing::writeSeries(dir, 3);
+    pel::write_image(files[2], pel::testing::rampImage(9, 6, 10));
+    PrintCapture out;
+    const auto timing = pel::anim_time_sample_validate(files, {"6", "2", false});
+    const auto res = pel::anim_create(timing, {dir.path().string(), "film", 1.0, {}, {}});
+    EXPECT_EQ(res.status, pel::AnimResult::Status::Failed);
+    EXPECT_NE(res.error.find(files[2]), std::string::npos) << res.error;
+    EXPECT_TRUE(out.contains(files[2]));
+    EXPECT_FALSE(fs::exists(dir.file("fr0.png")));
+    EXPECT_FALSE(fs::exists(dir.file("film.mp4")));
+
+    // A step that rounds to 0: nothing at all is written either.
+    const auto zero = pel::anim_time_sample_validate(pel::testing::writeSeries(dir, 3), {"50", "2", false});
+    EXPECT_EQ(pel::anim_create(zero, {dir.path().string(), "film", 1.0, {}, {}}).status,
+              pel::AnimResult::Status::Failed);
+    EXPECT_FALSE(fs::exists(dir.file("fr0.png")));
+}
+
+TEST(AnimCreate, AStopLeavesNoVideoAndKeepsTheEarlierOne) {
+    TempDir dir;
+    const auto files = pel::testing::writeSeries(dir, 10, 64, 48);
+    std::ofstream(dir.file("film.mp4")) << "earlier video";
+    PrintCapture out;
+    const auto timing = pel::anim_time_sample_validate(files, {"30", "5", false});
+    bool stop = false;
+    pel::AnimOptions opt{dir.path().string(), "film", 1.0, {}, [&] { return stop; }};
+    pel::AnimProgress progress;
+    progress.step = [&](int v) { stop = v > 0; };
+    const auto res = pel::anim_create(timing, opt, progress);
+    EXPECT_EQ(res.status, pel::AnimResult::Status::Stopped);
+    EXPECT_FALSE(res.frames.empty());
+    EXPECT_LT(res.frames.size(), 30u);
+    EXPECT_FALSE(fs::exists(dir.file("film.gif")));
+    std::ifstream in(dir.file("film.mp4"));
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "earlier video");
+    EXPECT_TRUE(hiddenFiles(dir.path()).empty());
+    EXPECT_FALSE(out.contains("Animation :"));
+}
+
+TEST(AnimCreate, ScaleField) {
+    struct Case { std::string text; double value; std::string shown; bool message; };
+    const Case cases[] = {{"0.5", 0.5, "0.5", false}, {"2", 2, "2", false}, {"0,5", 1, "1", true}, {"", 1, "1", true}};
+    for (auto c : cases) {
+        PrintCapture out;
+        std::string text = c.text;
+        EXPECT_EQ(pel::anim_parse_scale(text), c.value) << c.text;
+        EXPECT_EQ(text, c.shown);
+        EXPECT_EQ(out.has("facteur d'échelle : doit être une valeur numérique"), c.message) << c.text;
+    }
+}
+
+TEST(AnimDemo, TheDemoSeriesIsDatedByItsLogs) {
+    TempDir dir;
+    PrintCapture out;
+    pel::demo::write_anim_demo(dir.path().string());
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.path() / "anim"))
+        if (e.path().string().ends_with("_disk.png")) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    std::reverse(files.begin(), files.end());  // dating puts them back in time order
+    ASSERT_EQ(files.size(), 10u);
+    const auto t = pel::anim_time_sample_validate(files, {"20", "4", true});
+    EXPECT_TRUE(t.dated);
+    EXPECT_EQ(t.d_sec, (std::vector<std::int64_t>{0, 180, 420, 600, 840, 1140, 1380, 1680, 1980, 2400}));
+    EXPECT_EQ(t.echt, 120);
+    // The surface turns: consecutive images differ.
+    EXPECT_GT(cv::norm(pel::read_image(t.files[0]), pel::read_image(t.files[1]), cv::NORM_L1), 0);
+}
+
+}  // namespace
