@@ -262,7 +262,7 @@ void save_fits_image(const std::string& name, const cv::Mat& data, const FitsHea
                     const double* row = plane.ptr<double>(y);
                     for (int x = 0; x < plane.cols; ++x) rounded[x] = std::round(row[x]);
                     long first[3] = {1, y + 1L, static_cast<long>(p) + 1};
-                    fits_write_pix(ff.f, fitsType, first, plane.cols, rounded.data(), &status);
+                    fitsio().write_pix(ff.f, fitsType, first, plane.cols, rounded.data(), &status);
                 }
                 continue;
             }

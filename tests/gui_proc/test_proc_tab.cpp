@@ -251,7 +251,7 @@ TEST_F(ProcTabTest, SaveProposesANameAddsTheExtensionAndNamesAFileItCannotWrite)
     dialogs->answerFiles({QString::fromStdString(typed)});
     click("proc_saveas_btn");
     EXPECT_EQ(dialogs->calls.back().dir.toStdString(), demo("processing/_ha_090000_disk_col_crop.png"));
-    const cv::Mat written = cv::imread(typed + ".png", cv::IMREAD_UNCHANGED);
+    const cv::Mat written = pel::read_image(typed + ".png");
     EXPECT_EQ(written.type(), CV_8UC3);
     EXPECT_EQ(written.size(), cv::Size(300, 200));
     EXPECT_TRUE(console().contains(QString::fromStdString(typed + ".png")));
