@@ -127,7 +127,6 @@ BENCHMARK(BM_PyramidJoin)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    pel::share_one_heap();
     if (argc == 3 && std::strcmp(argv[1], "--demo") == 0) {
         // The demo data set's strips written into DIR/mosaic and joined, PNG and FITS.
         const std::string d = pel::demo::write_mosaic_demo(argv[2]);
