@@ -404,6 +404,11 @@
         <translation>Undo</translation>
     </message>
     <message>
+        <source>Annuler</source>
+        <comment>stop a running computation</comment>
+        <translation>Cancel</translation>
+    </message>
+    <message>
         <source>Largeur x</source>
         <translation>Width x</translation>
     </message>
@@ -536,6 +541,10 @@
         <translation>Menu</translation>
     </message>
     <message>
+        <source>ROI</source>
+        <translation>ROI</translation>
+    </message>
+    <message>
         <source>Ajuster la vue</source>
         <translation>Fit view</translation>
     </message>
@@ -650,6 +659,42 @@
     <message>
         <source>Erreur ouverture fichier : </source>
         <translation>Error opening file: </translation>
+    </message>
+    <message>
+        <source>Fichier non écrit : </source>
+        <translation>File not written: </translation>
+    </message>
+    <message>
+        <source>Erreur fichier : </source>
+        <translation>File error: </translation>
+    </message>
+    <message>
+        <source>Erreur entete fits</source>
+        <translation>FITS header error</translation>
+    </message>
+    <message>
+        <source>Taille pixel invalide (nombre positif attendu) :</source>
+        <translation>Invalid pixel size (a positive number is expected):</translation>
+    </message>
+    <message>
+        <source>Aucune image de spectre à localiser</source>
+        <translation>No spectrum image to locate</translation>
+    </message>
+    <message>
+        <source>Profil vide : trop peu de lignes pour cette taille pixel :</source>
+        <translation>Empty profile: too few lines for this pixel size:</translation>
+    </message>
+    <message>
+        <source>Profil plus haut que l'atlas :</source>
+        <translation>Profile taller than the atlas:</translation>
+    </message>
+    <message>
+        <source>Atlas trop étroit (400 colonnes au moins) :</source>
+        <translation>Atlas too narrow (400 columns at least):</translation>
+    </message>
+    <message>
+        <source>Image de spectre illisible, plans :</source>
+        <translation>Unreadable spectrum image, planes:</translation>
     </message>
     <message>
         <source>Image couleur : ce traitement demande une image monochrome</source>

@@ -1,8 +1,46 @@
 #include "app/dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace pel::app {
+
+QString dialogExtension(const QString& filters, const QString& selectedFilter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)\\b"));
+    QStringList order;
+    if (!selectedFilter.isEmpty()) order << selectedFilter;
+    order << filters.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    for (const QString& filter : order) {
+        const QRegularExpressionMatch m = pattern.match(filter);
+        if (m.hasMatch()) return m.captured(1);
+    }
+    return {};
+}
+
+QString withExtension(const QString& path, const QString& extension) {
+    if (extension.isEmpty() || path.isEmpty()) return path;
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && dot < name.size() - 1) return path;  // an extension of its own
+    return path + (path.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extension;
+}
+
+QString proposedName(const QString& source, const QString& suffix, const QString& extension) {
+    const QString name = QFileInfo(source).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    return base + suffix + (extension.isEmpty() ? QString() : QStringLiteral(".") + extension);
+}
+
+QString Dialogs::saveFileAs(QWidget* parent, const QString& title, const QString& dir, const QString& proposedName,
+                            const QString& filters) {
+    const QString start = proposedName.isEmpty() ? dir : QDir(dir).filePath(proposedName);
+    QString chosenFilter;
+    const QString name = saveFile(parent, title, start, filters, &chosenFilter);
+    return withExtension(name, dialogExtension(filters, chosenFilter));
+}
 
 QStringList QtDialogs::openFiles(QWidget* parent, const QString& title, const QString& dir, const QString& filters,
                                  QString* selectedFilter) {
@@ -20,7 +58,15 @@ QString QtDialogs::existingDirectory(QWidget* parent, const QString& title, cons
 
 QString QtDialogs::saveFile(QWidget* parent, const QString& title, const QString& dir, const QString& filters,
                             QString* selectedFilter) {
-    return QFileDialog::getSaveFileName(parent, title, dir, filters, selectedFilter);
+    // The dialog adds its extension itself before it asks whether to replace a file: "sun"
+    // typed over an existing "sun.png" is confirmed like "sun.png" would be.
+    QFileDialog dialog(parent, title, dir, filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(dialogExtension(filters, selectedFilter ? *selectedFilter : QString()));
+    if (selectedFilter && !selectedFilter->isEmpty()) dialog.selectNameFilter(*selectedFilter);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().value(0);
 }
 
 QMessageBox::StandardButton QtDialogs::message(QWidget* parent, QMessageBox::Icon icon, const QString& title,

@@ -25,12 +25,32 @@ public:
     virtual QString existingDirectory(QWidget* parent, const QString& title, const QString& dir) = 0;
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& dir, const QString& filters,
                              QString* selectedFilter = nullptr) = 0;
+    // The save dialog of a file the program writes: it starts in `dir` with `proposedName`
+    // filled in (nothing when empty), and the name typed gets the dialog's extension when it
+    // has none, so the file is written in the format offered and the open dialogs find it.
+    // Empty when cancelled.
+    QString saveFileAs(QWidget* parent, const QString& title, const QString& dir, const QString& proposedName,
+                       const QString& filters);
     // A modal message box; returns the button pressed.
     virtual QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                                 const QString& text,
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
 };
+
+// The extension of a save dialog: that of the first "*.ext" pattern of the filter chosen, else
+// of the first filter that has one ("png" for "Fichiers png (*.png);;Tous les fichiers (*)");
+// "" when no filter names one.
+QString dialogExtension(const QString& filters, const QString& selectedFilter = QString());
+
+// `path` with "." + `extension` added when its file name has no extension ("sun" -> "sun.png",
+// "sun.fits" kept). A file name starting with its only dot (".png") has none.
+QString withExtension(const QString& path, const QString& extension);
+
+// The name a save dialog proposes for a result made from `source`: its file name without the
+// extension, the operation's suffix and the extension ("/d/_sun_disk.png", "_col", "png" ->
+// "_sun_disk_col.png").
+QString proposedName(const QString& source, const QString& suffix, const QString& extension);
 
 // The platform's dialogs.
 class QtDialogs : public Dialogs {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QDockWidget>
 #include <QFile>
 #include <QIcon>
@@ -13,6 +14,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTranslator>
+
+#include <algorithm>
 
 #include "app/console.h"
 #include "app/paths.h"
@@ -143,6 +146,47 @@ void main_wnd_UI::show() {
     }
 }
 
+// ---------------------------------------------------------------- the console's height
+
+bool main_wnd_UI::consoleUnderPanel() const {
+    if (!dock_console_->isVisible() || !main_dock_->isVisible()) return false;
+    if (dock_console_->isFloating() || main_dock_->isFloating()) return false;
+    if (dockWidgetArea(dock_console_) != dockWidgetArea(main_dock_)) return false;
+    const QRect panel = main_dock_->geometry(), console = dock_console_->geometry();
+    return console.left() == panel.left() && console.top() > panel.bottom();
+}
+
+bool main_wnd_UI::event(QEvent* e) {
+    const bool handled = QMainWindow::event(e);
+    // The console's height is the one of its first layout (the start-up sizes, or those of the
+    // last run). The window takes the mouse itself only on the separators between its docks: a
+    // release ends a drag by which the user may have given the console another height.
+    const bool firstLayout = e->type() == QEvent::LayoutRequest && consoleHeight_ <= 0;
+    if ((firstLayout || e->type() == QEvent::MouseButtonRelease) && consoleUnderPanel())
+        consoleHeight_ = dock_console_->height();
+    return handled;
+}
+
+void main_wnd_UI::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    restoreConsoleHeight();
+}
+
+void main_wnd_UI::restoreConsoleHeight() {
+    if (!consoleUnderPanel()) return;
+    const int now = dock_console_->height();
+    if (consoleHeight_ <= 0 || now == consoleHeight_) return;
+    // Shrinking the window takes height from both docks, and growing it shares the room out in
+    // proportion to their heights then: the console would keep the larger share and push the
+    // panel's buttons below the fold. The panel gives and takes the room instead, down to its
+    // smallest height.
+    const int column = main_dock_->height() + now;
+    const int panel = column - consoleHeight_;
+    const int panelMin = std::max(main_dock_->minimumHeight(), main_dock_->minimumSizeHint().height());
+    if (panel < panelMin) return;
+    resizeDocks({main_dock_, dock_console_}, {panel, consoleHeight_}, Qt::Vertical);
+}
+
 // ---------------------------------------------------------------- views
 
 void main_wnd_UI::configureViews() {
@@ -164,9 +208,9 @@ void main_wnd_UI::configureViews() {
     // "Export image" of a view's menu asks through the window's dialogs, from the working directory.
     for (ImageView* v : findChildren<ImageView*>())
         v->setExportNameAsker([this] {
-            return dialogs_->saveFile(this, QCoreApplication::translate("main_wnd_UI", "Exporter l'image"),
-                                      QString::fromStdString(state_.working_dir),
-                                      QCoreApplication::translate("main_wnd_UI", "Fichiers png (*.png);;Tous les fichiers (*)"));
+            return dialogs_->saveFileAs(this, QCoreApplication::translate("main_wnd_UI", "Exporter l'image"),
+                                        QString::fromStdString(state_.working_dir), QString(),
+                                        QCoreApplication::translate("main_wnd_UI", "Fichiers png (*.png);;Tous les fichiers (*)"));
         });
     for (const ViewSetup& s : setups) {
         auto* v = findChild<ImageView*>(s.name);

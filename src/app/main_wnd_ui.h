@@ -87,12 +87,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void loadForm(const QString& formPath);
     void configureViews();
     void connectPointerReadout();
     void createTabControllers();
+    // True when the console lies under the side panel in one column, its usual place.
+    bool consoleUnderPanel() const;
+    // Gives the console back the height it had before the window was made too small for it.
+    void restoreConsoleHeight();
     template <class Controller>
     void addTab() {
         controllers_.push_back(std::make_unique<Controller>(*context_));
@@ -102,6 +108,7 @@ private:
     QString langue_ = QStringLiteral("Fr");
     int current_tab_ = 0;
     bool stateRestored_ = false;
+    int consoleHeight_ = 0;  // the console's height at its first layout or as the user dragged it
     SharedState state_;
     IniFile my_dictini;
     QString iniPath_;

@@ -14,7 +14,8 @@
 // The window creates the controllers in one place, main_wnd_UI::createTabControllers()
 // (src/app/tab_controllers.cpp), in the order the tools are wired at start-up; adding a tab
 // is one line there. State the tools share (working directory, file list, filter, sharpening
-// level, region rectangle) lives in SharedState, owned by the window.
+// level, region rectangle) lives in SharedState, owned by the window. A tab's list keeps its own
+// folder (FileList): the working directory only says where the next dialog starts.
 
 #include <QMainWindow>
 #include <QObject>
@@ -27,6 +28,7 @@
 
 #include "app/dialogs.h"
 #include "app/guard.h"
+#include "core/file_list.h"
 #include "widgets/view_items.h"
 
 class QStatusBar;
@@ -38,8 +40,9 @@ class ImageView;
 namespace pel::app {
 
 struct SharedState {
-    std::string working_dir;             // every dialog starts here; results are written here
-    std::vector<std::string> file_list;  // the current input paths of stacking, mosaic, animation
+    std::string working_dir;             // every dialog starts here; opening a file moves it there
+    FileList file_list;                  // the current inputs of stacking, mosaic, animation, with
+                                         // the folder their results are written to
     QString pattern;                     // filter last chosen in an image-open dialog
     int sharp_level = 3;                 // sharpening level last used (1..3)
     QPointer<RectRoi> myROI;             // the one region rectangle (animation ROI, crop preview);

@@ -1,5 +1,7 @@
 #include "core/orva.h"
 
+#include <QtGlobal>
+
 #include <charconv>
 #include <ctime>
 #include <fstream>
@@ -13,6 +15,10 @@
 namespace pel {
 
 namespace {
+
+// Printed in the window's language, like the lines of the tools that call these readers.
+const char* const kMsgFileError = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur fichier : ");
+const char* const kMsgFitsHeader = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur entete fits");
 
 // Lines of a text file without their line breaks; nullopt when it cannot be read.
 std::optional<std::vector<std::string>> readLines(const std::string& path) {
@@ -119,7 +125,7 @@ double LogGeometry::asDouble(const std::string& field) {
 
 LogGeometry decode_log(const std::string& flog) {
     auto fail = [&] {
-        print("Erreur fichier : ", flog);
+        print(tr(kMsgFileError), flog);
         return LogGeometry{};
     };
     auto lines = readLines(flog);
@@ -163,7 +169,7 @@ LogGeometry decode_log(const std::string& flog) {
 
 std::int64_t get_serialtime_from_log(const std::string& fich) {
     auto fail = [&] {
-        print("Erreur fichier : ", fich);
+        print(tr(kMsgFileError), fich);
         return std::int64_t{0};
     };
     auto lines = readLines(fich);
@@ -214,10 +220,10 @@ double get_radius(const std::string& filename, const std::string& working_dir) {
         try {
             auto img = read_fits_image(filename);
             if (auto r = img.header.number("SOLAR_R")) radius = *r;
-            else print("Erreur entete fits");
+            else print(tr(kMsgFitsHeader));
         } catch (const IoError& e) {
             print(e.what());
-            print("Erreur entete fits");
+            print(tr(kMsgFitsHeader));
         }
     } else if (ext == "png") {
         auto g = decode_log(log_name_for_image(filename, working_dir));

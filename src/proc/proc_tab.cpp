@@ -13,6 +13,7 @@
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/print.h"
+#include "core/stop.h"
 #include "proc/colorise.h"
 #include "proc/helium.h"
 #include "proc/levels.h"
@@ -33,6 +34,7 @@ const char* const kSaveTitle = QT_TRANSLATE_NOOP("main_wnd_UI", "Sauver fichier 
 const char* const kSaveFilters = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers png (*.png);;Tous les fichiers (*)");
 const char* const kMsgNotRead = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non lu, extension png ou fits attendue : ");
 const char* const kMsgAutoLine = QT_TRANSLATE_NOOP("main_wnd_UI", "Couleur automatique :");
+const char* const kMsgNotWritten = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non écrit : ");
 
 QString qtr(const char* source) { return QCoreApplication::translate("main_wnd_UI", source); }
 
@@ -101,21 +103,24 @@ ProcTab::ProcTab(app::TabContext& ctx)
     job_->setInputs(std::move(inputs));
 }
 
-void ProcTab::showWhenDone(const char* handler, std::function<std::optional<cv::Mat>()> operation) {
+void ProcTab::showWhenDone(const char* handler, std::function<std::optional<cv::Mat>()> operation,
+                           std::function<std::string(const cv::Mat&)> made_by) {
     auto result = std::make_shared<std::optional<cv::Mat>>();
     job_->start(
         QString::fromLatin1(handler), [operation = std::move(operation), result](app::JobContext&) { *result = operation(); },
-        [this, result] {
-            if (*result) show(**result, false);
+        [this, result, made_by = std::move(made_by)] {
+            if (*result) show(**result, false, made_by(**result));
         });
 }
 
-void ProcTab::show(const cv::Mat& image, bool fit) {
+void ProcTab::show(const cv::Mat& image, bool fit, const std::string& made_by) {
     // A coloured result is shown on the full 8-bit scale, as the file saved from it will look;
     // other images are levelled to their own range.
     const bool colour8 = image.type() == CV_8UC3;
     view_->setImage(image, fit, !colour8);
     if (colour8) view_->setLevels(0, 255);
+    setSizeLabels(image.cols, image.rows);
+    shownSuffix_ = made_by;
 }
 
 void ProcTab::setSizeLabels(int width, int height) {
@@ -159,8 +164,7 @@ void ProcTab::proc_open() {
     original_data_ = *image;
     for (QPushButton* b : imageActions_) b->setEnabled(true);
     removePreview();
-    show(original_data_, true);
-    setSizeLabels(original_data_.cols, original_data_.rows);
+    show(original_data_, true, "");
 }
 
 void ProcTab::proc_apply() {
@@ -168,19 +172,24 @@ void ProcTab::proc_apply() {
     const int level = sharpeningLevel();
     if (level > 0) ctx_.state().sharp_level = level;
     const std::string choice = color_combo_->currentText().toStdString();
-    showWhenDone("proc_apply", [original = original_data_, level, choice]() -> std::optional<cv::Mat> {
-        cv::Mat image = original.clone();
-        if (level > 0) image = sharpenImage(image, level);
-        auto result = apply_colour(choice, image);
-        if (result && choice == kAutoLine) print(pel::tr(kMsgAutoLine), auto_line(disk_peak(reduce_to_8bit(image))));
-        return result;
-    });
+    showWhenDone(
+        "proc_apply",
+        [original = original_data_, level, choice]() -> std::optional<cv::Mat> {
+            cv::Mat image = original.clone();
+            if (level > 0) image = sharpenImage(image, level);
+            auto result = apply_colour(choice, image);
+            if (result && choice == kAutoLine) print(pel::tr(kMsgAutoLine), auto_line(disk_peak(reduce_to_8bit(image))));
+            return result;
+        },
+        [greyOriginal = original_data_.channels() == 1, level](const cv::Mat& result) -> std::string {
+            const bool coloured = result.channels() == 3 && greyOriginal;
+            return coloured ? "_col" : level > 0 ? "_sharp" : "";
+        });
 }
 
 void ProcTab::proc_undo() {
     if (original_data_.empty()) return;
-    show(original_data_, false);
-    setSizeLabels(original_data_.cols, original_data_.rows);
+    show(original_data_, false, "");
 }
 
 std::optional<CropBox> ProcTab::cropBox() const {
@@ -209,32 +218,46 @@ void ProcTab::proc_crop() {
     // Same zoom, and the kept pixels stay where they were on the screen.
     const QRectF seen = view_->viewRange();
     const cv::Rect r = box->rect();
-    show(crop_image(view_->image(), *box), false);
+    show(crop_image(view_->image(), *box), false, shownSuffix_ + "_crop");
     view_->setRange(seen.translated(-r.x, -r.y));
-    setSizeLabels(2 * box->w, 2 * box->h);
 }
 
 void ProcTab::proc_saveas() {
     if (!view_->hasImage()) return;
-    const QString name = ctx_.dialogs().saveFile(ctx_.window(), qtr(kSaveTitle),
-                                                 QString::fromStdString(ctx_.state().working_dir), qtr(kSaveFilters));
+    const QString filters = qtr(kSaveFilters);
+    const QString proposed = app::proposedName(QString::fromStdString(file_proc_),
+                                               QString::fromStdString(shownSuffix_), app::dialogExtension(filters));
+    const QString name = ctx_.dialogs().saveFileAs(ctx_.window(), qtr(kSaveTitle),
+                                                   QString::fromStdString(ctx_.state().working_dir), proposed, filters);
     if (name.isEmpty()) return;
     job_->start(QStringLiteral("proc_saveas"), [path = name.toStdString(), image = view_->image()](app::JobContext&) {
-        save_proc_image(path, image);
+        try {
+            save_proc_image(path, image);
+        } catch (const Stopped&) {
+            throw;
+        } catch (const std::exception&) {
+            // The reason the writer gives is its own business; the user needs the file's name.
+            print(pel::tr(kMsgNotWritten) + path);
+        }
     });
 }
 
 void ProcTab::proc_helium() {
     if (original_data_.empty()) return;
-    showWhenDone("proc_helium", [original = original_data_, file = file_proc_, dir = ctx_.state().working_dir,
-                                 conti = add_conti_check_->isChecked()] {
-        return helium_action(original, file, dir, conti);
-    });
+    // ORVA's log and its Complements folder lie beside the image, wherever the working
+    // directory has moved since it was opened.
+    showWhenDone(
+        "proc_helium",
+        [original = original_data_, file = file_proc_, conti = add_conti_check_->isChecked()] {
+            return helium_action(original, file, get_dirpath(file), conti);
+        },
+        [](const cv::Mat&) { return std::string("_he"); });
 }
 
 void ProcTab::proc_magnet() {
     if (original_data_.empty()) return;
-    showWhenDone("proc_magnet", [original = original_data_] { return flatten_disk(original); });
+    showWhenDone("proc_magnet", [original = original_data_] { return flatten_disk(original); },
+                 [](const cv::Mat&) { return std::string("_flat"); });
 }
 
 }  // namespace pel::proc

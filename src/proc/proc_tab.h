@@ -46,11 +46,15 @@ public:
     app::TabJob* job() const { return job_; }
 
 private:
-    // Shows an image. A first image is fitted; later ones keep zoom and pan unless `fit`.
-    // Levels are always recomputed.
-    void show(const cv::Mat& image, bool fit);
-    // Runs `operation` on the tab's job and shows its result (nothing when it gives none).
-    void showWhenDone(const char* handler, std::function<std::optional<cv::Mat>()> operation);
+    // Shows an image made by the operation of that name suffix ("" for the image as read,
+    // "_col", "_crop", ...). A first image is fitted; later ones keep zoom and pan unless `fit`.
+    // Levels are always recomputed; the size labels give the image's size, which the crop takes
+    // as that of what is shown.
+    void show(const cv::Mat& image, bool fit, const std::string& made_by);
+    // Runs `operation` on the tab's job and shows its result (nothing when it gives none), made
+    // by the operation `made_by` names from that result.
+    void showWhenDone(const char* handler, std::function<std::optional<cv::Mat>()> operation,
+                      std::function<std::string(const cv::Mat&)> made_by);
     void setSizeLabels(int width, int height);
     // Takes the crop preview off the view when it is there.
     void removePreview();
@@ -75,6 +79,7 @@ private:
 
     std::string file_proc_;
     cv::Mat original_data_;
+    std::string shownSuffix_;  // the operations that made the image shown, for the saved name
 };
 
 }  // namespace pel::proc

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/file_names.h"
 #include "select/select_list.h"
 
 namespace pel {
@@ -16,8 +17,9 @@ void SelectState::resetViews() {
     }
 }
 
-void SelectState::setList(std::vector<std::string> names, std::vector<int> indices) {
+void SelectState::setList(std::string folder, std::vector<std::string> names, std::vector<int> indices) {
     if (names.size() != indices.size()) throw std::invalid_argument("names and indices differ in number");
+    folder_ = std::move(folder);
     names_ = std::move(names);
     indices_ = std::move(indices);
     resetViews();
@@ -67,6 +69,7 @@ bool SelectState::addToSelection() {
     if (names_.empty()) return false;
     const std::string& name = names_[current_];
     if (!added_.insert(name).second) return false;
+    if (selection_.empty()) selectionFolder_ = folder_;
     selection_.push_back(name);
     return true;
 }
@@ -93,6 +96,8 @@ void SelectState::startSelection() {
 }
 
 void SelectState::clearSelection() { selection_.clear(); }
+
+std::string SelectState::path(const std::string& name) const { return join_path(folder_, name); }
 
 std::string SelectState::currentName() const { return names_.empty() ? std::string() : names_[current_]; }
 

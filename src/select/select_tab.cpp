@@ -1,6 +1,7 @@
 #include "select/select_tab.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <opencv2/core.hpp>
 
 #include "core/errors.h"
+#include "core/file_list.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/print.h"
@@ -103,15 +105,16 @@ SelectTab::SelectTab(app::TabContext& ctx)
     if (auto* tabs = ctx.window()->findChild<QTabWidget*>("tab_main")) {
         QWidget* page = ctx.window()->findChild<QWidget*>("tab_select");
         QObject::connect(tabs, &QTabWidget::currentChanged, this, [this, tabs, page](int index) {
-            if (page && tabs->widget(index) == page && dirLbl_->text().isEmpty())
-                dirLbl_->setText(qs(ctx_.state().working_dir));
+            if (page && tabs->widget(index) == page) dirLbl_->setText(qs(listFolder()));
         });
     }
 }
 
 // ---------------------------------------------------------------- helpers
 
-std::string SelectTab::pathOf(const std::string& name) const { return join_path(ctx_.state().working_dir, name); }
+std::string SelectTab::listFolder() const {
+    return state_.folder().empty() ? ctx_.state().working_dir : state_.folder();
+}
 
 void SelectTab::setWorkingDir(const std::string& dir) {
     ctx_.state().working_dir = dir;
@@ -124,7 +127,7 @@ void SelectTab::display_select_image_png(const std::string& name, int viewport) 
         view->clear();
         return;
     }
-    const std::string path = pathOf(name);
+    const std::string path = state_.path(name);
     cv::Mat image;
     try {
         if (get_extension(path) == "fits") {
@@ -168,16 +171,16 @@ void SelectTab::clearList() {
     filesList_->clear();
 }
 
-void SelectTab::rebuild(std::vector<std::string> names) {
-    std::vector<std::string> paths;
-    paths.reserve(names.size());
-    for (const auto& n : names) paths.push_back(pathOf(n));
+void SelectTab::rebuild(const std::string& folder, std::vector<std::string> names) {
+    const std::vector<std::string> paths = FileList::in_folder(folder, names).paths;
     const int total = static_cast<int>(paths.size());
 
     // Shown only when the indices take a while; its cancel stops the job between images.
     const QString text = trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Calcul des indices de qualité"));
-    auto* progress = new QProgressDialog(text, trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Annuler")), 0, total,
-                                         ctx_.window());
+    auto* progress = new QProgressDialog(text,
+                                         // "Annuler" alone is the processing tab's undo.
+                                         QCoreApplication::translate("main_wnd_UI", "Annuler", "stop a running computation"),
+                                         0, total, ctx_.window());
     progress->setWindowTitle(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Indices de qualité")));
     progress->setWindowModality(Qt::NonModal);
     progress->setMinimumDuration(kProgressDelayMs);
@@ -211,12 +214,14 @@ void SelectTab::rebuild(std::vector<std::string> names) {
             if (!r) throw Stopped();
             *indices = std::move(*r);
         },
-        [this, names = std::move(names), indices]() mutable { showList(std::move(names), std::move(*indices)); });
+        [this, folder, names = std::move(names), indices]() mutable {
+            showList(folder, std::move(names), std::move(*indices));
+        });
     if (!started) progress->deleteLater();
 }
 
-void SelectTab::showList(std::vector<std::string> names, std::vector<int> indices) {
-    state_.setList(std::move(names), std::move(indices));
+void SelectTab::showList(const std::string& folder, std::vector<std::string> names, std::vector<int> indices) {
+    state_.setList(folder, std::move(names), std::move(indices));
     filesList_->clear();
     for (const auto& n : state_.names()) filesList_->addItem(qs(n));
     showReference();
@@ -233,7 +238,8 @@ void SelectTab::listDirectory(const std::string& dir, const QString& pattern) {
     } catch (const IoError&) {
         return;  // a folder that went away: nothing to list
     }
-    if (!names.empty()) rebuild(std::move(names));
+    if (names.empty()) state_.setList(dir, {}, {});
+    else rebuild(dir, std::move(names));
 }
 
 // ---------------------------------------------------------------- listing
@@ -246,7 +252,7 @@ void SelectTab::select_open_dir_clicked() {
         ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélection répertoire")), qs(ctx_.state().working_dir));
     if (dir.isEmpty()) return;
     setWorkingDir(dir.toStdString());
-    listDirectory(ctx_.state().working_dir, patternCombo_->currentText());
+    listDirectory(dir.toStdString(), patternCombo_->currentText());
 }
 
 void SelectTab::select_pattern_clicked() {
@@ -254,13 +260,13 @@ void SelectTab::select_pattern_clicked() {
     clearList();
     selList_->clear();
     state_.clearSelection();
-    listDirectory(ctx_.state().working_dir, select_pattern_);
+    listDirectory(listFolder(), select_pattern_);
 }
 
 void SelectTab::sort_files_name() {
     // The picked names stay: they are the user's work and still name files of the folder.
     clearList();
-    listDirectory(ctx_.state().working_dir, select_pattern_);
+    listDirectory(listFolder(), select_pattern_);
 }
 
 void SelectTab::sort_files_IQ() {
@@ -312,7 +318,7 @@ void SelectTab::select_remove_clicked() {
 void SelectTab::select_new_base() {
     if (state_.selection().empty()) return;
     // Stopped while measuring, the list shown stays as it was.
-    rebuild(state_.selection());
+    rebuild(state_.selectionFolder(), state_.selection());
 }
 
 void SelectTab::select_open_list() {
@@ -323,13 +329,16 @@ void SelectTab::select_open_list() {
                                                  trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers liste (t*_sel.txt)")));
     if (file.isEmpty()) return;
     const std::string path = file.toStdString();
-    setWorkingDir(get_dirpath(path));
+    const std::string folder = get_dirpath(path);
+    setWorkingDir(folder);
     std::vector<std::string> names = read_selection_list(path);
-    if (!names.empty()) rebuild(std::move(names));
+    if (names.empty()) state_.setList(folder, {}, {});
+    else rebuild(folder, std::move(names));
 }
 
 void SelectTab::select_save_list() {
-    const std::string dir = ctx_.state().working_dir;
+    // Beside the images it names, which is where a list is read from.
+    const std::string dir = state_.selectionFolder().empty() ? ctx_.state().working_dir : state_.selectionFolder();
     if (dir.empty()) return;  // no folder to write into yet
     const std::string written = save_selection_list(dir, state_.selection());
     if (QStatusBar* bar = ctx_.statusBar()) bar->showMessage(qs(short_name(written)), kSavedMessageMs);
@@ -344,7 +353,7 @@ void SelectTab::select_clear_sel() {
 
 void SelectTab::flip(FlipAxis axis) {
     if (state_.empty()) return;
-    const std::string path = pathOf(state_.currentName());
+    const std::string path = state_.path(state_.currentName());
     const cv::Mat flipped = flip_image_file(path, axis);
     view_->setImage(flipped, false, true);
     if (state_.reference() == state_.current()) refView_->setImage(flipped, false, true);

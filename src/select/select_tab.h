@@ -57,26 +57,28 @@ public:
     static const std::vector<QString>& patterns();
 
 private:
-    // Lists `dir` with `pattern`, computes the indices and rebuilds; nothing listed when no
-    // name matches or the user stops the computation.
+    // Lists `dir` with `pattern`, computes the indices and rebuilds; an empty list of that
+    // folder when no name matches, the list as it was when the user stops the computation.
     void listDirectory(const std::string& dir, const QString& pattern);
-    // Starts the tab's job: the indices of the names (working directory joined), with a progress
-    // dialog whose cancel stops it; the list is rebuilt from them when they are all there. A
+    // Starts the tab's job: the indices of the names of `folder`, with a progress dialog whose
+    // cancel stops it; the list of that folder is rebuilt from them when they are all there. A
     // stopped computation leaves the list as it was.
-    void rebuild(std::vector<std::string> names);
-    void showList(std::vector<std::string> names, std::vector<int> indices);
+    void rebuild(const std::string& folder, std::vector<std::string> names);
+    void showList(const std::string& folder, std::vector<std::string> names, std::vector<int> indices);
+    // The folder a new pattern lists: the list's, or the working directory before any list.
+    std::string listFolder() const;
     // Empties the listed scans and their list widget.
     void clearList();
 
-    // Shows a scan of the working directory in the reference view (viewport 0) or the
-    // examination view (viewport 1); an empty name clears the view.
+    // Shows a scan of the list's folder in the reference view (viewport 0) or the examination
+    // view (viewport 1); an empty name clears the view.
     void display_select_image_png(const std::string& name, int viewport);
     void showReference();
     void showCurrent();
     void markCurrentRow();
     void flip(FlipAxis axis);
+    // A folder chosen in a dialog: the working directory moves there and the label shows it.
     void setWorkingDir(const std::string& dir);
-    std::string pathOf(const std::string& name) const;
 
     SelectState state_;
     QString select_pattern_;

@@ -103,6 +103,11 @@ StackTab::StackTab(app::TabContext& ctx)
       runButton_(ctx.widget<QPushButton>("run_app_btn")),
       job_(new app::TabJob(ctx.guard(), this)) {
     view_->hideButtons(true);
+    // The bar's place stays reserved while it is hidden: when a run starts, the panel neither
+    // grows a scroll bar nor moves its buttons.
+    QSizePolicy barPolicy = progress_->sizePolicy();
+    barPolicy.setRetainSizeWhenHidden(true);
+    progress_->setSizePolicy(barPolicy);
     progress_->hide();
     // While a run goes, nothing that would change its series, its options or the files it reads
     // can be used; the images and results can still be looked at.
@@ -132,13 +137,14 @@ StackTab::StackTab(app::TabContext& ctx)
         list->setSizePolicy(policy);
     }
 
-    // The label follows the shared working folder: once the ini file has been read at start,
-    // and whenever the tab comes to the front (other tabs move the folder too).
-    QTimer::singleShot(0, this, [this] { showWorkingDir(); });
+    // The label names the folder the series belongs to; before any series, the working folder,
+    // once the ini file has been read at start and whenever the tab comes to the front (other
+    // tabs move it).
+    QTimer::singleShot(0, this, [this] { showListFolder(); });
     auto* tabs = ctx.widget<QTabWidget>("tab_main");
     QWidget* page = ctx.widget<QWidget>("tab_stack");
     connect(tabs, &QTabWidget::currentChanged, this, [this, tabs, page] {
-        if (tabs->currentWidget() == page) showWorkingDir();
+        if (tabs->currentWidget() == page) showListFolder();
     });
 
     app::Guard& g = ctx.guard();
@@ -160,12 +166,17 @@ StackTab::StackTab(app::TabContext& ctx)
 
 // ---------------------------------------------------------------- opening
 
-void StackTab::setWorkingDir(const std::string& dir) {
-    ctx_.state().working_dir = dir;
-    showWorkingDir();
+void StackTab::setListFolder(const std::string& folder) {
+    ctx_.state().working_dir = folder;
+    showListFolder();
 }
 
-void StackTab::showWorkingDir() { dirLabel_->setText(qs(ctx_.state().working_dir)); }
+std::string StackTab::listFolder() const {
+    const FileList& list = fileList();
+    return list.folder.empty() ? ctx_.state().working_dir : list.folder;
+}
+
+void StackTab::showListFolder() { dirLabel_->setText(qs(listFolder())); }
 
 void StackTab::stack_img_list_open_clicked() {
     QString filter = ctx_.state().pattern;
@@ -178,10 +189,10 @@ void StackTab::stack_img_list_open_clicked() {
     if (chosen.isEmpty()) return;
     ctx_.state().pattern = filter;
     view_->clear();
-    std::vector<std::string>& files = fileList();
-    files.clear();
-    for (const QString& p : chosen) files.push_back(ss(p));
-    setWorkingDir(get_dirpath(files.front()));
+    std::vector<std::string> paths;
+    for (const QString& p : chosen) paths.push_back(ss(p));
+    fileList() = FileList::of_paths(std::move(paths));
+    setListFolder(fileList().folder);
     load_imagettes();
     showNewSeries();
 }
@@ -193,17 +204,17 @@ void StackTab::stack_open_sel_list() {
     if (chosen.isEmpty()) return;  // cancelled: nothing changes
     const std::string listFile = ss(chosen);
     // Read before anything changes: a file that is no list leaves the series as it was.
-    std::vector<std::string> paths = selection_list_paths(listFile);
-    setWorkingDir(get_dirpath(listFile));
+    FileList list = FileList::in_folder(get_dirpath(listFile), read_selection_list(listFile));
     view_->clear();
-    fileList() = std::move(paths);
+    fileList() = std::move(list);
+    setListFolder(fileList().folder);
     load_imagettes();
     showNewSeries();
 }
 
 void StackTab::showNewSeries() {
     names_->clear();
-    for (const std::string& f : fileList()) names_->addItem(qs(short_name(f)));
+    for (const std::string& f : fileList().paths) names_->addItem(qs(short_name(f)));
     view_->setHistogramVisible(false);
     selectRow(names_, 0);
     thumbs_->setFocus();
@@ -218,7 +229,7 @@ void StackTab::showNewSeries() {
 }
 
 void StackTab::load_imagettes() {
-    std::vector<std::string>& files = fileList();
+    std::vector<std::string>& files = fileList().paths;
     if (check_extension(files).empty()) {  // mixed extensions: its line was printed
         thumbs_->clear();
         return;
@@ -297,7 +308,7 @@ bool StackTab::displayByExtension(const std::string& file_name) {
 void StackTab::stack_img_list_view_sel_changed() {
     const int i = thumbs_->currentRow();
     if (i < 0 || i >= static_cast<int>(fileList().size())) return;
-    displayByExtension(fileList()[static_cast<std::size_t>(i)]);
+    displayByExtension(fileList().paths[static_cast<std::size_t>(i)]);
     shownByThumbs_ = i;
     view_->setHistogramVisible(true);
     selectRow(names_, i);
@@ -309,7 +320,7 @@ void StackTab::stack_list_clicked() {
     shownByThumbs_ = -1;
     selectRow(thumbs_, i);
     // Shown already when the thumbnail list moved to that row.
-    if (shownByThumbs_ != i) displayByExtension(fileList()[static_cast<std::size_t>(i)]);
+    if (shownByThumbs_ != i) displayByExtension(fileList().paths[static_cast<std::size_t>(i)]);
     shownByThumbs_ = -1;
     view_->setHistogramVisible(false);
 }
@@ -325,7 +336,7 @@ void StackTab::stack_list_result_clicked() {
 void StackTab::stack_remove_item() {
     const int i = names_->currentRow();
     if (i < 0) return;
-    std::vector<std::string>& files = fileList();
+    std::vector<std::string>& files = fileList().paths;
     if (i < static_cast<int>(files.size())) files.erase(files.begin() + i);
     {
         const QSignalBlocker quiet(thumbs_);  // the list's own reselection shows nothing
@@ -340,7 +351,7 @@ void StackTab::stack_remove_item() {
 void StackTab::flip(bool topBottom) {
     const int i = thumbs_->currentRow();
     if (i < 0 || i >= static_cast<int>(fileList().size())) return;
-    const std::string path = fileList()[static_cast<std::size_t>(i)];
+    const std::string path = fileList().paths[static_cast<std::size_t>(i)];
     const std::string ext = get_extension(path);
     if (ext == "fits") {
         // FITS files are turned in the view only.
@@ -369,20 +380,22 @@ void StackTab::stack_flip_dg() { flip(false); }
 void StackTab::stack_save_list() {
     std::vector<std::string> names;
     for (int r = 0; r < names_->count(); ++r) names.push_back(ss(names_->item(r)->text()));
-    save_selection_list(ctx_.state().working_dir, names);
+    // Beside the images it names, which is where a list is read from.
+    save_selection_list(listFolder(), names);
 }
 
 // ---------------------------------------------------------------- the run
 
 void StackTab::run_stack_clicked() {
-    const std::vector<std::string> files = fileList();
+    const std::vector<std::string> files = fileList().paths;
     if (files.empty() || job_->isRunning()) return;
     file_result_.clear();
     file_name_result_.clear();
     results_->clear();
 
     StackOptions options;
-    options.workingDir = ctx_.state().working_dir.empty() ? get_dirpath(files.front()) : ctx_.state().working_dir;
+    // Results beside the series, where ORVA's logs and the companion images are too.
+    options.workingDir = fileList().folder.empty() ? get_dirpath(files.front()) : fileList().folder;
     options.plain = noAlign_->isChecked();
     options.second = ss(second_->currentText());
     ctx_.state().sharp_level = sharpLow_->isChecked() ? kSharpLow : kSharpHigh;

@@ -55,13 +55,17 @@ public:
     const std::vector<std::string>& file_name_result() const { return file_name_result_; }
 
 private:
-    std::vector<std::string>& fileList() const { return ctx_.state().file_list; }
+    FileList& fileList() const { return ctx_.state().file_list; }
+    // The folder of the series (its results, logs and saved lists go there); the working
+    // directory while no series is open.
+    std::string listFolder() const;
     // Shows a file by its extension ("fits", or "png" / "jpg"); other files show nothing.
     bool displayByExtension(const std::string& file_name);
     // Lists the names of the file list and shows its first image (after an opening).
     void showNewSeries();
-    void setWorkingDir(const std::string& dir);
-    void showWorkingDir();
+    // A series opened from `folder`: the next dialogs start there too.
+    void setListFolder(const std::string& folder);
+    void showListFolder();
     void flip(bool topBottom);
     void showResults(const StackResult& result);
 

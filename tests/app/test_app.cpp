@@ -1,8 +1,10 @@
-// The shell's pieces that need no window: the version page field, its address, the ini text.
+// The shell's pieces that need no window: the version page field, its address, the ini text,
+// the names save dialogs propose and complete.
 #include <gtest/gtest.h>
 
 #include <QUrl>
 
+#include "app/dialogs.h"
 #include "app/ini_file.h"
 #include "app/version_check.h"
 #include "common/temp_dir.h"
@@ -64,4 +66,41 @@ TEST(IniText, OrderKeptNewKeysLastAsciiOnly) {
     EXPECT_FALSE(IniFile().load(dir.path().string()));  // a folder of that name
     EXPECT_FALSE(IniFile().load(dir.write("huge.yaml", "lang: Fr\nnote: " + std::string(2 << 20, 'x') + "\n")));
     EXPECT_EQ(IniFile().text(), "working_dir: \"\"\nlang: Fr\n");
+}
+
+TEST(SaveNames, DialogExtensionAddedOnlyWhenTheNameHasNone) {
+    const QString images = "Fichiers png (*.png);;Tous les fichiers (*)";
+    EXPECT_EQ(dialogExtension(images), "png");
+    EXPECT_EQ(dialogExtension(images, "Tous les fichiers (*)"), "png");  // the first filter's then
+    EXPECT_EQ(dialogExtension("Fichiers SER (*.ser)"), "ser");
+    EXPECT_EQ(dialogExtension("Images (*.png *.fits)", "Fits (*.fits)"), "fits");
+    EXPECT_EQ(dialogExtension("Tous les fichiers (*)"), "");
+
+    struct Case { const char* typed; const char* want; };
+    const Case cases[] = {
+        {"/d/sun", "/d/sun.png"},
+        {"/d/sun.", "/d/sun.png"},
+        {"/d/sun.png", "/d/sun.png"},
+        {"/d/sun.fits", "/d/sun.fits"},            // another format, asked for by name
+        {"/d/.png", "/d/.png.png"},                // a hidden name, not an extension
+        {"/d.v2/sun", "/d.v2/sun.png"},            // a dot in a folder's name
+        {"", ""},                                  // cancelled
+    };
+    for (const Case& c : cases) EXPECT_EQ(withExtension(c.typed, "png"), c.want) << c.typed;
+    EXPECT_EQ(withExtension("/d/sun", ""), "/d/sun");
+
+    EXPECT_EQ(proposedName("/obs/_sun_091521_disk.png", "_col", "png"), "_sun_091521_disk_col.png");
+    EXPECT_EQ(proposedName("/obs/he_disk.fits", "_he_crop", "png"), "he_disk_he_crop.png");
+    EXPECT_EQ(proposedName("/obs/sun_091521.ser", "_trim", "ser"), "sun_091521_trim.ser");
+}
+
+TEST(SaveNames, ScriptedAnswerGetsTheExtensionAndTheProposalIsShown) {
+    ScriptedDialogs dialogs;
+    dialogs.answerFiles({"/obs/typed"});
+    EXPECT_EQ(dialogs.saveFileAs(nullptr, "Sauver", "/obs", "sun_col.png", "Fichiers png (*.png);;Tous (*)"),
+              "/obs/typed.png");
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].dir, "/obs/sun_col.png");
+    EXPECT_EQ(dialogs.saveFileAs(nullptr, "Sauver", "/obs", "", "Fichiers png (*.png)"), "");  // cancelled
+    EXPECT_EQ(dialogs.calls[1].dir, "/obs");
 }

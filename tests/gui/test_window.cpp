@@ -1,12 +1,16 @@
 // Start-up, quit, both settings stores, language, docks, console, update notice and guard.
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QNetworkProxy>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -15,13 +19,16 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "app/guard.h"
+#include "app/job.h"
 #include "app/paths.h"
 #include "app/version_check.h"
 #include "core/file_names.h"
+#include "core/image_io.h"
 #include "core/print.h"
 #include "gui_fixture.h"
 #include "widgets/image_view.h"
@@ -165,6 +172,89 @@ TEST_F(GuiTest, FloatingAndClosedDocksComeBackDockedAndShown) {
         EXPECT_EQ(window->dockWidgetArea(dock), Qt::RightDockWidgetArea) << name;
         EXPECT_TRUE(dock->isVisible()) << name;
     }
+}
+
+// Shrinking the window to its smallest and enlarging it again gives the console its height back,
+// and the stacking button stays in sight; a height the user drags the console to is kept too.
+TEST_F(GuiTest, ConsoleGetsItsHeightBackAfterTheWindowWasShrunk) {
+    open();
+    auto* consoleDock = w<QDockWidget>("dock_console");
+    auto* scroll = w<QScrollArea>("panel_stack_scroll");
+    auto* run = w<QPushButton>("run_app_btn");
+    auto runInSight = [&] {
+        const QRect at(run->mapTo(scroll->viewport(), QPoint()), run->size());
+        return scroll->viewport()->rect().contains(at);
+    };
+    auto resizeTo = [&](QSize size) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    resizeTo({1280, 800});
+    const int height = consoleDock->height();
+    ASSERT_TRUE(runInSight());
+    resizeTo({1, 1});  // the smallest the window can be
+    resizeTo({1280, 800});
+    EXPECT_NEAR(consoleDock->height(), height, 2);
+    EXPECT_TRUE(runInSight());
+
+    // The user drags the separator between the side panel and the console up by 60 pixels.
+    auto* panel = w<QDockWidget>("main_dock");
+    const QPoint from((panel->geometry().left() + panel->geometry().right()) / 2,
+                      (panel->geometry().bottom() + consoleDock->geometry().top()) / 2);
+    auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, window->mapToGlobal(at), Qt::LeftButton, held, {});
+        QApplication::sendEvent(window.get(), &e);
+    };
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from - QPoint(0, 30), Qt::LeftButton);
+    mouse(QEvent::MouseMove, from - QPoint(0, 60), Qt::LeftButton);
+    QTest::qWait(50);  // the window moves its separator on a timer
+    mouse(QEvent::MouseButtonRelease, from - QPoint(0, 60), Qt::NoButton);
+    const int dragged = consoleDock->height();
+    ASSERT_NEAR(dragged, height + 60, 2);
+    resizeTo({1, 1});
+    resizeTo({1280, 800});
+    EXPECT_NEAR(consoleDock->height(), dragged, 2);
+}
+
+// Texts that share a French source but mean different things read differently in English: the
+// measurement's "Annuler" stops it, the processing tab's undoes. Lines of ORVA's log reader are
+// in English too.
+TEST_F(GuiTest, EnglishCancelIsNotUndoAndOrvaLinesAreTranslated) {
+    pel::app::installCatalogue("En");
+    open();
+    EXPECT_EQ(w<QPushButton>("proc_undo_btn")->text(), "Undo");
+
+    const std::filesystem::path scans = dir.path() / "scans";
+    std::filesystem::create_directories(scans);
+    for (const char* n : {"a_disk.png", "b_disk.png"})
+        pel::write_image((scans / n).string(), cv::Mat(64, 64, CV_16U, cv::Scalar(1000)));
+    const auto waitForJob = [this](const char* name) {
+        auto* job = w<pel::app::TabJob>(name);
+        ASSERT_NE(job, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([job] { return !job->isRunning(); }, 60000));
+    };
+    w<QTabWidget>("tab_main")->setCurrentWidget(w<QWidget>("tab_select"));
+    dialogs->answerFiles({QString::fromStdString(scans.string())});
+    w<QPushButton>("select_open_dir_btn")->click();
+    // The measurement runs as a job; its dialog is there until the job ends.
+    auto* progress = window->findChild<QProgressDialog*>();
+    ASSERT_NE(progress, nullptr);
+    QStringList cancelTexts;
+    for (QPushButton* b : progress->findChildren<QPushButton*>()) cancelTexts << b->text();
+    EXPECT_EQ(cancelTexts, QStringList({"Cancel"}));
+    waitForJob("select_job");
+
+    // A stack without ORVA's log beside its first image.
+    w<QTabWidget>("tab_main")->setCurrentWidget(w<QWidget>("tab_stack"));
+    dialogs->answerFiles({QString::fromStdString((scans / "a_disk.png").string())});
+    w<QPushButton>("stack_img_list_open")->click();
+    w<QCheckBox>("stack_noalign_checkbox")->setChecked(true);
+    w<QPushButton>("run_app_btn")->click();
+    waitForJob("stack_job");
+    EXPECT_TRUE(console().contains("File error: ")) << console().toStdString();
+    EXPECT_FALSE(console().contains("Erreur fichier"));
 }
 
 TEST_F(GuiTest, ConsoleInsertsAtTheEndAsItComes) {

@@ -165,17 +165,18 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     ASSERT_EQ(dialogs->calls.size(), 2u);
     EXPECT_EQ(dialogs->calls[1].kind, "saveFile");
     EXPECT_EQ(dialogs->calls[1].title, "Sauver fichier png");
-    EXPECT_EQ(dialogs->calls[1].dir.toStdString(), demo("processing"));
+    // The dialog starts in the working folder with the name of what is shown proposed.
+    EXPECT_EQ(dialogs->calls[1].dir.toStdString(), demo("processing/_ha_090000_disk_col_crop.png"));
     EXPECT_EQ(dialogs->calls[1].filters, "Fichiers png (*.png);;Tous les fichiers (*)");
     EXPECT_TRUE(console().contains(QString::fromStdString(out)));
     cv::Mat bgr;
     cv::cvtColor(cropped, bgr, cv::COLOR_RGB2BGR);
     EXPECT_TRUE(same(pel::read_image(out), bgr));
 
-    // Apply starts again from the full image; the size labels keep the crop until undo.
+    // Apply starts again from the full image, and the size labels say so.
     click("proc_apply_btn");
     EXPECT_TRUE(same(shown(), coloured));
-    EXPECT_EQ(widthLabel(), "300");
+    EXPECT_EQ(widthLabel(), "1000");
 
     click("proc_undo_btn");
     EXPECT_TRUE(same(shown(), original));
@@ -201,6 +202,66 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     dialogs->answerCancel();
     click("proc_saveas_btn");
     EXPECT_EQ(files(), before);
+}
+
+// Apply, helium and flattening start from the image as read; a crop after them cuts the centre
+// of what they show, however often it is repeated.
+TEST_F(ProcTabTest, CropAfterAnotherActionCutsTheCentreOfWhatIsShown) {
+    openImage(demo("processing/_drift_100000_disk.fits"));  // 1200 x 900
+    const cv::Mat original = tab->original_data().clone();
+    const auto flat = pel::proc::flatten_disk(original);
+    ASSERT_TRUE(flat);
+    const cv::Rect centre(600 - 250, 450 - 250, 500, 500);
+    w<QRadioButton>("proc_sharpnone_radio")->setChecked(true);
+    chooseColour("Aucune");
+    typeCrop("500", "500");
+
+    struct Step {
+        const char* action;
+        cv::Mat full;  // what the action shows
+    };
+    const Step steps[] = {{"proc_magnet_btn", *flat}, {"proc_apply_btn", original}, {"proc_apply_btn", original}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.action);
+        click("proc_crop_btn");
+        EXPECT_EQ(widthLabel(), "500");
+        click(step.action);
+        EXPECT_TRUE(same(shown(), step.full));
+        EXPECT_EQ(widthLabel(), "1200");
+        EXPECT_EQ(heightLabel(), "900");
+        click("proc_crop_btn");
+        EXPECT_TRUE(same(shown(), step.full(centre)));
+    }
+}
+
+// Save as proposes the open file's name with what was done to it, adds ".png" to a name typed
+// without an extension, and names a file it cannot write in one plain line.
+TEST_F(ProcTabTest, SaveProposesANameAddsTheExtensionAndNamesAFileItCannotWrite) {
+    const std::string ha = demo("processing/_ha_090000_disk.png");
+    openImage(ha);
+    dialogs->answerCancel();
+    click("proc_saveas_btn");
+    EXPECT_EQ(dialogs->calls.back().dir.toStdString(), demo("processing/_ha_090000_disk.png"));
+    chooseColour("H-alpha");
+    click("proc_apply_btn");
+    typeCrop("300", "200");
+    click("proc_crop_btn");
+
+    const std::string typed = dir.file("typed");
+    dialogs->answerFiles({QString::fromStdString(typed)});
+    click("proc_saveas_btn");
+    EXPECT_EQ(dialogs->calls.back().dir.toStdString(), demo("processing/_ha_090000_disk_col_crop.png"));
+    const cv::Mat written = pel::read_image(typed + ".png");
+    EXPECT_EQ(written.type(), CV_8UC3);
+    EXPECT_EQ(written.size(), cv::Size(300, 200));
+    EXPECT_TRUE(console().contains(QString::fromStdString(typed + ".png")));
+
+    const std::string nowhere = dir.file("no_such_folder/sun.png");
+    dialogs->answerFiles({QString::fromStdString(nowhere)});
+    click("proc_saveas_btn");
+    const QString last = console().trimmed().section('\n', -1);
+    EXPECT_EQ(last.toStdString(), "Fichier non écrit : " + nowhere);
+    EXPECT_FALSE(console().contains("proc_saveas")) << console().toStdString();
 }
 
 TEST_F(ProcTabTest, BadCropSizesPrintOnceAndChangeNothing) {
@@ -243,6 +304,8 @@ TEST_F(ProcTabTest, HeliumWithAndWithoutContinuum) {
     const cv::Mat original = tab->original_data().clone();
     ASSERT_EQ(original.type(), CV_16U);
     const std::string wd = dir.path().string();
+    // Another tab opens a file elsewhere: the continuum is still looked for beside the image.
+    window->state().working_dir = demo("processing");
 
     w<QCheckBox>("proc_add_conti_check")->setChecked(true);
     click("proc_helium_btn");

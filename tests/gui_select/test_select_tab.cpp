@@ -344,6 +344,51 @@ TEST_F(SelectTabTest, FlipsAreWrittenBackToTheFile) {
     EXPECT_FALSE(fs::exists(scans / "gone_disk.png"));
 }
 
+// The list keeps the folder it was listed from when another tab opens a file elsewhere (the
+// working directory moves there): browsing shows this list's scans, a flip turns this list's
+// file, the selection is saved beside its scans and a new pattern lists this folder again.
+TEST_F(SelectTabTest, ListKeepsItsFolderWhenAnotherTabOpensAFileElsewhere) {
+    writeScans({{"a_disk.png", 1000}, {"b_disk.png", 3000}, {"c_disk.png", 2000}, {"a_clahe.png", 500}});
+    const fs::path other = dir.path() / "other";
+    fs::create_directories(other);
+    for (const char* n : {"a_disk.png", "b_disk.png", "c_disk.png"})
+        pel::write_image((other / n).string(), squares(4000, 77));  // same names, other pictures
+    openDir(scans);
+
+    auto* tabs = w<QTabWidget>("tab_main");
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == "Traitements") tabs->setCurrentIndex(i);
+    dialogs->answerFiles({QString::fromStdString((other / "a_disk.png").string())});
+    press("proc_open_btn");
+    ASSERT_EQ(window->state().working_dir, other.string());
+    tabs->setCurrentWidget(w<QWidget>("tab_select"));
+    EXPECT_EQ(w<QLabel>("select_dir_lbl")->text().toStdString(), scans.string());
+
+    press("select_next_btn");
+    EXPECT_TRUE(same(shown(view()), onDisk("c_disk.png")));
+    press("select_prev_btn");
+    EXPECT_TRUE(same(shown(view()), onDisk("b_disk.png")));
+    const std::string otherB = readFile((other / "b_disk.png").string());
+    press("select_flip_hb_btn");
+    cv::Mat flipped;
+    cv::flip(squares(3000, 1), flipped, 0);
+    EXPECT_TRUE(same(onDisk("b_disk.png"), flipped));
+    EXPECT_EQ(readFile((other / "b_disk.png").string()), otherB);
+
+    press("select_log_btn");
+    press("select_saveas_sel_list_btn");
+    std::vector<fs::path> lists;
+    for (const auto& e : fs::directory_iterator(scans))
+        if (pel::matches_pattern(e.path().filename().string(), "t*_sel.txt")) lists.push_back(e.path());
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(readFile(lists[0].string()), "b_disk.png\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 3);
+
+    choosePattern("*_clahe.png");
+    EXPECT_EQ(rows(files()), QStringList({"a_clahe.png"}));
+    expectShowsState();
+}
+
 // Short sequences of buttons on lists of 0 to 3 scans: the widgets always show the state,
 // which always stays inside the list.
 TEST_F(SelectTabTest, AnyButtonOrderKeepsWidgetsAndStateTogether) {

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -119,7 +121,7 @@ protected:
         list->scrollToItem(list->item(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
     }
-    std::vector<std::string>& files() { return window->state().file_list; }
+    std::vector<std::string>& files() { return window->state().file_list.paths; }
     // The picture the view shows, in image orientation.
     cv::Mat shown() const { return view->image().clone(); }
 
@@ -439,6 +441,72 @@ TEST_F(StackTabTest, FailingRunSaysWhyAndLeavesTheWindowUsable) {
     EXPECT_TRUE(fs::exists(images / "_a_disk-b_disk_stack.fits"));
     EXPECT_EQ(results->currentRow(), results->count() - 1);
     EXPECT_TRUE(bar->isHidden());
+}
+
+// A series keeps the folder it was opened from when another tab opens a file elsewhere: the run
+// writes beside the series and finds ORVA's log there, and its list is saved there.
+TEST_F(StackTabTest, SeriesKeepsItsFolderWhenAnotherTabOpensAFileElsewhere) {
+    const cv::Mat a = textured({120, 100}, 31);
+    const std::string fa = image("_sun_091521_disk.png", a);
+    const std::string fb = image("_sun_091624_disk.png", shifted(a, 1.0, 0.0));
+    pel::demo::write_orva_log((images / "_sun_091521_log.txt").string(), "sun_091521.ser", 50, 60, 30, 0, 119, 0,
+                              99, "2026-06-14T09:15:21.000");
+    dialogs->answerFiles(qpaths({fa, fb}));
+    click("stack_img_list_open");
+
+    // The processing tab opens an image of another folder: the working folder moves there.
+    const fs::path other = dir.path() / "other";
+    fs::create_directories(other);
+    const std::string elsewhere = (other / "_sun_091521_disk.png").string();
+    pel::write_image(elsewhere, textured({60, 50}, 32));
+    auto* tabs = w<QTabWidget>("tab_main");
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == "Traitements") tabs->setCurrentIndex(i);
+    dialogs->answerFiles({QString::fromStdString(elsewhere)});
+    w<QPushButton>("proc_open_btn")->click();
+    ASSERT_EQ(window->state().working_dir, other.string());
+    tabs->setCurrentWidget(w<QWidget>("tab_stack"));
+    EXPECT_EQ(w<QLabel>("stack_dir_lbl")->text().toStdString(), images.string());
+
+    w<QCheckBox>("stack_noalign_checkbox")->setChecked(true);
+    run();
+    const std::string root = "_sun_091521_disk-sun_091624_disk";
+    for (const std::string suffix : {"_stack.fits", "_stack.png", "_stack_protus.png", "_stack_sharp.png"})
+        EXPECT_TRUE(fs::exists(images / (root + suffix))) << suffix;
+    EXPECT_FALSE(console().contains("Erreur fichier")) << console().toStdString();
+    click("stack_save_list_btn");
+    EXPECT_EQ(selectionLists(images).size(), 1u);
+    // Nothing was written into the other folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1);
+
+    // A flip turns the series' own file.
+    const std::string before = readFile(elsewhere);
+    clickRow(names, 0);
+    click("stack_flip_hb_btn");
+    cv::Mat flipped;
+    cv::flip(a, flipped, 0);
+    EXPECT_TRUE(same(pel::read_image(fa), flipped));
+    EXPECT_EQ(readFile(elsewhere), before);
+}
+
+// The progress bar has its place in the panel before it shows: a run neither moves the buttons
+// nor gives the panel a scroll bar.
+TEST_F(StackTabTest, ProgressBarHasItsPlaceBeforeItShows) {
+    window->resize(1280, 800);
+    QCoreApplication::processEvents();
+    auto* scroll = w<QScrollArea>("panel_stack_scroll");
+    auto* run = w<QPushButton>("run_app_btn");
+    auto* list = w<QListWidget>("stack_list_result");
+    const QPoint runAt = run->mapTo(window.get(), QPoint());
+    const QRect listAt(list->mapTo(window.get(), QPoint()), list->size());
+    ASSERT_FALSE(scroll->verticalScrollBar()->isVisible());
+
+    bar->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(run->mapTo(window.get(), QPoint()), runAt);
+    EXPECT_EQ(QRect(list->mapTo(window.get(), QPoint()), list->size()), listAt);
+    bar->hide();
 }
 
 // The run is a job: the rest of the window goes on while it runs, and Stop ends it.

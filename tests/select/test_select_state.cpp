@@ -20,7 +20,7 @@ pel::SelectState listOf(int length) {
     const std::vector<std::string> all{"a", "b", "c"};
     const std::vector<std::string> names(all.begin(), all.begin() + length);
     pel::SelectState s;
-    s.setList(names, indicesOf(names));
+    s.setList("scans", names, indicesOf(names));
     return s;
 }
 
@@ -38,7 +38,7 @@ void press(pel::SelectState& s, char button) {
         case 'm': s.chooseName(s.selection().empty() ? "zz" : s.selection().front()); break;
         case 'b': {  // new base list, indices computed again
             const auto names = s.selection();
-            if (!names.empty()) s.setList(names, indicesOf(names));
+            if (!names.empty()) s.setList(s.selectionFolder(), names, indicesOf(names));
             break;
         }
         default: FAIL() << "unknown button " << button;
@@ -125,10 +125,30 @@ TEST(SelectState, NewDirectoryForgetsTheSelection) {
     s.clearSelection();
     EXPECT_FALSE(s.addToSelection());
     s.startSelection();
-    s.setList({"a", "b"}, {5, 9});
+    s.setList("scans", {"a", "b"}, {5, 9});
     EXPECT_TRUE(s.addToSelection());
     EXPECT_EQ(s.selection(), std::vector<std::string>{"b"});
-    EXPECT_THROW(s.setList({"a"}, {}), std::invalid_argument);
+    EXPECT_THROW(s.setList("scans", {"a"}, {}), std::invalid_argument);
+}
+
+TEST(SelectState, NamesKeepTheFolderTheyWereListedIn) {
+    pel::SelectState s;
+    EXPECT_EQ(s.selectionFolder(), "");
+    s.setList("/obs/day1", {"a", "b"}, {5, 9});
+    EXPECT_EQ(s.path(s.currentName()), "/obs/day1/b");
+    EXPECT_EQ(s.selectionFolder(), "/obs/day1");  // nothing picked: the list's folder
+    s.addToSelection();
+    // A list read from another folder: the picked name still belongs to the first one.
+    s.clearList();
+    EXPECT_EQ(s.folder(), "/obs/day1");  // a new pattern lists the same folder again
+    s.setList("/obs/day2", {"c", "d"}, {7, 5});
+    EXPECT_EQ(s.path(s.currentName()), "/obs/day2/d");
+    EXPECT_EQ(s.selectionFolder(), "/obs/day1");
+    // Cleared and picked again: the selection now belongs to the folder it is picked in.
+    s.clearSelection();
+    s.addToSelection();
+    EXPECT_EQ(s.selection(), std::vector<std::string>{"d"});
+    EXPECT_EQ(s.selectionFolder(), "/obs/day2");
 }
 
 }  // namespace

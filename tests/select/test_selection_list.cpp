@@ -53,7 +53,7 @@ TEST(SelectionList, ListNamingMissingFilesOpensWithoutIndices) {
     EXPECT_EQ(*indices, (std::vector<int>{-1, -1}));
 
     pel::SelectState s;
-    s.setList(pel::read_selection_list(path), *indices);
+    s.setList(dir.path().string(), pel::read_selection_list(path), *indices);
     EXPECT_EQ(s.label(s.current()), "gone_2_disk.png -1");
     EXPECT_TRUE(s.sortByQuality());
     EXPECT_EQ(s.names().front(), "gone_2_disk.png");
