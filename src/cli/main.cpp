@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "cli/heap.h"
 #include "core/print.h"
 
 namespace {
@@ -32,6 +33,7 @@ std::string usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pel::share_one_heap();
     // Qt names the program in usage lines after the first argument: give it its plain name.
     static char name[] = "pelorin-cli";
     std::vector<char*> qtArgv(argv, argv + argc);
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
             std::cout << pel::cli::help_text(cmd);
             return 0;
         }
+        const pel::LargeImageHeap heap;  // every command is a batch run on large images
         int rc = cmd.run(parsed);
         std::fflush(stdout);
         return rc;
