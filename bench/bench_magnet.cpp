@@ -113,10 +113,4 @@ BENCHMARK(BM_RunMagnetWithResults)->Unit(benchmark::kMillisecond)->MeasureProces
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

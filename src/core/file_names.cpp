@@ -27,17 +27,6 @@ std::string get_extension(const std::string& file_name) {
     return pos == std::string::npos ? file_name : file_name.substr(pos + 1);
 }
 
-std::string with_default_extension(const std::string& path, const std::string& extension) {
-    const std::string name = short_name(path);
-    if (name.empty() || name.find('.') != std::string::npos) return path;
-    return path + extension;
-}
-
-std::string base_name(const std::string& path) {
-    const std::string name = short_name(path);
-    return name.substr(0, name.rfind('.'));
-}
-
 std::string check_extension(const std::vector<std::string>& file_list) {
     if (file_list.empty()) return "";
     const std::string ext = get_extension(file_list.front());

@@ -16,14 +16,6 @@ std::string get_dirpath(const std::string& file_name);
 // Text after the last '.' of the whole path; the whole path when it holds no '.'.
 std::string get_extension(const std::string& file_name);
 
-// The path with `extension` (".ser", ".png", given with its dot) added when its file name holds
-// no '.': a name typed in a save dialog without one gets the dialog's. Otherwise the path as is.
-std::string with_default_extension(const std::string& path, const std::string& extension);
-
-// The file name without its directory and without the text from its last '.' ("/d/sun.ser" ->
-// "sun"; a name without a '.' stays whole).
-std::string base_name(const std::string& path);
-
 // The common extension of all paths, or "" (with a printed line naming the first path
 // whose extension differs). An empty list gives "".
 std::string check_extension(const std::vector<std::string>& file_list);

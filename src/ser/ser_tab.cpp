@@ -313,13 +313,14 @@ void SerTab::ser_trim_save() {
     // A range without a frame is refused before a name is asked.
     const auto frames = check_trim_range(*rec_, range);
     if (!frames) return;
-    // The dialog proposes the recording's name with "_trim", in the working directory.
-    const std::string proposed = join_path(ctx_.state().working_dir, base_name(rec_->path()) + "_trim.ser");
-    const QString chosen =
-        ctx_.dialogs().saveFile(ctx_.window(), qtr(kSaveTitle), QString::fromStdString(proposed), qtr(kSaveFilter));
+    // The dialog proposes the recording's name with "_trim", in the working directory; a name
+    // typed without an extension gets ".ser", so that the SER open dialog lists it.
+    const QString chosen = ctx_.dialogs().saveFileAs(
+        ctx_.window(), qtr(kSaveTitle), QString::fromStdString(ctx_.state().working_dir),
+        app::proposedName(QString::fromStdString(rec_->path()), QStringLiteral("_trim"), QStringLiteral("ser")),
+        qtr(kSaveFilter));
     if (chosen.isEmpty()) return;
-    // A name typed without an extension gets ".ser", so that the SER open dialog lists it.
-    const std::string out = with_default_extension(chosen.toStdString(), ".ser");
+    const std::string out = chosen.toStdString();
     // The job holds the recording (and its mapping) until it has written the copy.
     job_->start(QStringLiteral("ser_trim_save"), [rec = rec_, out, range = *frames](app::JobContext& job) {
         try {
