@@ -49,7 +49,13 @@ std::string gong_server(const std::string& hostSetting) {
                         std::all_of(name.begin(), name.end(), [](char c) { return isAlnum(c) || c == '.' || c == '-'; });
     const bool portOk = colon == std::string::npos ||
                         (!port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), isDigit));
-    if (!nameOk || !portOk) throw GongError("GONG : hôte non valable : " + printable(hostSetting));
+    // Plain HTTP only to this machine (a local mirror or a test server): a listing fetched in
+    // the clear from elsewhere could be altered on the way.
+    const bool loopback = name == "localhost" ||
+                          (name.rfind("127.", 0) == 0 &&
+                           std::all_of(name.begin(), name.end(), [](char c) { return isDigit(c) || c == '.'; }));
+    if (!nameOk || !portOk || (scheme == "http" && !loopback))
+        throw GongError("GONG : hôte non valable : " + printable(hostSetting));
     return scheme + "://" + rest;
 }
 
