@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 #include "cli/cli.h"
 #include "cli/heap.h"
@@ -39,9 +40,17 @@ int main(int argc, char** argv) {
     std::vector<char*> qtArgv(argv, argv + argc);
     qtArgv[0] = name;
     int qtArgc = argc;
-    QCoreApplication app(qtArgc, qtArgv.data());
-    std::setlocale(LC_NUMERIC, "C");
+    std::optional<QCoreApplication> app;
+    auto makeApp = [&] {
+        if (app) return;
+        app.emplace(qtArgc, qtArgv.data());
+        std::setlocale(LC_NUMERIC, "C");
+    };
     std::vector<std::string> args(argv + 1, argv + argc);
+    const auto& cmds = pel::cli::commands();
+    auto it = args.empty() ? cmds.end() : cmds.find(args[0]);
+    // A command that makes its own application runs without this one.
+    if (it == cmds.end() || !it->second.ownApplication) makeApp();
     if (args.empty()) {
         std::cout << usage();
         return 2;
@@ -50,8 +59,6 @@ int main(int argc, char** argv) {
         std::cout << usage();
         return 0;
     }
-    const auto& cmds = pel::cli::commands();
-    auto it = cmds.find(args[0]);
     if (it == cmds.end()) {
         std::cerr << "pelorin-cli: unknown command '" << args[0] << "'\n\n" << usage();
         return 2;
@@ -60,6 +67,7 @@ int main(int argc, char** argv) {
     try {
         const pel::cli::Args parsed(cmd, std::vector<std::string>(args.begin() + 1, args.end()));
         if (parsed.helpAsked()) {
+            makeApp();
             std::cout << pel::cli::help_text(cmd);
             return 0;
         }
@@ -68,6 +76,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return rc;
     } catch (const pel::cli::UsageError& e) {
+        makeApp();
         std::fflush(stdout);
         std::cerr << "pelorin-cli " << cmd.name << ": " << e.what() << "\n" << pel::cli::help_text(cmd);
         return 2;

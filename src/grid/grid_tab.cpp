@@ -33,7 +33,6 @@ const char* const kOpenTitle = "Selectionner image fits";
 const char* const kOpenFilter = "Fichiers fits (*.fits)";
 const char* const kSaveTitle = QT_TRANSLATE_NOOP("main_wnd_UI", "Sauver fichier png");
 const char* const kSaveFilters = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers png (*.png);;Tous les fichiers (*)");
-const char* const kMsgKeywords = QT_TRANSLATE_NOOP("main_wnd_UI", "Mots clefs manquants dans entête fits");
 const char* const kMsgNotWritten = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non écrit : ");
 const char* const kMsgNotRead = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non lu :");
 const char* const kMsgBrowser = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : le navigateur n'a pas pu ouvrir");
@@ -145,7 +144,7 @@ void GridTab::grid_plot() {
     removeOverlay();
     const auto overlay = grid_for_header(hdr_, img_grid_.rows, date, options);
     if (!overlay) {
-        print(pel::tr(kMsgKeywords));
+        print(pel::tr(kMissingKeywords));
         return;
     }
     drawOverlay(*overlay, colours);
