@@ -16,7 +16,7 @@ const char* const kMsgHttp = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : réponse H
 const char* const kMsgNetwork = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : échec de la requête");
 const char* const kMsgTooLarge = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : page trop grande pour une liste :");
 
-std::string arg(const char* source, long long value) {
+std::string arg(const char* source, double value) {
     return QString::fromStdString(pel::tr(source)).arg(value).toStdString();
 }
 
@@ -47,7 +47,7 @@ QNetworkReply* gong_lookup(QNetworkAccessManager& manager, const std::string& li
         } else if (reply->error() == QNetworkReply::OperationCanceledError ||
                    reply->error() == QNetworkReply::TimeoutError) {
             // The transfer time-out cancels the request.
-            outcome.error = arg(kMsgNoAnswer, timeoutMs / 1000) + " " + url;
+            outcome.error = arg(kMsgNoAnswer, timeoutMs / 1000.0) + " " + url;
         } else if (reply->error() != QNetworkReply::NoError) {
             outcome.error = pel::tr(kMsgNetwork) + " " + url + " : " + printable(reply->errorString().toStdString(), 200);
         } else {
