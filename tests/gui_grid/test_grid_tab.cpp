@@ -331,3 +331,16 @@ TEST(GongLookup, SilentServerEndsWithinTheTimeLimit) {
     EXPECT_FALSE(result->ok());
     EXPECT_EQ(result->error.rfind("GONG : pas de réponse du serveur en 0.3 s :", 0), 0u) << result->error;
 }
+
+TEST_F(GridTabTest, EnglishLines) {
+    pel::app::installCatalogue("En");
+    start(QStringLiteral("http://evil.example"));
+    const std::string bare = dir.file("bare.fits");
+    pel::save_fits_image(bare, cv::Mat(16, 16, CV_16UC1, cv::Scalar(5)));
+    openFile(bare);
+    w<QLineEdit>("grid_date_text")->setText("2024-01-01");
+    click("grid_on_btn");
+    EXPECT_TRUE(consoleHas("Keywords missing in the FITS header"));
+    click("grid_gong_btn");
+    EXPECT_TRUE(consoleHas("GONG: host not valid: http://evil.example"));
+}
