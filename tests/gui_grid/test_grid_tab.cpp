@@ -6,6 +6,7 @@
 #include <QGraphicsItem>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTabWidget>
@@ -223,6 +224,30 @@ TEST_F(GridTabTest, SavedPictureCarriesTheGridOnTheDisk) {
     // Far outside the disk (bottom-right corner) there is no line: grey.
     const auto corner = saved.at<cv::Vec3b>(790, 790);
     EXPECT_EQ(corner[0], corner[2]);
+}
+
+TEST_F(GridTabTest, SavedPictureIsWhatTheCommandLineDraws) {
+    start();
+    const std::string file = demo("_sun_0306_093012_recon.fits");
+    openFile(file);
+    w<QCheckBox>("grid_label_checkbox")->setChecked(true);
+    w<QComboBox>("grid_color_combo")->setCurrentIndex(2);
+    click("grid_applyP_btn");
+    w<QCheckBox>("grid_Pdone_checkbox")->setChecked(true);
+    click("grid_on_btn");
+    const std::string tabOut = dir.file("tab.png");
+    dialogs->answerFiles({QString::fromStdString(tabOut)});
+    click("grid_saveas_btn");
+
+    const std::string cliOut = dir.file("cli.png");
+    QProcess cli;
+    cli.start(QStringLiteral(PELORIN_CLI), {"grid", "--labels", "--colour", "2", "--rotate", "--p-done",
+                                            QString::fromStdString(file), QString::fromStdString(cliOut)});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const cv::Mat fromTab = pel::read_image(tabOut);
+    const cv::Mat fromCli = pel::read_image(cliOut);
+    EXPECT_TRUE(same(fromTab, fromCli));
 }
 
 TEST_F(GridTabTest, HeaderWithoutDateOrDiskKeywords) {
