@@ -235,7 +235,8 @@ void GridTab::grid_gong() {
     }
     // The page comes while the window goes on; the button waits for it.
     gong_btn_->setEnabled(false);
-    gongReply_ = gong_lookup(*network_, listing, [this](const GongOutcome& outcome) {
+    gongReply_ = gong_lookup(*network_, listing, [this, self = QPointer<GridTab>(this)](const GongOutcome& outcome) {
+        if (!self) return;  // the window is closing
         gong_btn_->setEnabled(true);
         if (!outcome.ok()) {
             print(outcome.error);

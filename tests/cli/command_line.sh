@@ -74,6 +74,28 @@ expect 1 "gong with a bad date" gong --print-url 2024-13
 contains "GONG : date non valable : 2024-13"
 expect 1 "gong to a plain HTTP host elsewhere" gong --print-url 2024-01-01 --host http://evil.example
 contains "hôte non valable"
+# A listing served on this machine: the listing address, then the day's first image.
+www=$(mktemp -d)
+mkdir -p "$www/HA/hag/202401/20240101"
+{ for i in 0 1 2 3 4 5 6 7 8 9 10; do echo "<head $i>"; done
+  echo '<tr><td><a href="20240101000014Bh.jpg">20240101000014Bh.jpg</a></td></tr>'; } > "$www/HA/hag/202401/20240101/index.html"
+python3 -c '
+import functools, http.server, os, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+server = http.server.HTTPServer(("127.0.0.1", 0), handler)
+open(sys.argv[2] + ".tmp", "w").write(str(server.server_port))
+os.rename(sys.argv[2] + ".tmp", sys.argv[2])
+server.serve_forever()' "$www" "$www/port" 2>/dev/null &
+server=$!
+for i in $(seq 50); do [ -s "$www/port" ] && break; sleep 0.1; done
+port=$(cat "$www/port")
+expect 0 "gong" gong --print-url 2024-01-01 --host "http://127.0.0.1:$port"
+contains "http://127.0.0.1:$port/HA/hag/202401/20240101/
+http://127.0.0.1:$port/HA/hag/202401/20240101/20240101000014Bh.jpg"
+expect 1 "gong on a day without listing" gong --print-url 2024-01-02 --host "http://127.0.0.1:$port"
+contains "GONG : réponse HTTP 404 pour"
+kill $server
+rm -rf "$www"
 # Port 9 on this machine refuses: the listing address, then why there is no image.
 expect 1 "gong with no server" gong --print-url 2024-01-01T10:20:30 --host http://127.0.0.1:9
 contains "http://127.0.0.1:9/HA/hag/202401/20240101/"
