@@ -8,7 +8,7 @@
 
 namespace pel::cli {
 
-// File name of the module, beside pelorin-cli.
+// File name of the module, beside the command program (libexec/pelorin-cli-run).
 inline constexpr const char* kGridModuleFile = "pelorin-cli-grid.so";
 
 struct GridRequest {
