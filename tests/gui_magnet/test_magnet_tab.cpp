@@ -1,5 +1,6 @@
 // The Magnet tab in the real window: the demo's right and left polarisation scans opened through
-// the scripted dialogs, the run, its eight files and result list, and the name checks.
+// the scripted dialogs, the run (stopped, then to its end), its eight files and result list, and
+// the name checks.
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -96,6 +97,20 @@ TEST_F(MagnetTabTest, DemoSeriesGiveTheEightResultsAndShowThem) {
     // A scan picked in a list is shown as the FITS reader gives it.
     w<QListWidget>("mag_gauche_list")->setCurrentRow(3);
     EXPECT_TRUE(same(view->image(), pel::read_fits_image(pel::join_path(folder, "gauche_r-2.fits")).image));
+
+    // Stop, asked at once, ends the run while it reads the scans: nothing written or listed.
+    auto* go = w<QPushButton>("mag_go_btn");
+    auto* stop = w<QPushButton>("mag_stop_btn");
+    go->click();
+    ASSERT_TRUE(tab->job()->isRunning());
+    EXPECT_TRUE(stop->isVisible());
+    EXPECT_FALSE(go->isEnabled());
+    stop->click();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
+    EXPECT_TRUE(console().endsWith("Magnétogramme arrêté\n"));
+    EXPECT_FALSE(fs::exists(pel::join_path(folder, "mag_s.fits")));
+    EXPECT_EQ(w<QListWidget>("mag_results_list")->count(), 0);
+    EXPECT_TRUE(go->isEnabled());
 
     const qsizetype before = console().size();
     click("mag_go_btn");
