@@ -7,6 +7,7 @@
 //     addTab<pel::stack::StackTab>();
 //
 // (see app/tab_context.h for what a controller receives).
+#include "anim/anim_tab.h"
 #include "app/main_wnd_ui.h"
 #include "select/select_tab.h"
 #include "stack/stack_tab.h"
@@ -22,6 +23,7 @@ void main_wnd_UI::createTabControllers() {
     addTab<pel::select::SelectTab>();
     // mosaic
     // animation
+    addTab<pel::anim::AnimTab>();
     // spectral map
     // magnetogram
     // SER
