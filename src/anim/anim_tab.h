@@ -32,6 +32,7 @@ class ImageView;
 namespace pel::anim {
 
 class AnimTab : public app::TabController {
+    Q_OBJECT
 public:
     explicit AnimTab(app::TabContext& ctx);
 
