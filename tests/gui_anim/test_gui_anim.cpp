@@ -10,6 +10,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 #include <algorithm>
@@ -109,12 +111,13 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
     EXPECT_EQ(label("anim_nb_acquise_lbl"), "10");
     EXPECT_EQ(label("anim_ih_lbl"), "800");
 
-    // A region dragged to (40.7, 10.2), 99.6 x 50.5: rows 11..60 and columns 41..139 of each image.
+    // A region dragged to (340.7, 360.2), 99.6 x 50.5, on the disk: rows 361..410 and columns
+    // 341..439 of each image.
     press("anim_roi_btn");
     auto* roi = window->state().myROI.data();
     ASSERT_NE(roi, nullptr);
     EXPECT_EQ(roi->rect(), QRectF(350, 350, 100, 100));
-    roi->setRect(QRectF(40.7, 10.2, 99.6, 50.5));
+    roi->setRect(QRectF(340.7, 360.2, 99.6, 50.5));
     press("anim_crop_btn");
     waitJob();
     EXPECT_EQ(window->state().myROI.data(), nullptr);
@@ -123,7 +126,7 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
         const std::string cr = window->state().file_list.paths[i];
         EXPECT_EQ(pel::short_name(cr), "cr" + pel::short_name(sorted[i]));
         const cv::Mat cut = pel::read_image(cr);
-        const cv::Mat expected = pel::read_image(sorted[i])(cv::Range(11, 61), cv::Range(41, 140));
+        const cv::Mat expected = pel::read_image(sorted[i])(cv::Range(361, 411), cv::Range(341, 440));
         ASSERT_EQ(cut.size(), expected.size());
         EXPECT_EQ(cv::norm(cut, expected, cv::NORM_INF), 0) << cr;
     }
@@ -134,6 +137,12 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
     EXPECT_EQ(label("anim_ih_lbl"), "50");
     EXPECT_EQ(label("anim_iw_lbl"), "99");
 
+    // What the player decodes reaches the video widget's sink.
+    QImage shown;
+    QObject::connect(tab->videoWidget()->videoSink(), &QVideoSink::videoFrameChanged, tab,
+                     [&shown](const QVideoFrame& f) {
+                         if (f.isValid()) shown = f.toImage();
+                     });
     setField("anim_nb_total_text", "30");
     setField("anim_fps_text", "4");
     EXPECT_EQ(label("anim_duree_film_lbl"), "7");
@@ -150,9 +159,9 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
     EXPECT_TRUE(console().contains("30 trames"));
     EXPECT_TRUE(console().contains(QString::fromStdString("Animation :  " + (out / "animation.mp4").string())));
 
-    // Playback on the video page. Offscreen there may be no video sink to draw into, so what is
-    // asserted is what the player itself reports: the file taken, and play reached (or the end
-    // of so short a film), without an error.
+    // Playback on the video page. Offscreen nothing is drawn on a screen, so what is asserted is
+    // what the player reports (the file, play reached or the end of so short a film, no error)
+    // and the decoded pictures handed to the video widget: the Sun's disk, not a black frame.
     EXPECT_EQ(page(), 1);
     EXPECT_EQ(tab->videoWidget()->objectName(), "anim_video_player");
     QMediaPlayer* player = tab->mediaPlayer();
@@ -166,6 +175,12 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
     EXPECT_EQ(player->error(), QMediaPlayer::NoError) << player->errorString().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return player->duration() > 0; }, 20000));
     EXPECT_EQ(player->duration(), 7500);  // 30 frames at 4 a second
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isNull(); }, 20000));
+    EXPECT_GE(shown.width(), 99);  // H.264 in 4:2:0 may add a column to an odd width
+    EXPECT_EQ(shown.height(), 50);
+    const cv::Scalar mean = cv::mean(pel::read_image(window->state().file_list.paths[0]));
+    EXPECT_GT(mean[0], 20000);  // the cut lies on the disk
+    EXPECT_GT(qGray(shown.pixel(50, 25)), 40);
 
     // Play again: a new player on the same file.
     press("anim_play_btn");
