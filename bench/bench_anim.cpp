@@ -12,6 +12,7 @@
 #include "anim/gif_writer.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
+#include "core/png_file.h"
 #include "core/print.h"
 #include "demo/sun_model.h"
 
@@ -116,14 +117,26 @@ void BM_AnimReadSeries(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimReadSeries)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// Thirty frame files with a few zlib settings: level / strategy (0 default, 2 Huffman only,
+// 3 RLE) / row filter mask (0x08 none, 0x10 sub); counter `bytes` (one file).
 void BM_AnimWriteFrames30(benchmark::State& state) {
     const auto work = std::filesystem::temp_directory_path() / "pelorin-bench-anim" / "work";
     std::filesystem::create_directories(work);
     const cv::Mat frame = pel::read_image(series()[0]);
+    const pel::PngCompression c{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                static_cast<int>(state.range(2))};
     for (auto _ : state)
-        for (int k = 0; k < 30; ++k) pel::write_image((work / ("w" + std::to_string(k) + ".png")).string(), frame);
+        for (int k = 0; k < 30; ++k) pel::write_image((work / ("w" + std::to_string(k) + ".png")).string(), frame, c);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(work / "w0.png"));
 }
-BENCHMARK(BM_AnimWriteFrames30)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_AnimWriteFrames30)
+    ->ArgNames({"level", "strategy", "filter"})
+    ->Args({1, 3, 0x10})  // the program's default for its results
+    ->Args({1, 2, 0x08})
+    ->Args({0, 0, 0x08})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_AnimGif30(benchmark::State& state) {
     const auto work = std::filesystem::temp_directory_path() / "pelorin-bench-anim" / "work";

@@ -69,9 +69,12 @@ AnimTiming anim_time_sample_validate(const std::vector<std::string>& files, cons
     t.files = files;
     t.datingFiles = datingFiles.size() == files.size() ? datingFiles : files;
     try {
-        const cv::Mat first = read_image(files.front());
-        t.height = first.rows;
-        t.width = first.cols;
+        // The size is all that is needed: of a PNG, only its first row is decoded.
+        read_image_region(files.front(), [&](int rows, int cols) {
+            t.height = rows;
+            t.width = cols;
+            return cv::Rect(0, 0, cols, 1);
+        });
     } catch (const IoError& e) {
         t.fault = e.what();
         print(t.fault);

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <opencv2/core.hpp>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "anim/temp_output.h"
 #include "core/errors.h"
@@ -24,6 +27,8 @@ struct Mp4Writer::Impl {
     std::string encoded;
     QProcess proc;
     bool running = false;
+    cv::Mat lumaScale;               // grey level -> luma 16..235
+    std::vector<std::uint8_t> yuv;   // one frame as sent
 
     [[noreturn]] void fail(const std::string& what) {
         std::string err = proc.readAllStandardError().toStdString();
@@ -46,6 +51,8 @@ Mp4Writer::Mp4Writer(const std::string& path, cv::Size frame_size, int fps) : im
     d.path = path;
     d.size = frame_size;
     d.padded = {frame_size.width + frame_size.width % 2, frame_size.height + frame_size.height % 2};
+    d.lumaScale.create(1, 256, CV_8U);
+    for (int v = 0; v < 256; ++v) d.lumaScale.at<std::uint8_t>(v) = cv::saturate_cast<std::uint8_t>(16 + v * 219.0 / 255.0);
     const std::string program = encoderProgram();
     if (program.empty()) throw IoError("cannot write " + path + ": no ffmpeg program to encode the video");
     if (!d.dir.isValid()) throw IoError("cannot write " + path + ": no temporary folder for the encoder");
@@ -53,8 +60,8 @@ Mp4Writer::Mp4Writer(const std::string& path, cv::Size frame_size, int fps) : im
     const QString sizeText = QString("%1x%2").arg(d.padded.width).arg(d.padded.height);
     d.proc.setProgram(QString::fromStdString(program));
     d.proc.setArguments({"-nostats", "-hide_banner", "-loglevel", "error", "-y",
-                         // raw 8-bit grey frames on standard input
-                         "-f", "rawvideo", "-pix_fmt", "gray", "-s", sizeText, "-framerate", QString::number(fps),
+                         // raw 4:2:0 frames on standard input, already as the encoder takes them
+                         "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", sizeText, "-framerate", QString::number(fps),
                          "-i", "pipe:0",
                          // H.264 tagged "avc1", 4:2:0 as every player expects, index at the front; the
                          // fastest preset: encoding a thousand-pixel frame then costs less than its PNG
@@ -77,9 +84,15 @@ void Mp4Writer::add(const cv::Mat& grey8) {
     if (d.padded != d.size)
         cv::copyMakeBorder(grey8, frame, 0, d.padded.height - d.size.height, 0, d.padded.width - d.size.width,
                            cv::BORDER_REPLICATE);
-    if (!frame.isContinuous()) frame = frame.clone();
-    const char* data = reinterpret_cast<const char*>(frame.data);
-    qint64 left = static_cast<qint64>(frame.total());
+    // The picture as video players read it: the grey levels as luma on the video scale, chroma
+    // neutral (what the encoder's own grey conversion gives, without its cost).
+    const int area = d.padded.area();
+    d.yuv.resize(static_cast<std::size_t>(area + area / 2));
+    cv::Mat luma(d.padded, CV_8U, d.yuv.data());
+    cv::LUT(frame, d.lumaScale, luma);
+    std::fill(d.yuv.begin() + area, d.yuv.end(), std::uint8_t{128});
+    const char* data = reinterpret_cast<const char*>(d.yuv.data());
+    qint64 left = static_cast<qint64>(d.yuv.size());
     while (left > 0) {
         const qint64 n = d.proc.write(data, left);
         if (n < 0) d.fail("the encoder stopped");
