@@ -861,8 +861,8 @@
         <translation>scale factor: the video would be less than one pixel wide</translation>
     </message>
     <message>
-        <source>Pas de programme ffmpeg : la vidéo ne peut pas être écrite</source>
-        <translation>No ffmpeg program: the video cannot be written</translation>
+        <source>Pas d'encodeur H.264 : la vidéo ne peut pas être écrite</source>
+        <translation>No H.264 encoder: the video cannot be written</translation>
     </message>
     <message>
         <source>Image illisible ou de taille différente de la première :</source>

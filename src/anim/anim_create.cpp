@@ -123,8 +123,8 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
     const cv::Size firstSize = video_size(timing.width, timing.height, options.scale);
     if (firstSize.width < 1 || firstSize.height < 1)
         return fail(tr("facteur d'échelle : la vidéo aurait moins d'un pixel de côté"));
-    if (Mp4Writer::encoderProgram().empty())
-        return fail(tr("Pas de programme ffmpeg : la vidéo ne peut pas être écrite"));
+    if (const std::string why = Mp4Writer::unavailable(); !why.empty())
+        return fail(tr("Pas d'encodeur H.264 : la vidéo ne peut pas être écrite") + " (" + why + ")");
 
     // The encoder starts while the series is read: the encoder program loads meanwhile.
     const std::vector<FrameBlend> plan = frame_plan(timing.d_sec, timing.nbTotal, timing.echt);

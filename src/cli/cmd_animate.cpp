@@ -66,7 +66,7 @@ pel::cli::Registrar reg{
      "frames as images, the images themselves). Writes into the working folder (default: the first\n"
      "file's folder):\n"
      "  fr<k>.png            frame k, 16-bit grey\n"
-     "  NAME.mp4             H.264 video of the frames' high bytes (needs the ffmpeg program)\n"
+     "  NAME.mp4             H.264 video of the frames' high bytes\n"
      "  NAME.gif             the same frames, looping forever\n"
      "Exits 1 when the series cannot be animated (unreadable image, another size, a time step\n"
      "of 0 s) or the video cannot be written.",
