@@ -1,8 +1,7 @@
 // Speed of an animation: ten 1000 x 1000 16-bit disk images resampled to thirty frames, the frame
-// files written, the MP4 and the GIF encoded (the whole creation), and the frame blending alone.
-// The MP4 encoder is a separate process: its CPU time is counted apart ("child_cpu_s").
+// files written, the MP4 and the GIF encoded (the whole creation), and its parts. The whole
+// `pelorin-cli animate` process on the same series is timed by bench/anim_cli.sh.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -20,13 +19,6 @@ namespace {
 
 constexpr int kSize = 1000;
 constexpr int kImages = 10;
-
-double seconds(const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; }
-double cpuOf(int who) {
-    rusage r{};
-    getrusage(who, &r);
-    return seconds(r.ru_utime) + seconds(r.ru_stime);
-}
 
 // Ten scans over the Sun's rotation, written once into a folder of their own.
 const std::vector<std::string>& series() {
@@ -56,16 +48,12 @@ void BM_AnimCreate(benchmark::State& state) {
     pel::AnimOptions opt;
     opt.workingDir = work.string();
     opt.baseName = "film";
-    double childCpu = 0;
     for (auto _ : state) {
-        const double c0 = cpuOf(RUSAGE_CHILDREN);
         const auto res = pel::anim_create(timing, opt);
-        childCpu += cpuOf(RUSAGE_CHILDREN) - c0;
         if (res.status != pel::AnimResult::Status::Done) state.SkipWithError("creation failed");
     }
     pel::setPrintSink(previous);
     state.counters["frames"] = 30;
-    state.counters["child_cpu_s"] = benchmark::Counter(childCpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AnimCreate)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
 
