@@ -74,6 +74,8 @@ GifWriter::Encoded GifWriter::encode(const cv::Mat& grey8, int delay_ms) {
     CV_Assert(grey8.type() == CV_8UC1);
     // A one-frame GIF in memory, of which the frame's blocks are kept.
     std::vector<std::uint8_t> bytes;
+    // Grown once: LZW codes of noisy frames take about as many bytes as the pixels.
+    bytes.reserve(grey8.total() + grey8.total() / 4 + 1024);
     int err = 0;
     GifFileType* gif = EGifOpen(&bytes, toVector, &err);
     if (!gif) throw IoError("GIF frame: " + gifError(err));
