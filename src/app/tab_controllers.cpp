@@ -7,6 +7,7 @@
 //     addTab<pel::stack::StackTab>();
 //
 // (see app/tab_context.h for what a controller receives).
+#include "anim/anim_tab.h"
 #include "app/main_wnd_ui.h"
 #include "grid/grid_tab.h"
 #include "magnet/magnet_tab.h"
@@ -24,6 +25,7 @@ void main_wnd_UI::createTabControllers() {
     addTab<pel::select::SelectTab>();
     // mosaic
     // animation
+    addTab<pel::anim::AnimTab>();
     // spectral map
     // magnetogram
     addTab<pel::magnet::MagnetTab>();
