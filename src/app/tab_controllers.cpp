@@ -8,6 +8,7 @@
 //
 // (see app/tab_context.h for what a controller receives).
 #include "app/main_wnd_ui.h"
+#include "mosaic/mosaic_tab.h"
 #include "select/select_tab.h"
 #include "stack/stack_tab.h"
 #include "proc/proc_tab.h"
@@ -21,6 +22,7 @@ void main_wnd_UI::createTabControllers() {
     // selection
     addTab<pel::select::SelectTab>();
     // mosaic
+    addTab<pel::mosaic::MosaicTab>();
     // animation
     // spectral map
     // magnetogram

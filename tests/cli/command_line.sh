@@ -32,7 +32,7 @@ expect 0 "help word" help
 expect 2 "no command"
 expect 2 "unknown command" nosuch
 contains "unknown command 'nosuch'"
-for c in stack quality distortion sharpen colorise helium flatten crop samples ser; do
+for c in stack quality distortion sharpen colorise helium flatten crop samples ser mosaic; do
   expect 0 "$c --help" "$c" --help
   contains "Usage: pelorin-cli [options] $c"
 done
@@ -52,4 +52,8 @@ expect 0 "options after files" quality "$pictures/grey16.png" --sort
 expect 0 "unreadable file gets -1" quality "$pictures/nosuch.png"
 contains "-1"
 expect 1 "failed work" sharpen --level 1 "$pictures/nosuch.png" /nonexistent/out.png
+expect 2 "mosaic sharpening" mosaic --sharp 2 "$pictures/grey16.png" "$pictures/grey8.png"
+contains "--sharp must be none, 1 or 3"
+expect 1 "mosaic of pictures without logs" mosaic "$pictures/grey16.png" "$pictures/grey8.png"
+contains "Erreur lecture géométrie"
 exit $failed
