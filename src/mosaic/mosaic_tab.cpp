@@ -196,7 +196,7 @@ bool MosaicTab::display_mosa_image_png(const std::string& file_name) {
         print(e.what());
         return false;
     }
-    view_->setImage(redFirst(image), false, true);
+    show(redFirst(image));
     return true;
 }
 
@@ -208,8 +208,15 @@ bool MosaicTab::display_mosa_image_fits(const std::string& file_name) {
         print(e.what());
         return false;
     }
-    view_->setImage(image, false, true);
+    show(image);
     return true;
+}
+
+void MosaicTab::show(const cv::Mat& image) {
+    // Levels fitted to each image. Zoom and pan stay from one strip to the next; an image of
+    // another size (the square mosaic after a strip) is fitted, or only part of it would show.
+    const bool sameSize = view_->hasImage() && view_->image().size() == image.size();
+    view_->setImage(image, !sameSize, true);
 }
 
 void MosaicTab::mosa_img_list_view_sel_changed() {
@@ -257,7 +264,7 @@ void MosaicTab::showResult(const MosaicResult& result) {
     written_ = result.written;
     // A failed run has printed its reason; nothing new is shown.
     if (result.status != MosaicStatus::Done || result.im.empty()) return;
-    view_->setImage(result.sharp.empty() ? result.im : result.sharp, false, true);
+    show(result.sharp.empty() ? result.im : result.sharp);
     view_->setHistogramVisible(true);
 }
 

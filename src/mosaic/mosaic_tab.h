@@ -3,6 +3,8 @@
 // strip or the result shown in the view, and the mosaic run (mosaic.h's run_mosaic), a job of its
 // own with a progress bar and a Stop button. The run writes into the folder of the file list.
 
+#include <opencv2/core.hpp>
+
 #include <string>
 #include <vector>
 
@@ -34,7 +36,7 @@ public:
     // empty); thumbnails stop at the first file that cannot be read. `app_tab` is the page made
     // current ("tab_mosa").
     void load_mosa_imagettes(const std::vector<std::string>& my_file_list, const char* app_tab);
-    // Show one file in the view, levels fitted, zoom kept; false (a line printed) when it
+    // Show one file in the view, levels fitted (zoom kept for a picture of the same size); false (a line printed) when it
     // cannot be read.
     bool display_mosa_image_png(const std::string& file_name);
     bool display_mosa_image_fits(const std::string& file_name);
@@ -52,6 +54,7 @@ private:
     // 0 for no sharpened copy, else the level the radio buttons choose.
     int sharpeningLevel();
     void showResult(const MosaicResult& result);
+    void show(const cv::Mat& image);
 
     QListWidget* thumbs_;
     ImageView* view_;
