@@ -1,14 +1,19 @@
 // Speed and memory of the mosaic on three 16-bit grey strips of 700 x 1500 (disk radius 600,
 // centres 400 rows apart, 300 rows of overlap: seven pyramid levels), the whole run as the tab
 // and the command do it: read and prepare the strips, assemble, write the PNG (and the FITS for
-// FITS strips). Also the join alone on the prepared canvases.
+// FITS strips). Also the whole `pelorin-cli mosaic --sharp none` process on the same strips
+// (start-up included; cli_peak_rss_MB is that process's peak) and the join alone.
 //
 //   build/bench/bench_mosaic                 the benchmarks; peak_rss_MB is the process's peak
 //   build/bench/bench_mosaic --run-once fits one whole run on FITS strips (png: PNG strips), then its
 //                                             time and peak RSS (the first call writes the strips)
 //   build/bench/bench_mosaic --demo DIR      the demo strips written into DIR/mosaic and joined
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -104,6 +109,42 @@ void wholeRun(benchmark::State& state, const std::vector<std::string>& files) {
 void BM_MosaicWholeRunPng(benchmark::State& state) { wholeRun(state, strips().png); }
 void BM_MosaicWholeRunFits(benchmark::State& state) { wholeRun(state, strips().fits); }
 
+// One `pelorin-cli mosaic` process, its output dropped; false when it fails. Keeps the largest
+// peak resident size of the processes (MB) in `peakMB` and adds their CPU time (ms) to `cpuMs`.
+bool cliMosaic(const std::vector<std::string>& files, const std::string& out, double& peakMB, double& cpuMs) {
+    std::vector<std::string> args{PELORIN_CLI, "mosaic", "--sharp", "none", "--workdir", out};
+    args.insert(args.end(), files.begin(), files.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, PELORIN_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) return false;
+    int status = 0;
+    rusage ru{};
+    if (wait4(pid, &status, 0, &ru) != pid) return false;
+    peakMB = std::max(peakMB, ru.ru_maxrss / 1024.0);
+    cpuMs += (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void cliRun(benchmark::State& state, const std::vector<std::string>& files) {
+    const std::string out = (fs::temp_directory_path() / "pelorin-bench-mosaic-out").string();
+    fs::create_directories(out);
+    double peak = 0, cpu = 0;
+    for (auto _ : state)
+        if (!cliMosaic(files, out, peak, cpu)) state.SkipWithError("pelorin-cli mosaic failed");
+    state.counters["cli_peak_rss_MB"] = peak;
+    state.counters["cli_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
+void BM_CliMosaicPng(benchmark::State& state) { cliRun(state, strips().png); }
+void BM_CliMosaicFits(benchmark::State& state) { cliRun(state, strips().fits); }
+
 // The multiresolution join alone: three canvases of 2100 x 1500, seven levels, collapsed.
 void BM_PyramidJoin(benchmark::State& state) {
     std::vector<pel::Image<std::int64_t>> bands;
@@ -122,6 +163,8 @@ void BM_PyramidJoin(benchmark::State& state) {
 
 BENCHMARK(BM_MosaicWholeRunPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MosaicWholeRunFits)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CliMosaicPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CliMosaicFits)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PyramidJoin)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
