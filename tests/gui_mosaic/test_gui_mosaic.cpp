@@ -234,3 +234,29 @@ TEST_F(MosaicTabTest, StripsThatCannotBeJoinedShowAndWriteNothing) {
     EXPECT_EQ(window->state().file_list.paths, list);
     EXPECT_EQ(thumbs->count(), 3);
 }
+
+TEST_F(MosaicTabTest, RunsOnTheFilesTheStackingTabOpened) {
+    std::vector<std::string> disks;
+    for (const auto& e : fs::directory_iterator(demo->path() / "mosaic")) {
+        const std::string name = e.path().filename().string();
+        if (!name.ends_with("_disk.png") && !name.ends_with("_log.txt")) continue;
+        fs::copy_file(e.path(), strips / name);
+        if (name.ends_with("_disk.png")) disks.push_back((strips / name).string());
+    }
+    std::sort(disks.begin(), disks.end());
+    QStringList q;
+    for (const auto& p : disks) q << QString::fromStdString(p);
+    dialogs->answerFiles(q);
+    w<QPushButton>("stack_img_list_open")->click();
+    ASSERT_EQ(window->state().file_list.paths, disks);
+
+    auto* tabs = w<QTabWidget>("tab_main");
+    tabs->setCurrentWidget(w<QWidget>("tab_mosa"));
+    EXPECT_EQ(w<QLabel>("mosa_dir_lbl")->text().toStdString(), strips.string());
+    w<QRadioButton>("mosa_sharpnone_radio")->setChecked(true);
+    w<QPushButton>("run_mosa_btn")->click();
+    waitForRun();
+    EXPECT_TRUE(fs::exists(strips / "_mosa_103014_disk-_mosa_103010_disk.png"));
+    ASSERT_TRUE(view->hasImage());
+    EXPECT_EQ(view->image().size(), cv::Size(2600, 2600));
+}
