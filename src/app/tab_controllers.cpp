@@ -8,6 +8,8 @@
 //
 // (see app/tab_context.h for what a controller receives).
 #include "app/main_wnd_ui.h"
+#include "grid/grid_tab.h"
+#include "magnet/magnet_tab.h"
 #include "mosaic/mosaic_tab.h"
 #include "select/select_tab.h"
 #include "stack/stack_tab.h"
@@ -26,11 +28,13 @@ void main_wnd_UI::createTabControllers() {
     // animation
     // spectral map
     // magnetogram
+    addTab<pel::magnet::MagnetTab>();
     // SER
     addTab<pel::ser::SerTab>();
     // processing
     addTab<pel::proc::ProcTab>();
     // grid
+    addTab<pel::grid::GridTab>();
 }
 
 }  // namespace pel::app
