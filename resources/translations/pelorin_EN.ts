@@ -168,6 +168,22 @@
         <translation>Make mosaic</translation>
     </message>
     <message>
+        <source>Fichiers png (*.png);;Fichiers disk.png (*_disk.png);;Fichiers protus.png (*_protus.png);;Fichiers clahe.png (*_clahe.png);;Fichiers recon fits (*_recon.fits);;Tous les fichiers (*)</source>
+        <translation>png files (*.png);;disk.png files (*_disk.png);;protus.png files (*_protus.png);;clahe.png files (*_clahe.png);;recon fits files (*_recon.fits);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Erreur lecture géométrie</source>
+        <translation>Error reading the geometry</translation>
+    </message>
+    <message>
+        <source>Erreur lecture image :</source>
+        <translation>Error reading image:</translation>
+    </message>
+    <message>
+        <source>Mosaïque arrêtée</source>
+        <translation>Mosaic stopped</translation>
+    </message>
+    <message>
         <source>Ajouter images</source>
         <translation>Add images</translation>
     </message>

@@ -11,6 +11,7 @@
 #include "app/main_wnd_ui.h"
 #include "grid/grid_tab.h"
 #include "magnet/magnet_tab.h"
+#include "mosaic/mosaic_tab.h"
 #include "select/select_tab.h"
 #include "stack/stack_tab.h"
 #include "proc/proc_tab.h"
@@ -24,6 +25,7 @@ void main_wnd_UI::createTabControllers() {
     // selection
     addTab<pel::select::SelectTab>();
     // mosaic
+    addTab<pel::mosaic::MosaicTab>();
     // animation
     addTab<pel::anim::AnimTab>();
     // spectral map

@@ -32,7 +32,7 @@ expect 0 "help word" help
 expect 2 "no command"
 expect 2 "unknown command" nosuch
 contains "unknown command 'nosuch'"
-for c in stack quality distortion sharpen colorise helium flatten crop samples ser animate magnet angles grid gong; do
+for c in stack quality distortion sharpen colorise helium flatten crop samples ser animate magnet angles grid gong mosaic; do
   expect 0 "$c --help" "$c" --help
   contains "Usage: pelorin-cli [options] $c"
 done
@@ -64,6 +64,10 @@ for f in fr0.png fr1.png film.mp4 film.gif; do
 done
 rm -rf "$work"
 expect 1 "failed work" sharpen --level 1 "$pictures/nosuch.png" /nonexistent/out.png
+expect 2 "mosaic sharpening" mosaic --sharp 2 "$pictures/grey16.png" "$pictures/grey8.png"
+contains "--sharp must be none, 1 or 3"
+expect 1 "mosaic of pictures without logs" mosaic "$pictures/grey16.png" "$pictures/grey8.png"
+contains "Erreur lecture géométrie"
 # The solar grid: angles of dates, the gridded picture, the GONG addresses without a browser.
 expect 0 "angles" angles 2024-01-01 "2024-03-31 00:00:00"
 contains "2024-01-01 2.31 -2.94 227.46"
