@@ -11,6 +11,8 @@ QStatusBar* TabContext::statusBar() const { return window_->statusBar(); }
 
 ImageView* TabContext::view(const char* objectName) const { return widget<ImageView>(objectName); }
 
-QString TabContext::resourcePath(const QString& name) const { return resource_path(name); }
+QString TabContext::resourcePath(const QString& name) const {
+    return resourceDir_.isEmpty() ? resource_path(name) : resourceDir_ + "/" + name;
+}
 
 }  // namespace pel::app

@@ -70,14 +70,17 @@ public:
     }
     ImageView* view(const char* objectName) const;
 
-    // Absolute path of a resource file (atlas images, ...).
+    // Absolute path of a resource file (atlas images, ...): in `dir` when one was set (tests),
+    // else in the program's resource directory.
     QString resourcePath(const QString& name) const;
+    void setResourceDir(QString dir) { resourceDir_ = std::move(dir); }
 
 private:
     QMainWindow* window_;
     SharedState& state_;
     Dialogs& dialogs_;
     Guard& guard_;
+    QString resourceDir_;
 };
 
 // Base of the tab controllers: a QObject child of the window, so that connections made with

@@ -9,6 +9,7 @@
 // (see app/tab_context.h for what a controller receives).
 #include "app/main_wnd_ui.h"
 #include "select/select_tab.h"
+#include "specmap/specmap_tab.h"
 #include "stack/stack_tab.h"
 #include "proc/proc_tab.h"
 #include "ser/ser_tab.h"
@@ -23,6 +24,7 @@ void main_wnd_UI::createTabControllers() {
     // mosaic
     // animation
     // spectral map
+    addTab<pel::specmap::SpecmapTab>();
     // magnetogram
     // SER
     addTab<pel::ser::SerTab>();
