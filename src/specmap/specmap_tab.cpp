@@ -100,32 +100,45 @@ SpecmapTab::SpecmapTab(app::TabContext& ctx)
     // While a picture is read or located, its inputs wait; the atlas can still be browsed.
     job_->setInputs({open, locate, pixel_size_text_, flipud_checkbox_});
 
-    if (!loadAtlas()) disableTab();
+    loadAtlas();
 }
 
-bool SpecmapTab::loadAtlas() {
+void SpecmapTab::loadAtlas() {
+    struct Pictures {
+        cv::Mat strip, annotated, atlas;
+        std::string error;
+    };
+    auto read = std::make_shared<Pictures>();
     auto path = [this](const char* name) { return ctx_.resourcePath(QString::fromLatin1(name)).toStdString(); };
-    try {
-        cv::Mat strip = toRgb8(read_image(path(kColourStrip)));
-        cv::Mat annotated = toRgb8(read_image(path(kAnnotatedAtlas)));
-        cv::Mat atlas = read_atlas(path(kGreyAtlas));
-        strip_ = strip;
-        annotated_ = annotated;
-        atlas_ = atlas;
-    } catch (const std::exception& e) {
-        // The reader's reason names the file.
-        print(pel::tr(kMsgAtlasMissing), e.what());
-        return false;
-    }
-    map_iw_ = annotated_.cols;
-    map_ih_ = annotated_.rows;
-    map_color_iw_ = strip_.cols;
-    map_color_ih_ = strip_.rows;
-    ref_view_->setImage(annotated_, false, true);
-    showAtlasRows(0);
-    color_view_->setImage(strip_, false, true);
-    color_view_->setRange(QRectF(0, 0, map_color_iw_, map_color_ih_), 0);
-    return true;
+    job_->start(
+        QStringLiteral("map_atlas"),
+        [read, strip = path(kColourStrip), annotated = path(kAnnotatedAtlas), atlas = path(kGreyAtlas)](app::JobContext&) {
+            try {
+                read->strip = toRgb8(read_image(strip));
+                read->annotated = toRgb8(read_image(annotated));
+                read->atlas = read_atlas(atlas);
+            } catch (const std::exception& e) {
+                read->error = e.what();  // the reader's reason names the file
+            }
+        },
+        [this, read] {
+            if (!read->error.empty()) {
+                print(pel::tr(kMsgAtlasMissing), read->error);
+                disableTab();
+                return;
+            }
+            strip_ = read->strip;
+            annotated_ = read->annotated;
+            atlas_ = read->atlas;
+            map_iw_ = annotated_.cols;
+            map_ih_ = annotated_.rows;
+            map_color_iw_ = strip_.cols;
+            map_color_ih_ = strip_.rows;
+            ref_view_->setImage(annotated_, false, true);
+            showAtlasRows(0);
+            color_view_->setImage(strip_, false, true);
+            color_view_->setRange(QRectF(0, 0, map_color_iw_, map_color_ih_), 0);
+        });
 }
 
 void SpecmapTab::disableTab() {

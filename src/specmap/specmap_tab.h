@@ -2,8 +2,9 @@
 // The spectral map tab: the annotated atlas of the solar spectrum, the colour strip of the
 // visible range above it, and the locator that finds where a recorded spectrum lies in the atlas.
 //
-// The three atlas pictures are read once, while the window is built. Without them the tab
-// cannot work: a line says which file is missing and the tab is disabled; the other tabs work.
+// The three atlas pictures are read once, as the window starts (off the window's thread: the
+// annotated atlas takes a good part of a second to inflate). Without them the tab cannot work:
+// a line says which file is missing and the tab is disabled; the other tabs work.
 // Locating reads the user's picture and matches its profile against the grey atlas as a job of
 // the tab, so that a large picture does not hold the window.
 
@@ -57,9 +58,9 @@ public:
     app::TabJob* job() const { return job_; }
 
 private:
-    // Reads the three atlas pictures and shows two of them; false (the reason printed) when one
-    // cannot be read.
-    bool loadAtlas();
+    // Reads the three atlas pictures as a job (the annotated one is large) and shows two of
+    // them; when one cannot be read, the reason is printed and the tab disabled.
+    void loadAtlas();
     void disableTab();
     // The annotated atlas from row `firstRow`, 1500 rows, columns 200 up to its width.
     void showAtlasRows(double firstRow);

@@ -63,6 +63,8 @@ protected:
     void attach() {
         tab = window->findChild<pel::specmap::SpecmapTab*>("specmap_tab");
         ASSERT_NE(tab, nullptr);
+        // The atlas is read as the window starts.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
         atlasView = w<pel::ImageView>("map_image_ref_view");
         stripView = w<pel::ImageView>("map_image_color_view");
         // The tab in front, so that its views have their size.
