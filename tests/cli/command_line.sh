@@ -32,7 +32,7 @@ expect 0 "help word" help
 expect 2 "no command"
 expect 2 "unknown command" nosuch
 contains "unknown command 'nosuch'"
-for c in stack quality distortion sharpen colorise helium flatten crop samples ser; do
+for c in stack quality distortion sharpen colorise helium flatten crop samples ser locate; do
   expect 0 "$c --help" "$c" --help
   contains "Usage: pelorin-cli [options] $c"
 done
@@ -52,4 +52,15 @@ expect 0 "options after files" quality "$pictures/grey16.png" --sort
 expect 0 "unreadable file gets -1" quality "$pictures/nosuch.png"
 contains "-1"
 expect 1 "failed work" sharpen --level 1 "$pictures/nosuch.png" /nonexistent/out.png
+expect 0 "locate" locate --pixel-size 4.8 "$pictures/grey8.png"
+echo "$out" | grep -Eq '^[0-9]+ [0-9]+ [0-9]+\.[0-9][0-9]$' || { echo "FAIL locate line: $out"; failed=1; }
+expect 0 "locate, comma and flip" locate --flip --pixel-size 2,4 "$pictures/rgb16.png"
+expect 2 "locate without pixel size" locate "$pictures/grey8.png"
+expect 2 "locate, pixel size not a number" locate --pixel-size 4.8mm "$pictures/grey8.png"
+contains "--pixel-size must be a positive number"
+expect 2 "locate without picture" locate --pixel-size 4.8
+expect 1 "locate, profile taller than the atlas" locate --pixel-size 100000 "$pictures/grey8.png"
+contains "20500"
+expect 1 "locate, no such picture" locate --pixel-size 4.8 "$pictures/nosuch.png"
+contains "nosuch.png"
 exit $failed
