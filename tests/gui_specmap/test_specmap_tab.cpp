@@ -163,6 +163,12 @@ TEST_F(SpecmapTabTest, DemoSpectrumFoundAtHAlphaWithItsMarks) {
     EXPECT_EQ(a->pen().color(), kWhite);
     EXPECT_FALSE(w<QLabel>("map_img_found_lbl")->pixmap().isNull());
 
+    // A cancelled dialog keeps the picture.
+    dialogs->answerCancel();
+    click("map_open_btn");
+    EXPECT_EQ(tab->file_map(), picture);
+    EXPECT_EQ(w<QLabel>("map_file_name_lbl")->text().toStdString(), picture);
+
     // Again, and with the picture turned over and the box ticked: the same band; the red lines
     // add up, the strip keeps only the last two marks.
     cv::Mat flipped;
