@@ -1,6 +1,9 @@
 // Start-up of the two programs, whole processes, as a user meets it:
 //   CliHelp         `pelorin-cli --help`, spawn to exit (wall time; counter cpu_ms: the child's
-//                   user + system time)
+//                   user + system time): the launcher answers alone
+//   CliCommandStart `pelorin-cli crop` without its arguments: the launcher starts the command
+//                   program, which loads its libraries, parses and refuses the call; the start-up
+//                   every command pays
 //   WindowShownCold a new process (this program again, in its child role) from spawn to the
 //                   main window shown: loading the libraries, the application, the form, the window
 // It also prints how many shared libraries each program loads (ldd), the count the loader
@@ -35,13 +38,15 @@ struct Spawned {
     double wallMs = 0, cpuMs = 0;
 };
 
-// Runs argv to its end, standard output into `out` (-1: /dev/null); the child's times.
+// Runs argv to its end, standard output into `out` (-1: /dev/null), standard error into
+// /dev/null; the child's times.
 Spawned run(std::vector<const char*> argv, int out = -1) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
     else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), environ) != 0) {
@@ -69,6 +74,18 @@ void CliHelp(benchmark::State& state) {
     state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(CliHelp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void CliCommandStart(benchmark::State& state) {
+    double cpu = 0;
+    for (auto _ : state) {
+        const Spawned s = run({PELORIN_CLI, "crop"});
+        if (s.wallMs < 0) state.SkipWithError("cannot start pelorin-cli");
+        state.SetIterationTime(s.wallMs / 1000.0);
+        cpu += s.cpuMs;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(CliCommandStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // The child prints the milliseconds from its spawn to the window shown; the parent reads them.
 void WindowShownCold(benchmark::State& state) {
@@ -131,8 +148,8 @@ int main(int argc, char** argv) {
         return windowChild(one, argv, std::stoll(argv[2]));
     }
     gSelf = argv[0];
-    std::printf("libraries loaded at start (ldd): pelorin-cli %d, pelorin %d\n", libraries(PELORIN_CLI),
-                libraries(PELORIN_APP));
+    std::printf("libraries loaded at start (ldd): pelorin-cli %d, its command program %d, pelorin %d\n",
+                libraries(PELORIN_CLI), libraries(PELORIN_CLI_RUN), libraries(PELORIN_APP));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

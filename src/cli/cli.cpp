@@ -40,6 +40,23 @@ const std::map<std::string, Command>& commands() { return registry(); }
 
 std::string help_text(const Command& command) { return CommandParser(command).parser.helpText().toStdString(); }
 
+std::string usage_text() {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs Pelorin's operations without the window; prints the lines the console shows.\n"
+        "Exit status: 0 success, 1 the work failed, 2 usage error."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("one of the commands below"),
+                                 QStringLiteral("<command> [options] FILE..."));
+    std::string text = parser.helpText().toStdString() + "\nCommands:\n";
+    for (const auto& [name, cmd] : commands()) {
+        std::string padded = name;
+        padded.resize(std::max<std::size_t>(padded.size() + 2, 14), ' ');
+        text += "  " + padded + cmd.summary + "\n";
+    }
+    return text + "\n'pelorin-cli <command> --help' describes a command.\n";
+}
+
 Args::Args(const Command& command, const std::vector<std::string>& argv) {
     CommandParser p(command);
     QStringList list{QStringLiteral("pelorin-cli"), q(command.name)};

@@ -49,6 +49,9 @@ const std::map<std::string, Command>& commands();
 // The text of `pelorin-cli NAME --help`.
 std::string help_text(const Command& command);
 
+// The text of `pelorin-cli --help`: the program's usage and the list of commands.
+std::string usage_text();
+
 // The parsed command line of one command: its flags, option values and the other arguments, in
 // any order ("--" ends the options). Unknown options and missing values are usage errors.
 class Args {

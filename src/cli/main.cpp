@@ -1,6 +1,6 @@
-// pelorin-cli: Pelorin's operations for batch use and scripting.
+// The program that runs pelorin-cli's commands. Users call the launcher `pelorin-cli`, which
+// answers help by itself and starts this program for a command (see launcher/).
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <clocale>
 #include <cstdio>
@@ -10,27 +10,6 @@
 #include "cli/cli.h"
 #include "cli/heap.h"
 #include "core/print.h"
-
-namespace {
-
-std::string usage() {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Runs Pelorin's operations without the window; prints the lines the console shows.\n"
-        "Exit status: 0 success, 1 the work failed, 2 usage error."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("one of the commands below"),
-                                 QStringLiteral("<command> [options] FILE..."));
-    std::string text = parser.helpText().toStdString() + "\nCommands:\n";
-    for (const auto& [name, cmd] : pel::cli::commands()) {
-        std::string padded = name;
-        padded.resize(std::max<std::size_t>(padded.size() + 2, 14), ' ');
-        text += "  " + padded + cmd.summary + "\n";
-    }
-    return text + "\n'pelorin-cli <command> --help' describes a command.\n";
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     pel::share_one_heap();
@@ -43,17 +22,17 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::cout << usage();
+        std::cout << pel::cli::usage_text();
         return 2;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        std::cout << usage();
+        std::cout << pel::cli::usage_text();
         return 0;
     }
     const auto& cmds = pel::cli::commands();
     auto it = cmds.find(args[0]);
     if (it == cmds.end()) {
-        std::cerr << "pelorin-cli: unknown command '" << args[0] << "'\n\n" << usage();
+        std::cerr << "pelorin-cli: unknown command '" << args[0] << "'\n\n" << pel::cli::usage_text();
         return 2;
     }
     const pel::cli::Command& cmd = it->second;

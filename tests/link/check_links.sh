@@ -1,10 +1,11 @@
 #!/bin/sh
 # Fails when a program or test of the build loads OpenCV's codec or video module, or GDAL
-# (which the codec module drags in with a hundred more libraries), or when pelorin-cli loads
-# 50 libraries or more.
-#   check_links.sh BUILD_DIR PELORIN_CLI
+# (which the codec module drags in with a hundred more libraries), when pelorin-cli's command
+# program loads 50 libraries or more, or when its launcher loads more than the C and C++ runtime.
+#   check_links.sh BUILD_DIR PELORIN_CLI_RUN PELORIN_CLI
 build=$1
 cli=$2
+launcher=$3
 status=0
 checked=0
 for f in $(find "$build" -type f -perm -u+x ! -name '*.so*' ! -path '*/CMakeFiles/*'); do
@@ -18,9 +19,15 @@ for f in $(find "$build" -type f -perm -u+x ! -name '*.so*' ! -path '*/CMakeFile
 done
 [ "$checked" -gt 0 ] || { echo "no program found under $build"; exit 1; }
 count=$(ldd "$cli" | wc -l)
-echo "$checked programs checked; pelorin-cli loads $count libraries"
+launched=$(ldd "$launcher" | wc -l)
+echo "$checked programs checked; pelorin-cli's command program loads $count libraries, its launcher $launched"
 if [ "$count" -ge 50 ]; then
-  echo "pelorin-cli loads $count libraries (fewer than 50 expected)"
+  echo "pelorin-cli-run loads $count libraries (fewer than 50 expected)"
+  status=1
+fi
+if [ "$launched" -gt 8 ]; then
+  echo "the pelorin-cli launcher loads $launched libraries (8 at most expected)"
+  ldd "$launcher"
   status=1
 fi
 exit $status
