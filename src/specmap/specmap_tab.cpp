@@ -100,6 +100,15 @@ SpecmapTab::SpecmapTab(app::TabContext& ctx)
     // While a picture is read or located, its inputs wait; the atlas can still be browsed.
     job_->setInputs({open, locate, pixel_size_text_, flipud_checkbox_});
 
+    // The pictures go into the views when the tab is first shown: levelling and drawing the
+    // annotated atlas takes the window's thread a moment that other tabs need not wait for.
+    auto* tabs = ctx.widget<QTabWidget>("tab_main");
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(ref_view_)) page_ = tabs->widget(i);
+    connect(tabs, &QTabWidget::currentChanged, this, [this, tabs] {
+        if (tabs->currentWidget() == page_) showAtlasPictures();
+    });
+
     loadAtlas();
 }
 
@@ -134,25 +143,30 @@ void SpecmapTab::loadAtlas() {
             map_ih_ = annotated_.rows;
             map_color_iw_ = strip_.cols;
             map_color_ih_ = strip_.rows;
-            ref_view_->setImage(annotated_, false, true);
-            showAtlasRows(0);
-            color_view_->setImage(strip_, false, true);
-            color_view_->setRange(QRectF(0, 0, map_color_iw_, map_color_ih_), 0);
+            auto* tabs = ctx_.widget<QTabWidget>("tab_main");
+            if (page_ && tabs->currentWidget() == page_) showAtlasPictures();
         });
+}
+
+void SpecmapTab::showAtlasPictures() {
+    if (picturesShown_ || !atlasLoaded()) return;
+    picturesShown_ = true;
+    ref_view_->setImage(annotated_, false, true);
+    showAtlasRows(0);
+    color_view_->setImage(strip_, false, true);
+    color_view_->setRange(QRectF(0, 0, map_color_iw_, map_color_ih_), 0);
 }
 
 void SpecmapTab::disableTab() {
     for (QWidget* w : controls_) w->setEnabled(false);
     auto* tabs = ctx_.widget<QTabWidget>("tab_main");
-    // The page that holds the atlas view.
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->widget(i)->isAncestorOf(ref_view_)) {
-            tabs->setTabEnabled(i, false);
-            tabs->widget(i)->setEnabled(false);
-        }
+    const int i = tabs->indexOf(page_);
+    if (i >= 0) tabs->setTabEnabled(i, false);
+    if (page_) page_->setEnabled(false);
 }
 
 void SpecmapTab::showAtlasRows(double firstRow) {
+    showAtlasPictures();
     ref_view_->setRange(QRectF(kFirstColumn, firstRow, map_iw_ - kFirstColumn, kViewRows), 0);
 }
 

@@ -8,7 +8,9 @@
 // Locating reads the user's picture and matches its profile against the grey atlas as a job of
 // the tab, so that a large picture does not hold the window.
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <opencv2/core.hpp>
 
 #include <string>
@@ -61,6 +63,8 @@ private:
     // Reads the three atlas pictures as a job (the annotated one is large) and shows two of
     // them; when one cannot be read, the reason is printed and the tab disabled.
     void loadAtlas();
+    // Puts the atlas pictures into the two views, once.
+    void showAtlasPictures();
     void disableTab();
     // The annotated atlas from row `firstRow`, 1500 rows, columns 200 up to its width.
     void showAtlasRows(double firstRow);
@@ -76,11 +80,13 @@ private:
     QCheckBox* flipud_checkbox_;
     QLabel* img_found_lbl_;
     std::vector<QWidget*> controls_;
+    QPointer<QWidget> page_;  // the tab's page
     app::TabJob* job_;
 
     cv::Mat atlas_;      // sun_spectre.png, 8-bit grey: what locations match against
     cv::Mat annotated_;  // sun_spectre_annot_V2.png, red, green, blue
     cv::Mat strip_;      // sun_spectre_color.png, red, green, blue
+    bool picturesShown_ = false;
     int map_iw_ = 0, map_ih_ = 0;
     int map_color_iw_ = 0, map_color_ih_ = 0;
     std::string file_map_;

@@ -121,6 +121,18 @@ TEST_F(SpecmapTabTest, AtlasShownAtStart) {
     EXPECT_FALSE(console().contains("Atlas du spectre solaire illisible"));
 }
 
+TEST_F(SpecmapTabTest, StartedOnItsTabTheAtlasShowsOnceRead) {
+    const int mapTab = w<QTabWidget>("tab_main")->indexOf(w<QWidget>("tab_map"));
+    quit();
+    setSetting("App/tab_index", mapTab);
+    open();
+    tab = window->findChild<pel::specmap::SpecmapTab*>("specmap_tab");
+    ASSERT_EQ(w<QTabWidget>("tab_main")->currentIndex(), mapTab);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
+    EXPECT_TRUE(w<pel::ImageView>("map_image_ref_view")->hasImage());
+    EXPECT_TRUE(w<pel::ImageView>("map_image_color_view")->hasImage());
+}
+
 TEST_F(SpecmapTabTest, DemoSpectrumFoundAtHAlphaWithItsMarks) {
     const std::string picture = demoPicture();
     openPicture(picture);
