@@ -8,6 +8,7 @@
 //
 // (see app/tab_context.h for what a controller receives).
 #include "app/main_wnd_ui.h"
+#include "magnet/magnet_tab.h"
 #include "select/select_tab.h"
 #include "specmap/specmap_tab.h"
 #include "stack/stack_tab.h"
@@ -26,6 +27,7 @@ void main_wnd_UI::createTabControllers() {
     // spectral map
     addTab<pel::specmap::SpecmapTab>();
     // magnetogram
+    addTab<pel::magnet::MagnetTab>();
     // SER
     addTab<pel::ser::SerTab>();
     // processing
