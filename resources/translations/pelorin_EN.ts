@@ -276,42 +276,6 @@
         <translation>Atlas</translation>
     </message>
     <message>
-        <source>Zone 1 (rang 0)</source>
-        <translation>Zone 1 (row 0)</translation>
-    </message>
-    <message>
-        <source>Zone 2 (rang 200)</source>
-        <translation>Zone 2 (row 200)</translation>
-    </message>
-    <message>
-        <source>Zone 3 (rang 6500)</source>
-        <translation>Zone 3 (row 6500)</translation>
-    </message>
-    <message>
-        <source>Zone 4 (rang 8500)</source>
-        <translation>Zone 4 (row 8500)</translation>
-    </message>
-    <message>
-        <source>Zone 5 (rang 9300)</source>
-        <translation>Zone 5 (row 9300)</translation>
-    </message>
-    <message>
-        <source>Zone 6 (rang 13300)</source>
-        <translation>Zone 6 (row 13300)</translation>
-    </message>
-    <message>
-        <source>Zone 7 (rang 16000)</source>
-        <translation>Zone 7 (row 16000)</translation>
-    </message>
-    <message>
-        <source>Zone 8 (rang 17000)</source>
-        <translation>Zone 8 (row 17000)</translation>
-    </message>
-    <message>
-        <source>Zone 9 (rang 18500)</source>
-        <translation>Zone 9 (row 18500)</translation>
-    </message>
-    <message>
         <source>Début de l'atlas</source>
         <translation>Start of atlas</translation>
     </message>
@@ -759,6 +723,10 @@
     <message>
         <source>Atlas trop étroit (400 colonnes au moins) :</source>
         <translation>Atlas too narrow (400 columns at least):</translation>
+    </message>
+    <message>
+        <source>Atlas du spectre solaire illisible, carte spectrale désactivée :</source>
+        <translation>Solar spectrum atlas unreadable, spectral map disabled:</translation>
     </message>
     <message>
         <source>Image de spectre illisible, plans :</source>

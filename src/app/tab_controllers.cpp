@@ -13,6 +13,7 @@
 #include "magnet/magnet_tab.h"
 #include "mosaic/mosaic_tab.h"
 #include "select/select_tab.h"
+#include "specmap/specmap_tab.h"
 #include "stack/stack_tab.h"
 #include "proc/proc_tab.h"
 #include "ser/ser_tab.h"
@@ -29,6 +30,7 @@ void main_wnd_UI::createTabControllers() {
     // animation
     addTab<pel::anim::AnimTab>();
     // spectral map
+    addTab<pel::specmap::SpecmapTab>();
     // magnetogram
     addTab<pel::magnet::MagnetTab>();
     // SER
