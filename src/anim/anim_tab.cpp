@@ -223,15 +223,7 @@ void AnimTab::anim_open_sel_list() {
 }
 
 bool AnimTab::display_anim_image_png(const std::string& file_name) {
-    cv::Mat image;
-    try {
-        image = read_image(file_name);
-    } catch (const IoError& e) {
-        print(e.what());
-        return false;
-    }
-    view_->setImage(image, false, true);
-    return true;
+    return view_->showImageFile(file_name);
 }
 
 void AnimTab::anim_list_sel_changed() {

@@ -25,6 +25,7 @@
 #include "core/stop.h"
 #include "stack/sharpen.h"
 #include "widgets/image_view.h"
+#include "widgets/thumbnail_list.h"
 
 namespace pel::mosaic {
 
@@ -105,15 +106,7 @@ MosaicTab::MosaicTab(app::TabContext& ctx)
     job_->setStopButton(app::addStopButton(progress_, "mosa_stop_btn"));
     job_->setStoppedLine(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Mosaïque arrêtée")));
 
-    thumbs_->setIconSize(QSize(kThumbSize, kThumbSize));
-    thumbs_->setViewMode(QListView::IconMode);
-    thumbs_->setFlow(QListView::TopToBottom);
-    thumbs_->setWrapping(false);
-    thumbs_->setMovement(QListView::Static);
-    thumbs_->setResizeMode(QListView::Adjust);
-    thumbs_->setWordWrap(true);
-    thumbs_->setTextElideMode(Qt::ElideMiddle);
-    thumbs_->setSpacing(2);
+    setUpThumbnailColumn(thumbs_, kThumbSize);
 
     // The label names the folder the run writes to: the file list's, which other tabs may have
     // replaced, so it is shown again whenever the tab comes to the front.

@@ -30,6 +30,7 @@
 #include "select/flip_file.h"
 #include "stack/stack_run.h"
 #include "widgets/image_view.h"
+#include "widgets/thumbnail_list.h"
 
 namespace pel::stack {
 
@@ -119,15 +120,7 @@ StackTab::StackTab(app::TabContext& ctx)
     job_->setStopButton(app::addStopButton(progress_, "stack_stop_btn"));
     job_->setStoppedLine(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Empilement arrêté")));
     // Thumbnails in one column, each name under its picture (the list is narrow).
-    thumbs_->setIconSize(QSize(kThumbSize, kThumbSize));
-    thumbs_->setViewMode(QListView::IconMode);
-    thumbs_->setFlow(QListView::TopToBottom);
-    thumbs_->setWrapping(false);
-    thumbs_->setMovement(QListView::Static);
-    thumbs_->setResizeMode(QListView::Adjust);
-    thumbs_->setWordWrap(true);
-    thumbs_->setTextElideMode(Qt::ElideMiddle);
-    thumbs_->setSpacing(2);
+    setUpThumbnailColumn(thumbs_, kThumbSize);
     // The two lists of the side panel share what room the panel has rather than asking for their
     // default height: with the working folder's wrapping label, the scroll area gives the panel
     // its preferred height, and the result list would fall below the fold at 1280 x 800.
@@ -271,15 +264,7 @@ void StackTab::load_imagettes() {
 // ---------------------------------------------------------------- showing
 
 bool StackTab::display_stack_image_png(const std::string& file_name) {
-    cv::Mat image;
-    try {
-        image = read_image(file_name);
-    } catch (const IoError& e) {
-        print(e.what());
-        return false;
-    }
-    view_->setImage(image, false, true);
-    return true;
+    return view_->showImageFile(file_name);
 }
 
 bool StackTab::display_stack_image_fits(const std::string& file_name) {

@@ -1,5 +1,9 @@
 #include "widgets/image_view.h"
 
+#include "core/errors.h"
+#include "core/image_io.h"
+#include "core/print.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -794,6 +798,18 @@ bool ImageView::exportImage(const QString& path, int heightPx) {
     } catch (const std::exception&) {
         return false;
     }
+    return true;
+}
+
+bool ImageView::showImageFile(const std::string& fileName) {
+    cv::Mat image;
+    try {
+        image = read_image(fileName);
+    } catch (const IoError& e) {
+        print(e.what());
+        return false;
+    }
+    setImage(image, false, true);
     return true;
 }
 

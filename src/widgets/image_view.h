@@ -23,6 +23,7 @@
 #include <QRectF>
 #include <QWidget>
 #include <opencv2/core.hpp>
+#include <string>
 
 #include <functional>
 #include <vector>
@@ -58,6 +59,9 @@ public:
     // array's data (no copy). An empty array clears the view. Throws std::invalid_argument for
     // unsupported arrays.
     void setImage(const cv::Mat& viewArray, bool autoRange = true, bool autoLevels = true);
+    // Reads a PNG or JPEG file and shows it, keeping zoom and pan and fitting the levels; on a
+    // read failure prints the reason and returns false (the view keeps what it showed).
+    bool showImageFile(const std::string& fileName);
     // Shows a stack of frames: a 3-D single-plane array of sizes {frames, rows, columns}. Frame 0
     // becomes current; the slider runs over all frames.
     void setImageStack(const cv::Mat& volume, bool autoRange = true, bool autoLevels = true);
