@@ -18,6 +18,8 @@
 #include <algorithm>
 
 #include "app/console.h"
+#include "app/module.h"
+#include "app/net_module.h"
 #include "app/paths.h"
 #include "app/pointer_readout.h"
 #include "app/version_check.h"
@@ -353,8 +355,16 @@ void main_wnd_UI::check_version() {
         versionUrl_ ? *versionUrl_ : QString::fromStdString(my_dictini.value("version_url", kDefaultVersionUrl));
     if (address.trimmed().isEmpty()) return;
     const QUrl url(address.trimmed());
-    if (!versionUrlAllowed(url)) return;
-    const PageReply reply = fetchPage(url, versionTimeoutMs_);
+    // The network module is loaded only when a version page is configured.
+    PageReply reply;
+    try {
+        if (!module_entry<VersionUrlAllowedEntry>(kNetModuleFile, kVersionUrlAllowedEntryName)(url)) return;
+        module_entry<FetchPageEntry>(kNetModuleFile, kFetchPageEntryName)(url, versionTimeoutMs_, kMaxVersionPageBytes,
+                                                                         &reply);
+    } catch (const std::exception& e) {
+        pel::print(e.what());  // no module: no notice, the window starts all the same
+        return;
+    }
     if (reply.status != 200) return;
     const std::optional<QString> announced = announcedVersion(reply.body);
     if (!announced) return;
