@@ -5,6 +5,8 @@
 #include <QResizeEvent>
 #include <QDockWidget>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFuture>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTranslator>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -54,6 +57,10 @@ main_wnd_UI::main_wnd_UI(Options options)
     : iniPath_(iniFilePath(options.dataDir)), versionUrl_(std::move(options.versionUrl)),
       versionTimeoutMs_(options.versionTimeoutMs),
       dialogs_(options.dialogs ? std::move(options.dialogs) : std::make_unique<QtDialogs>()), guard_(this) {
+    // Reading the font configuration (every family on the system) takes a good part of the
+    // start; it is read on the second core while the form is parsed, so that it is ready, or
+    // nearly, when the form's first text is measured.
+    QFuture<void> fonts = QtConcurrent::run([] { QFontDatabase::families(); });
     // The form first: everything else finds its widgets in it.
     loadForm(options.formPath);
     context_ = std::make_unique<TabContext>(this, state_, *dialogs_, guard_);
@@ -86,6 +93,7 @@ main_wnd_UI::main_wnd_UI(Options options)
     // Smooth lines in every view and plot.
     for (ImageView* v : findChildren<ImageView*>()) v->setAntialiasing(true);
     for (PlotWidget* p : findChildren<PlotWidget*>()) p->setAntialiasing(true);
+    fonts.waitForFinished();  // long done: the form has measured its texts
 }
 
 main_wnd_UI::~main_wnd_UI() {

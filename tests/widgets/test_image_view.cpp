@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <opencv2/core.hpp>
 
 #include <memory>
@@ -91,8 +92,13 @@ TEST_F(ViewTest, FrameStackSliderAndIndexClamping) {
     for (int f = 0; f < 3; ++f)
         for (int x = 0; x < 4; ++x)
             for (int y = 0; y < 2; ++y) volume.at<std::uint16_t>(f, y, x) = static_cast<std::uint16_t>(100 * f + 10 * x + y);
+    // The play button has its icon once the frame axis shows, Stop while playing.
+    auto* playButton = view.findChild<QToolButton*>();
+    ASSERT_NE(playButton, nullptr);
     QSignalSpy frames(&view, &pel::ImageView::frameChanged);
     view.setImageStack(volume);
+    EXPECT_FALSE(playButton->icon().isNull());
+    const qint64 playIcon = playButton->icon().cacheKey();
     EXPECT_EQ(view.frameCount(), 3);
     EXPECT_EQ(view.imageRect(), QRectF(0, 0, 4, 2));
     EXPECT_EQ(view.levels(), (pel::view::Levels{0, 231}));  // over all frames
@@ -104,8 +110,10 @@ TEST_F(ViewTest, FrameStackSliderAndIndexClamping) {
     EXPECT_EQ(frames.count(), 3);  // set, to 2, back to 0
     view.play(1000);
     EXPECT_TRUE(view.isPlaying());
+    EXPECT_NE(playButton->icon().cacheKey(), playIcon);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isPlaying(); }, 2000));  // stops by itself at the last frame
     EXPECT_EQ(view.currentIndex(), 2);
+    EXPECT_FALSE(playButton->icon().isNull());
 }
 
 TEST_F(ViewTest, OverlayItemsAndExportWithOverlay) {
