@@ -21,7 +21,7 @@
 #include "anim/anim_crop.h"
 #include "anim/anim_frames.h"
 #include "anim/video_player.h"
-#include "app/module.h"
+#include "core/module.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
@@ -455,7 +455,7 @@ QWidget* AnimTab::videoWidget() {
     if (video_) return video_;
     // The video above the play button, in the frame the form keeps for it.
     auto* frame = ctx_.widget<QFrame>("anim_video_frame");
-    video_ = app::module_entry<VideoSurfaceEntry>(kPlayerModuleFile, kVideoSurfaceEntryName)(frame);
+    video_ = module_entry<VideoSurfaceEntry>(kPlayerModuleFile, kVideoSurfaceEntryName)(frame);
     video_->setObjectName(QStringLiteral("anim_video_player"));
     video_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (auto* box = qobject_cast<QBoxLayout*>(frame->layout()))
@@ -474,7 +474,7 @@ void AnimTab::anim_play() {
         QMetaObject::invokeMethod(mediaPlayer_, "stop");
         mediaPlayer_->deleteLater();
     }
-    mediaPlayer_ = app::module_entry<PlayVideoEntry>(kPlayerModuleFile, kPlayVideoEntryName)(surface, qs(anim_file_name_),
+    mediaPlayer_ = module_entry<PlayVideoEntry>(kPlayerModuleFile, kPlayVideoEntryName)(surface, qs(anim_file_name_),
                                                                                             ctx_.window());
 }
 

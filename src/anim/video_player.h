@@ -10,7 +10,7 @@ class QWidget;
 
 namespace pel::anim {
 
-// File name of the module (found as app/paths.h's module_path says).
+// File name of the module (found as core/module.h's module_path says).
 inline constexpr const char* kPlayerModuleFile = "pelorin-player.so";
 
 // Entry points of the module, looked up by these names.

@@ -21,7 +21,7 @@
 #include <algorithm>
 
 #include "app/console.h"
-#include "app/module.h"
+#include "core/module.h"
 #include "app/net_module.h"
 #include "app/paths.h"
 #include "app/pointer_readout.h"
@@ -242,10 +242,10 @@ void main_wnd_UI::configureViews() {
     if (auto* plot = findChild<PlotWidget*>("spectre_view")) {
         plot->setBackground(Qt::white);
         const QPen axisPen(Qt::black, 2);
-        PlotWidget::styleAxis(plot->leftAxis(), axisPen, Qt::black);
-        PlotWidget::styleAxis(plot->bottomAxis(), axisPen, Qt::black);
-        PlotWidget::styleAxis(plot->rightAxis(), axisPen, Qt::white);
-        PlotWidget::styleAxis(plot->topAxis(), axisPen, Qt::white);
+        plot->styleAxis(PlotAxis::Left, axisPen, Qt::black);
+        plot->styleAxis(PlotAxis::Bottom, axisPen, Qt::black);
+        plot->styleAxis(PlotAxis::Right, axisPen, Qt::white);
+        plot->styleAxis(PlotAxis::Top, axisPen, Qt::white);
         plot->replot();
     }
 }
@@ -366,8 +366,8 @@ void main_wnd_UI::check_version() {
     // The network module is loaded only when a version page is configured.
     PageReply reply;
     try {
-        if (!module_entry<VersionUrlAllowedEntry>(kNetModuleFile, kVersionUrlAllowedEntryName)(url)) return;
-        module_entry<FetchPageEntry>(kNetModuleFile, kFetchPageEntryName)(url, versionTimeoutMs_, kMaxVersionPageBytes,
+        if (!pel::module_entry<VersionUrlAllowedEntry>(kNetModuleFile, kVersionUrlAllowedEntryName)(url)) return;
+        pel::module_entry<FetchPageEntry>(kNetModuleFile, kFetchPageEntryName)(url, versionTimeoutMs_, kMaxVersionPageBytes,
                                                                          &reply);
     } catch (const std::exception& e) {
         pel::print(e.what());  // no module: no notice, the window starts all the same

@@ -1,7 +1,7 @@
 #pragma once
 // The window's network module: the update notice's page fetch and the grid tab's GONG look-up
 // need Qt Network (and through it Kerberos, brotli, libproxy, ...). They live in a module beside
-// the program, loaded the first time the network is used (app/module.h), so that the window
+// the program, loaded the first time the network is used (core/module.h), so that the window
 // starts without those libraries and a window that never goes on line never loads them.
 
 #include <QtGlobal>

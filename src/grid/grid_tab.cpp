@@ -12,7 +12,7 @@
 #include <opencv2/core.hpp>
 
 #include "app/dialogs.h"
-#include "app/module.h"
+#include "core/module.h"
 #include "app/net_module.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
@@ -232,7 +232,7 @@ void GridTab::grid_gong() {
         return;
     }
     // The network module is loaded at the first look-up.
-    const auto lookup = app::module_entry<app::GongLookupEntry>(app::kNetModuleFile, app::kGongLookupEntryName);
+    const auto lookup = module_entry<app::GongLookupEntry>(app::kNetModuleFile, app::kGongLookupEntryName);
     // The page comes while the window goes on; the button waits for it.
     gong_btn_->setEnabled(false);
     gongReply_ = lookup(this, listing, [this, self = QPointer<GridTab>(this)](const GongOutcome& outcome) {

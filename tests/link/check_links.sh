@@ -2,7 +2,8 @@
 # Fails when a program or test of the build loads OpenCV's codec or video module, or GDAL
 # (which the codec module drags in with a hundred more libraries), when pelorin-cli's command
 # program loads 50 libraries or more, when its launcher loads more than the C and C++ runtime, or
-# when the window loads Qt Multimedia or Qt Network at start (its modules load them on first use).
+# when the window loads Qt Multimedia, Qt Network or QCustomPlot at start (its modules load them on
+# first use).
 #   check_links.sh BUILD_DIR PELORIN_CLI_RUN PELORIN_CLI PELORIN
 build=$1
 cli=$2
@@ -32,7 +33,7 @@ if [ "$launched" -gt 8 ]; then
   ldd "$launcher"
   status=1
 fi
-late=$(ldd "$window" | grep -E 'libQt6(Multimedia|MultimediaWidgets|Network)\.' | awk '{print $1}' | tr '\n' ' ')
+late=$(ldd "$window" | grep -E 'libQt6(Multimedia|MultimediaWidgets|Network|PrintSupport)\.|libQCustomPlot' | awk '{print $1}' | tr '\n' ' ')
 echo "the window loads $(ldd "$window" | wc -l) libraries at start"
 if [ -n "$late" ]; then
   echo "$window loads $late at start (its modules should, on first use)"

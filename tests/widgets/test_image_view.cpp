@@ -247,13 +247,25 @@ TEST_F(ViewTest, ClickWheelZoomAndRoiDragWithTheMouse) {
 }
 
 TEST_F(ViewTest, PlotWidgetShowsFourAxesAndOneCurve) {
+    using pel::PlotAxis;
     pel::PlotWidget plot;
-    EXPECT_TRUE(plot.leftAxis()->visible() && plot.bottomAxis()->visible());
-    EXPECT_TRUE(plot.rightAxis()->visible() && plot.topAxis()->visible());
+    // Styles set before the drawing is made are handed over to it.
+    plot.setBackground(Qt::white);
+    plot.styleAxis(PlotAxis::Left, QPen(Qt::black, 2), Qt::black);
+    EXPECT_FALSE(plot.drawn());
+    for (PlotAxis a : {PlotAxis::Left, PlotAxis::Bottom, PlotAxis::Right, PlotAxis::Top}) EXPECT_TRUE(plot.axisVisible(a));
+    EXPECT_TRUE(plot.drawn());
     plot.setCurve({0, 1, 2}, {5, 7, 6}, QPen(Qt::blue));
-    plot.setCurve({0, 1, 2, 3}, {1, 2, 3, 9}, QPen(Qt::red));
+    plot.setCurve({0, 1, 2, 3}, {1, 2, 3, 9}, QPen(Qt::red), "Trame 3");
     EXPECT_EQ(plot.graphCount(), 1);
-    EXPECT_EQ(plot.curve()->data()->size(), 4);
-    EXPECT_DOUBLE_EQ(plot.leftAxis()->range().upper, 9);
-    EXPECT_DOUBLE_EQ(plot.rightAxis()->range().upper, 9);  // the right axis follows the left
+    const auto curve = plot.curve();
+    ASSERT_TRUE(curve);
+    EXPECT_EQ(curve->y, (std::vector<double>{1, 2, 3, 9}));
+    EXPECT_EQ(curve->name, "Trame 3");
+    EXPECT_EQ(curve->pen.color(), QColor(Qt::red));
+    EXPECT_DOUBLE_EQ(plot.axisRange(PlotAxis::Left).second, 9);
+    EXPECT_DOUBLE_EQ(plot.axisRange(PlotAxis::Right).second, 9);  // the right axis follows the left
+    plot.clearCurve();
+    EXPECT_EQ(plot.graphCount(), 0);
+    EXPECT_FALSE(plot.curve());
 }

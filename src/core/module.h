@@ -1,7 +1,7 @@
 #pragma once
 // Modules beside the program: parts of the window that need large libraries (video playback,
-// the network) are built as modules and loaded the first time they are used, so that the window
-// starts without those libraries.
+// the network, the plot) are built as modules and loaded the first time they are used, so that
+// the window starts without those libraries.
 //
 // A module is searched in this order:
 //   1. <executable dir>/../libexec/pelorin   (an installed program)
@@ -10,7 +10,7 @@
 
 #include <QString>
 
-namespace pel::app {
+namespace pel {
 
 // Absolute path of module `name`: the first candidate holding it, else its place in the last.
 QString module_path(const QString& name);
@@ -24,4 +24,4 @@ Entry module_entry(const QString& name, const char* symbol) {
     return reinterpret_cast<Entry>(module_entry(name, symbol));
 }
 
-}  // namespace pel::app
+}  // namespace pel

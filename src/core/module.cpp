@@ -1,17 +1,19 @@
-#include "app/module.h"
+#include "core/module.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 
 #include <stdexcept>
 
-#include "app/paths.h"
 
-namespace pel::app {
+namespace pel {
 
 QString module_path(const QString& name) {
-    const QString exe = executableDir();
+    // The running program's folder (the working folder before the application exists).
+    const QString exe = QCoreApplication::instance() ? QDir(QCoreApplication::applicationDirPath()).absolutePath()
+                                                     : QDir::currentPath();
     QStringList dirs{QDir::cleanPath(exe + "/../libexec/pelorin"), exe + "/libexec"};
 #ifdef PELORIN_BUILD_LIBEXEC
     dirs << QStringLiteral(PELORIN_BUILD_LIBEXEC);
@@ -31,4 +33,4 @@ void* module_entry(const QString& name, const char* symbol) {
     return entry;
 }
 
-}  // namespace pel::app
+}  // namespace pel
