@@ -28,6 +28,10 @@ for f in bin/pelorin bin/pelorin-cli libexec/pelorin/pelorin-cli-run \
          share/applications/pelorin.desktop share/icons/hicolor/128x128/apps/pelorin.png; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
+# Whatever the command program finds beside itself in the build tree (modules) goes with it.
+for f in "$build"/libexec/*; do
+  [ -e "$prefix/libexec/pelorin/${f##*/}" ] || fail "not installed beside the command program: ${f##*/}"
+done
 for f in bin/pelorin bin/pelorin-cli libexec/pelorin/pelorin-cli-run; do
   [ -x "$prefix/$f" ] || fail "not executable: $f"
 done
