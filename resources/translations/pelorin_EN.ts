@@ -489,6 +489,58 @@
         <translation>GONG image of the day</translation>
     </message>
     <message>
+        <source>Mots clefs manquants dans entête fits</source>
+        <translation>Keywords missing in the FITS header</translation>
+    </message>
+    <message>
+        <source>Fichier non lu :</source>
+        <translation>File not read:</translation>
+    </message>
+    <message>
+        <source>GONG : le navigateur n&apos;a pas pu ouvrir</source>
+        <translation>GONG: the browser could not open</translation>
+    </message>
+    <message>
+        <source>GONG : pas de réponse du serveur en %1 s :</source>
+        <translation>GONG: no answer from the server in %1 s:</translation>
+    </message>
+    <message>
+        <source>GONG : réponse HTTP %1 pour</source>
+        <translation>GONG: HTTP answer %1 for</translation>
+    </message>
+    <message>
+        <source>GONG : échec de la requête</source>
+        <translation>GONG: request failed for</translation>
+    </message>
+    <message>
+        <source>GONG : page trop grande pour une liste :</source>
+        <translation>GONG: page too large for a listing:</translation>
+    </message>
+    <message>
+        <source>GONG : hôte non valable : </source>
+        <translation>GONG: host not valid: </translation>
+    </message>
+    <message>
+        <source>GONG : date non valable : </source>
+        <translation>GONG: date not valid: </translation>
+    </message>
+    <message>
+        <source>GONG : liste trop courte (%1 ligne)</source>
+        <translation>GONG: listing too short (%1 line)</translation>
+    </message>
+    <message>
+        <source>GONG : liste trop courte (%1 lignes)</source>
+        <translation>GONG: listing too short (%1 lines)</translation>
+    </message>
+    <message>
+        <source>GONG : pas de lien dans la liste du jour</source>
+        <translation>GONG: no link in the day&apos;s listing</translation>
+    </message>
+    <message>
+        <source>GONG : nom de fichier refusé : </source>
+        <translation>GONG: file name refused: </translation>
+    </message>
+    <message>
         <source>Langue au prochain démarrage</source>
         <translation>Language at next start</translation>
     </message>

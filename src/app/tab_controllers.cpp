@@ -8,6 +8,7 @@
 //
 // (see app/tab_context.h for what a controller receives).
 #include "app/main_wnd_ui.h"
+#include "grid/grid_tab.h"
 #include "magnet/magnet_tab.h"
 #include "select/select_tab.h"
 #include "stack/stack_tab.h"
@@ -31,6 +32,7 @@ void main_wnd_UI::createTabControllers() {
     // processing
     addTab<pel::proc::ProcTab>();
     // grid
+    addTab<pel::grid::GridTab>();
 }
 
 }  // namespace pel::app
