@@ -44,6 +44,17 @@ out=$("$prefix/bin/pelorin-cli" --version 2>&1)
 out=$("$prefix/bin/pelorin-cli" sharpen --level 1 "$data/u16.fits" "$tmp/sharp.fits" 2>&1) ||
   fail "installed sharpen exited $?: $out"
 [ -s "$tmp/sharp.fits" ] || fail "installed sharpen wrote no file: $out"
+# The grid command loads its module from beside the installed command program. Its input: a
+# blank 64 x 64 disk with ORVA's keywords (ten header cards, padded to FITS blocks).
+for card in "SIMPLE  =                    T" "BITPIX  =                   16" "NAXIS   =                    2" \
+            "NAXIS1  =                   64" "NAXIS2  =                   64" "CENTER_X=                   32" \
+            "CENTER_Y=                   32" "SOLAR_R =                   25" "DATE-OBS= '2024-05-01T10:00:00'" "END"; do
+  printf '%-80s' "$card"
+done >"$tmp/disk.fits"
+head -c 2080 /dev/zero | tr '\0' ' ' >>"$tmp/disk.fits"
+head -c 8640 /dev/zero >>"$tmp/disk.fits"
+out=$("$prefix/bin/pelorin-cli" grid "$tmp/disk.fits" "$tmp/grid.png" 2>&1) || fail "installed grid exited $?: $out"
+[ -s "$tmp/grid.png" ] || fail "installed grid wrote no picture: $out"
 
 # The window, from the prefix, in English (the installed catalogue), with an empty user folder.
 mkdir -p "$tmp/home" "$tmp/config/Brannick"
