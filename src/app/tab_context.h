@@ -72,8 +72,10 @@ public:
     }
     ImageView* view(const char* objectName) const;
 
-    // Absolute path of a resource file (atlas images, ...).
+    // Absolute path of a resource file (atlas images, ...): in `dir` when one was set (tests),
+    // else in the program's resource directory.
     QString resourcePath(const QString& name) const;
+    void setResourceDir(QString dir) { resourceDir_ = std::move(dir); }
 
     // A setting of the ini file (its text value), `fallback` when the key is missing. The
     // window hands its ini store over once built; it is read at each call, so a value loaded
@@ -86,6 +88,7 @@ private:
     SharedState& state_;
     Dialogs& dialogs_;
     Guard& guard_;
+    QString resourceDir_;
     const IniFile* ini_ = nullptr;
 };
 

@@ -32,7 +32,7 @@ expect 0 "help word" help
 expect 2 "no command"
 expect 2 "unknown command" nosuch
 contains "unknown command 'nosuch'"
-for c in stack quality distortion sharpen colorise helium flatten crop samples ser magnet angles grid gong; do
+for c in stack quality distortion sharpen colorise helium flatten crop samples ser animate magnet angles grid gong mosaic locate; do
   expect 0 "$c --help" "$c" --help
   contains "Usage: pelorin-cli [options] $c"
 done
@@ -51,7 +51,34 @@ contains "grey16.png"
 expect 0 "options after files" quality "$pictures/grey16.png" --sort
 expect 0 "unreadable file gets -1" quality "$pictures/nosuch.png"
 contains "-1"
+expect 2 "animate: bad region" animate --roi 1,2,3 "$pictures/grey16.png"
+contains "--roi must be X,Y,W,H"
+expect 2 "animate: no rate" animate --fps 0 "$pictures/grey16.png"
+expect 1 "animate: one date only" animate "$pictures/grey16.png"
+contains "Durée nulle"
+work=$(mktemp -d)
+expect 0 "animate" animate --frames 2 --fps 2 --name film --workdir "$work" "$pictures/grey16.png" "$pictures/grey16.png"
+contains "Animation :  $work/film.mp4"
+for f in fr0.png fr1.png film.mp4 film.gif; do
+  [ -s "$work/$f" ] || { echo "FAIL animate: no $f"; failed=1; }
+done
+rm -rf "$work"
 expect 1 "failed work" sharpen --level 1 "$pictures/nosuch.png" /nonexistent/out.png
+expect 2 "mosaic sharpening" mosaic --sharp 2 "$pictures/grey16.png" "$pictures/grey8.png"
+contains "--sharp must be none, 1 or 3"
+expect 1 "mosaic of pictures without logs" mosaic "$pictures/grey16.png" "$pictures/grey8.png"
+contains "Erreur lecture géométrie"
+expect 0 "locate" locate --pixel-size 4.8 "$pictures/grey8.png"
+echo "$out" | grep -Eq '^[0-9]+ [0-9]+ [0-9]+\.[0-9][0-9]$' || { echo "FAIL locate line: $out"; failed=1; }
+expect 0 "locate, comma and flip" locate --flip --pixel-size 2,4 "$pictures/rgb16.png"
+expect 2 "locate without pixel size" locate "$pictures/grey8.png"
+expect 2 "locate, pixel size not a number" locate --pixel-size 4.8mm "$pictures/grey8.png"
+contains "--pixel-size must be a positive number"
+expect 2 "locate without picture" locate --pixel-size 4.8
+expect 1 "locate, profile taller than the atlas" locate --pixel-size 100000 "$pictures/grey8.png"
+contains "20500"
+expect 1 "locate, no such picture" locate --pixel-size 4.8 "$pictures/nosuch.png"
+contains "nosuch.png"
 # The solar grid: angles of dates, the gridded picture, the GONG addresses without a browser.
 expect 0 "angles" angles 2024-01-01 "2024-03-31 00:00:00"
 contains "2024-01-01 2.31 -2.94 227.46"
