@@ -22,6 +22,7 @@
 #include "app/pointer_readout.h"
 #include "app/version_check.h"
 #include "core/print.h"
+#include "pelorin_version.h"
 #include "widgets/form_loader.h"
 #include "widgets/image_view.h"
 #include "widgets/plot_widget.h"
@@ -49,7 +50,7 @@ void installCatalogue(const QString& lang) {
 }
 
 main_wnd_UI::main_wnd_UI(Options options)
-    : iniPath_(iniFilePath(options.dataDir)), versionUrl_(std::move(options.versionUrl)),
+    : version_(QStringLiteral(PELORIN_VERSION)), iniPath_(iniFilePath(options.dataDir)), versionUrl_(std::move(options.versionUrl)),
       versionTimeoutMs_(options.versionTimeoutMs),
       dialogs_(options.dialogs ? std::move(options.dialogs) : std::make_unique<QtDialogs>()), guard_(this) {
     // The form first: everything else finds its widgets in it.

@@ -46,6 +46,7 @@ std::string usage_text() {
         "Runs Pelorin's operations without the window; prints the lines the console shows.\n"
         "Exit status: 0 success, 1 the work failed, 2 usage error."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("one of the commands below"),
                                  QStringLiteral("<command> [options] FILE..."));
     std::string text = parser.helpText().toStdString() + "\nCommands:\n";
