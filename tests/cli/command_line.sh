@@ -49,7 +49,8 @@ expect 2 "png flag for info" ser info --png x.ser
 expect 0 "quality" quality --sort "$pictures/grey16.png" "$pictures/rgb8.png"
 contains "grey16.png"
 expect 0 "options after files" quality "$pictures/grey16.png" --sort
-expect 0 "unreadable file gets -1" quality "$pictures/nosuch.png"
+expect 1 "nothing measured" quality "$pictures/nosuch.png"
 contains "-1"
+contains "no such file"
 expect 1 "failed work" sharpen --level 1 "$pictures/nosuch.png" /nonexistent/out.png
 exit $failed
