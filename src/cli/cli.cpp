@@ -78,8 +78,21 @@ Args::Args(const Command& command, const std::vector<std::string>& argv) {
     auto isNumber = [](const std::string& a) {
         return a.size() > 1 && a[0] == '-' && (std::isdigit(static_cast<unsigned char>(a[1])) || a[1] == '.');
     };
-    for (const auto& a : argv) list << (isNumber(a) ? kNumberMark + q(a) : q(a));
     auto unmark = [](QString v) { return (v.startsWith(kNumberMark) ? v.mid(1) : v).toStdString(); };
+    // The arguments after an option that takes many become its values, one "--name=value" each.
+    const Option* many = nullptr;
+    for (const auto& a : argv) {
+        if (a.starts_with("-") && a.size() > 1 && !isNumber(a)) {
+            many = nullptr;
+            for (const auto& o : command.options)
+                if (o.many && a == "--" + o.name) many = &o;
+            if (many) continue;
+        } else if (many) {
+            list << q("--" + many->name + "=" + a);
+            continue;
+        }
+        list << (isNumber(a) ? kNumberMark + q(a) : q(a));
+    }
     const bool parsed = p.parser.parse(list);
     help_ = p.parser.isSet(p.help) || p.parser.isSet(QStringLiteral("help-all"));
     if (help_) return;
@@ -90,6 +103,8 @@ Args::Args(const Command& command, const std::vector<std::string>& argv) {
         if (!p.parser.isSet(q(o.name))) continue;
         if (o.value.empty()) flags_.push_back(o.name);
         else values_[o.name] = unmark(p.parser.value(q(o.name)));
+        if (o.many)
+            for (const QString& v : p.parser.values(q(o.name))) lists_[o.name].push_back(unmark(v));
     }
     const QStringList rest = p.parser.positionalArguments();
     for (qsizetype i = 1; i < rest.size(); ++i) positional_.push_back(unmark(rest[i]));
@@ -107,6 +122,11 @@ std::optional<std::string> Args::value(const std::string& name) const {
 
 std::string Args::value(const std::string& name, const std::string& fallback) const {
     return value(name).value_or(fallback);
+}
+
+std::vector<std::string> Args::values(const std::string& name) const {
+    auto it = lists_.find(name);
+    return it == lists_.end() ? std::vector<std::string>() : it->second;
 }
 
 long Args::toInteger(const std::string& text, const std::string& what) {

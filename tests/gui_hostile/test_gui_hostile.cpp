@@ -6,6 +6,10 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
+
+#include "core/image_io.h"
+#include "widgets/image_view.h"
 
 #include "gui/gui_fixture.h"
 #include "hostile/hostile_files.h"
@@ -71,6 +75,33 @@ TEST_F(HostileWindow, OpenActionsRefuseCleanly) {
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(temp_files_left(files), "");
         EXPECT_EQ(file_checksums(files), before);
+    }
+}
+
+// The window's limit is the ini file's max_megapixels; a value that is not a number above 0 is
+// said and the default kept.
+TEST_F(HostileWindow, PixelLimitFromTheIniFile) {
+    const struct {
+        const char* value;
+        const char* said;
+        bool opened;
+    } cases[] = {
+        {"0.002", "64 x 64 pixels (0.0041 megapixels) exceed the limit of 0.002 megapixels", false},
+        {"-3", "pelorin_ini.yaml: max_megapixels -3 is not a number above 0; the limit stays 300 megapixels", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::ofstream(iniPath()) << "working_dir: " << dir.path().string() << "\nlang: Fr\nmax_megapixels: " << c.value << "\n";
+        open();
+        showTab("Traitements");
+        const cv::Mat disk(64, 64, CV_16U, cv::Scalar(30000));
+        pel::write_image(dir.file("small.png"), disk);
+        dialogs->answerFiles({QString::fromStdString(dir.file("small.png"))});
+        w<QPushButton>("proc_open_btn")->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return console().contains(c.said); }, 30000)) << console().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w<QPushButton>("proc_open_btn")->isEnabled(); }, 30000));
+        EXPECT_EQ(w<pel::ImageView>("proc_view")->hasImage(), c.opened);
+        quit();
     }
 }
 
