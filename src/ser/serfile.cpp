@@ -217,10 +217,13 @@ Serfile::Serfile(std::string name, bool NEW, std::optional<SerHeader> header) : 
     }
     const HeaderRead r = _readExistingHeader();
     if (!r.ok) throw InputError("SERFile Error", "SER file doesn't look like a good SER File...");
-    // Frames larger than the pixel limit are refused from the header, before any is mapped.
+    // Frames larger than the pixel limit are refused from the header, before any is mapped. A
+    // header announcing frames the file cannot hold is damaged, and reported as such when a frame
+    // is asked for.
     const std::uint64_t width = header_number(r.header, "ImageWidth").value_or(0);
     const std::uint64_t height = header_number(r.header, "ImageHeight").value_or(0);
-    if (exceeds_pixel_limit(width, height)) {
+    const SerGeometry g = ser_geometry(r.header);
+    if (exceeds_pixel_limit(width, height) && !g.overflow && _fileSize - kSerHeaderSize >= g.frameBytes) {
         try {
             check_pixel_limit(_nameOfSerfile, width, height);
         } catch (const IoError& e) {

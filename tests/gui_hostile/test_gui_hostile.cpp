@@ -38,7 +38,7 @@ const Row kRows[] = {
     {"Traitements", {"proc_open_btn"}, {"nan.fits"}, "nan.fits: 3 NaN or infinite samples replaced by 0"},
     {"Traitements", {"proc_open_btn", "proc_saveas_btn"}, {"good.png", "locked.png"}, "the file is write-protected"},
     {"Traitements", {"proc_open_btn", "proc_saveas_btn"}, {"good.png", "odir.png"}, "a folder of that name is there"},
-    {"SER", {"ser_open_btn"}, {"big_frames.ser"}, kLimit},
+    {"SER", {"ser_open_btn"}, {"big_frames.ser"}, "big_frames.ser lies beyond the end of the file"},
     {"SER", {"ser_open_btn"}, {"short.ser"}, "SER file"},
     {"Stack", {"stack_img_list_open"}, {"big30k.png"}, kLimit},
     {"Stack", {"stack_img_list_open"}, {"cut_jpeg_named.png"}, "Premature end of JPEG file"},

@@ -157,6 +157,10 @@ void write_hostile_files(const std::string& dir) {
     put(at("cut.ser"), serFile(cutSer, 2));
     put(at("short.ser"), "LUCAM-RECORDER");
 
+    // Magnetogram series: scans without ORVA's keywords, and cut short.
+    for (const char* n : {"R_b-1.fits", "R_r-1.fits"}) put(at(n), fits);
+    for (const char* n : {"C_b-1.fits", "C_r-1.fits"}) put(at(n), slurp(at("cut.fits")));
+
     // Folders named like files, outputs that may not be replaced.
     fs::create_directory(at("idir.png"));
     fs::create_directory(at("odir.png"));

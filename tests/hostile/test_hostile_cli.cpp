@@ -100,8 +100,9 @@ const Row kRows[] = {
      "FITS file big_axes.fits is truncated"},
     {"fits over a lower limit", {"helium", "--max-megapixels", "0.004", "good.fits", "o6.png"}, 1,
      "good.fits: 64 x 64 pixels (0.0041 megapixels) exceed the limit of 0.004 megapixels"},
-    {"ser frames over the limit", {"ser", "info", "big_frames.ser"}, 1, kLimit},
-    {"ser frames over the limit, extract", {"ser", "extract", "--png", "big_frames.ser"}, 1, kLimit},
+    {"ser frames over a lower limit", {"ser", "info", "--max-megapixels", "0.00001", "cut.ser"}, 1,
+     "cut.ser: 8 x 6 pixels (4.8e-05 megapixels) exceed the limit of 1e-05 megapixels"},
+    {"ser header bigger than its file", {"ser", "extract", "--png", "big_frames.ser"}, 1, "big_frames.ser"},
     // NaN and infinite samples: set to 0 and counted.
     {"nan fits sharpened", {"sharpen", "--level", "1", "nan.fits", "nan_sharp.fits"}, 0,
      "nan.fits: 3 NaN or infinite samples replaced by 0", {"nan_sharp.fits"}},
@@ -142,6 +143,12 @@ const Row kRows[] = {
      "good.fits: a FITS file, where a PNG or JPEG image is needed"},
     {"fits to distortion", {"distortion", "good.fits", "good.png"}, 1,
      "good.fits: a FITS file, where a PNG or JPEG image is needed"},
+    {"magnetogram of scans without ORVA's keywords", {"magnet", "--right", "R_b-1.fits", "R_r-1.fits", "--left",
+     "R_b-1.fits", "R_r-1.fits"}, 1, "Erreur mot-clé FITS absent ou invalide : ORVA_XC R_b-1.fits"},
+    {"magnetogram of cut scans", {"magnet", "--right", "C_b-1.fits", "C_r-1.fits", "--left", "C_b-1.fits",
+     "C_r-1.fits"}, 1, "FITS file C_b-1.fits is truncated"},
+    {"magnetogram of an odd series", {"magnet", "--right", "R_b-1.fits", "--left", "R_b-1.fits", "R_r-1.fits"}, 1,
+     "Polarisation droite : Erreur nombre de fichiers"},
     // The file-size limit ends the run while its output is written: the old file stays whole.
     {"file-size limit", {"sharpen", "--level", "1", "noise.png", "fsz_out.png"}, -SIGXFSZ, "", {}, 4096},
 };
