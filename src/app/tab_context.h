@@ -39,6 +39,8 @@ class ImageView;
 
 namespace pel::app {
 
+class IniFile;
+
 struct SharedState {
     std::string working_dir;             // every dialog starts here; opening a file moves it there
     FileList file_list;                  // the current inputs of stacking, mosaic, animation, with
@@ -73,11 +75,18 @@ public:
     // Absolute path of a resource file (atlas images, ...).
     QString resourcePath(const QString& name) const;
 
+    // A setting of the ini file (its text value), `fallback` when the key is missing. The
+    // window hands its ini store over once built; it is read at each call, so a value loaded
+    // after the tabs were made is seen.
+    std::string iniValue(const std::string& key, const std::string& fallback = std::string()) const;
+    void setIni(const IniFile* ini) { ini_ = ini; }
+
 private:
     QMainWindow* window_;
     SharedState& state_;
     Dialogs& dialogs_;
     Guard& guard_;
+    const IniFile* ini_ = nullptr;
 };
 
 // Base of the tab controllers: a QObject child of the window, so that connections made with

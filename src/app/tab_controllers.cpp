@@ -7,7 +7,9 @@
 //     addTab<pel::stack::StackTab>();
 //
 // (see app/tab_context.h for what a controller receives).
+#include "anim/anim_tab.h"
 #include "app/main_wnd_ui.h"
+#include "grid/grid_tab.h"
 #include "magnet/magnet_tab.h"
 #include "select/select_tab.h"
 #include "stack/stack_tab.h"
@@ -23,6 +25,7 @@ void main_wnd_UI::createTabControllers() {
     addTab<pel::select::SelectTab>();
     // mosaic
     // animation
+    addTab<pel::anim::AnimTab>();
     // spectral map
     // magnetogram
     addTab<pel::magnet::MagnetTab>();
@@ -31,6 +34,7 @@ void main_wnd_UI::createTabControllers() {
     // processing
     addTab<pel::proc::ProcTab>();
     // grid
+    addTab<pel::grid::GridTab>();
 }
 
 }  // namespace pel::app
