@@ -138,6 +138,19 @@ cv::Mat apply_signed_shift(const cv::Mat& image) {
 
 FitsImage read_fits_stored(const std::string& file_name, int depth) {
     check_input_file(file_name);
+    {
+        // A picture given where a FITS file is read: say which it is.
+        unsigned char magic[4] = {0};
+        if (std::FILE* f = std::fopen(file_name.c_str(), "rb")) {
+            const std::size_t got = std::fread(magic, 1, sizeof magic, f);
+            std::fclose(f);
+            const bool png = got == 4 && magic[0] == 0x89 && magic[1] == 'P' && magic[2] == 'N' && magic[3] == 'G';
+            const bool jpeg = got >= 3 && magic[0] == 0xff && magic[1] == 0xd8 && magic[2] == 0xff;
+            if (png || jpeg)
+                throw IoError("cannot read " + file_name + ": a " + (png ? "PNG" : "JPEG") +
+                              " image, where a FITS file is needed");
+        }
+    }
     std::error_code ec;
     const auto fileSize = std::filesystem::file_size(file_name, ec);
 

@@ -149,6 +149,10 @@ const Row kRows[] = {
      "C_r-1.fits"}, 1, "FITS file C_b-1.fits is truncated"},
     {"magnetogram of an odd series", {"magnet", "--right", "R_b-1.fits", "--left", "R_b-1.fits", "R_r-1.fits"}, 1,
      "Polarisation droite : Erreur nombre de fichiers"},
+    {"picture to grid", {"grid", "good.png", "o19.png"}, 1, "good.png: a PNG image, where a FITS file is needed"},
+    {"cut fits to grid", {"grid", "big_axes.fits", "o20.png"}, 1, "FITS file big_axes.fits is truncated"},
+    {"animation of a cut png", {"animate", "cut.png", "good.png"}, 1, "cut.png: the file ends early"},
+    {"animation over the limit", {"animate", "good.png", "big30k.png"}, 1, kLimit},
     // The file-size limit ends the run while its output is written: the old file stays whole.
     {"file-size limit", {"sharpen", "--level", "1", "noise.png", "fsz_out.png"}, -SIGXFSZ, "", {}, 4096},
 };
