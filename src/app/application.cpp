@@ -14,6 +14,7 @@
 #include "app/guard.h"
 #include "app/main_wnd_ui.h"
 #include "core/print.h"
+#include "core/temp_files.h"
 
 namespace pel::app {
 
@@ -77,6 +78,8 @@ int runPelorin(int argc, char** argv) {
     }
     // Numbers are read and written with a dot whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
+    // A SIGINT, SIGTERM or file-size limit ending the program removes the file being written.
+    install_temp_file_cleanup();
     QApplication::setStyle(QStringLiteral("fusion"));
     installCatalogue(lang);
     std::unique_ptr<main_wnd_UI> window;
