@@ -31,7 +31,13 @@ bool IniFile::load(const std::string& path) {
     } catch (const std::exception&) {
         return false;
     }
-    map_ = node.IsMap() ? node : YAML::Node(YAML::NodeType::Map);
+    // A setting is named by a text. An entry keyed by a list or a mapping is no setting of any
+    // version, and the YAML writer puts an empty one ("{}: x") on an indented line that makes the
+    // keys after it unreadable: such entries are dropped.
+    map_ = YAML::Node(YAML::NodeType::Map);
+    if (node.IsMap())
+        for (const auto& entry : node)
+            if (!entry.first.IsSequence() && !entry.first.IsMap()) map_[entry.first] = entry.second;
     return true;
 }
 

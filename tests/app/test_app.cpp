@@ -68,6 +68,32 @@ TEST(IniText, OrderKeptNewKeysLastAsciiOnly) {
     EXPECT_EQ(IniFile().text(), "working_dir: \"\"\nlang: Fr\n");
 }
 
+TEST(IniText, KeysThatAreNoTextAreDroppedSoTheSavedFileReadsBack) {
+    // An empty list or mapping as a key used to be written on an indented line, and the keys after
+    // it were lost at the next start.
+    struct Case { const char* file; const char* lang; };
+    const Case cases[] = {
+        {"{}: x\nlang: En\n", "En"},
+        {"[]: 1\n", ""},
+        {"[a, b]: x\nlang: En\n", "En"},
+        {"? {a: b}\n: x\nlang: En\n", "En"},
+        {"~: x\nlang: En\n", "En"},  // a null key is a plain value: kept
+    };
+    pel::testing::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.write("pelorin_ini.yaml", c.file);
+        IniFile ini;
+        ASSERT_TRUE(ini.load(path)) << c.file;
+        ini.set("working_dir", "/sun");
+        ini.save(path);
+        IniFile back;
+        ASSERT_TRUE(back.load(path)) << c.file;
+        EXPECT_EQ(back.value("working_dir"), "/sun") << c.file;
+        EXPECT_EQ(back.value("lang"), c.lang) << c.file;
+        EXPECT_EQ(back.text(), ini.text()) << c.file;
+    }
+}
+
 TEST(SaveNames, DialogExtensionAddedOnlyWhenTheNameHasNone) {
     const QString images = "Fichiers png (*.png);;Tous les fichiers (*)";
     EXPECT_EQ(dialogExtension(images), "png");
