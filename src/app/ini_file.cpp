@@ -1,5 +1,6 @@
 #include "app/ini_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +12,40 @@ namespace pel::app {
 namespace {
 // The ini file holds a few short values; anything this large is not one of ours.
 constexpr std::uintmax_t kMaxIniBytes = 1 << 20;
+// Writes a node as yaml-cpp would, except that a text holding a control character is always
+// double-quoted (its escapes then say "\r", "\t"): yaml-cpp writes "x\r" bare, and the carriage
+// return then reads back as the end of the line.
+void emit(YAML::Emitter& out, const YAML::Node& node) {
+    switch (node.Type()) {
+        case YAML::NodeType::Map:
+            if (node.Style() == YAML::EmitterStyle::Flow) out << YAML::Flow;
+            out << YAML::BeginMap;
+            for (const auto& entry : node) {
+                out << YAML::Key;
+                emit(out, entry.first);
+                out << YAML::Value;
+                emit(out, entry.second);
+            }
+            out << YAML::EndMap;
+            break;
+        case YAML::NodeType::Sequence:
+            if (node.Style() == YAML::EmitterStyle::Flow) out << YAML::Flow;
+            out << YAML::BeginSeq;
+            for (const auto& item : node) emit(out, item);
+            out << YAML::EndSeq;
+            break;
+        case YAML::NodeType::Scalar: {
+            const std::string& text = node.Scalar();
+            if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+                out << YAML::DoubleQuoted;
+            out << text;
+            break;
+        }
+        default:
+            out << node;  // null
+    }
+}
+
 }  // namespace
 
 IniFile::IniFile() : map_(YAML::NodeType::Map) {
@@ -54,7 +89,7 @@ void IniFile::set(const std::string& key, const std::string& value) { map_[key] 
 std::string IniFile::text() const {
     YAML::Emitter out;
     out.SetOutputCharset(YAML::EscapeNonAscii);
-    out << map_;
+    emit(out, map_);
     std::string s = out.c_str();
     if (s == "{}") s.clear();
     if (!s.empty() && s.back() != '\n') s += '\n';

@@ -78,6 +78,8 @@ TEST(IniText, KeysThatAreNoTextAreDroppedSoTheSavedFileReadsBack) {
         {"[a, b]: x\nlang: En\n", "En"},
         {"? {a: b}\n: x\nlang: En\n", "En"},
         {"~: x\nlang: En\n", "En"},  // a null key is a plain value: kept
+        {"{a: \"J\\r\", lang: \"En\\r\"}", "En\r"},  // a carriage return in a text
+        {"lang: \"\\tEn\\x01\"\nlist: [\"a\\rb\", c]\n", "\tEn\x01"},
     };
     pel::testing::TempDir dir;
     for (const Case& c : cases) {
