@@ -753,6 +753,10 @@
         <translation>Stacking stopped</translation>
     </message>
     <message>
+        <source>Magnétogramme arrêté</source>
+        <translation>Magnetogram stopped</translation>
+    </message>
+    <message>
         <source>Écriture du fichier SER arrêtée</source>
         <translation>Writing of the SER file stopped</translation>
     </message>

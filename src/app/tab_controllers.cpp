@@ -8,6 +8,7 @@
 //
 // (see app/tab_context.h for what a controller receives).
 #include "app/main_wnd_ui.h"
+#include "magnet/magnet_tab.h"
 #include "select/select_tab.h"
 #include "stack/stack_tab.h"
 #include "proc/proc_tab.h"
@@ -24,6 +25,7 @@ void main_wnd_UI::createTabControllers() {
     // animation
     // spectral map
     // magnetogram
+    addTab<pel::magnet::MagnetTab>();
     // SER
     addTab<pel::ser::SerTab>();
     // processing

@@ -60,7 +60,20 @@ std::string usage_text() {
 Args::Args(const Command& command, const std::vector<std::string>& argv) {
     CommandParser p(command);
     QStringList list{QStringLiteral("pelorin-cli"), q(command.name)};
-    for (const auto& a : argv) list << q(a);
+    // The arguments after an option that takes many become its values, one "--name=value" each.
+    const Option* many = nullptr;
+    for (const auto& a : argv) {
+        if (a.starts_with("-") && a.size() > 1) {
+            many = nullptr;
+            for (const auto& o : command.options)
+                if (o.many && a == "--" + o.name) many = &o;
+            if (many) continue;
+        } else if (many) {
+            list << q("--" + many->name + "=" + a);
+            continue;
+        }
+        list << q(a);
+    }
     const bool parsed = p.parser.parse(list);
     help_ = p.parser.isSet(p.help) || p.parser.isSet(QStringLiteral("help-all"));
     if (help_) return;
@@ -69,6 +82,8 @@ Args::Args(const Command& command, const std::vector<std::string>& argv) {
         if (!p.parser.isSet(q(o.name))) continue;
         if (o.value.empty()) flags_.push_back(o.name);
         else values_[o.name] = p.parser.value(q(o.name)).toStdString();
+        if (o.many)
+            for (const QString& v : p.parser.values(q(o.name))) lists_[o.name].push_back(v.toStdString());
     }
     const QStringList rest = p.parser.positionalArguments();
     for (qsizetype i = 1; i < rest.size(); ++i) positional_.push_back(rest[i].toStdString());
@@ -86,6 +101,11 @@ std::optional<std::string> Args::value(const std::string& name) const {
 
 std::string Args::value(const std::string& name, const std::string& fallback) const {
     return value(name).value_or(fallback);
+}
+
+std::vector<std::string> Args::values(const std::string& name) const {
+    auto it = lists_.find(name);
+    return it == lists_.end() ? std::vector<std::string>() : it->second;
 }
 
 long Args::toInteger(const std::string& text, const std::string& what) {

@@ -26,6 +26,9 @@ struct Option {
     std::string name;
     std::string value;  // empty: a flag
     std::string description;
+    // --name V1 V2 ...: the option takes every following argument up to the next option (the
+    // values of a repeated option add up).
+    bool many = false;
 };
 
 class Args;
@@ -63,6 +66,8 @@ public:
     bool flag(const std::string& name) const;
     std::optional<std::string> value(const std::string& name) const;
     std::string value(const std::string& name, const std::string& fallback) const;
+    // Every value of an option that takes many, in command-line order.
+    std::vector<std::string> values(const std::string& name) const;
     // Integer / number value of an option; UsageError when it does not parse.
     std::optional<long> integer(const std::string& name) const;
     std::optional<double> number(const std::string& name) const;
@@ -76,6 +81,7 @@ public:
 private:
     bool help_ = false;
     std::map<std::string, std::string> values_;
+    std::map<std::string, std::vector<std::string>> lists_;
     std::vector<std::string> flags_;
     std::vector<std::string> positional_;
 };

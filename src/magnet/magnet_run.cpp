@@ -40,14 +40,23 @@ std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::s
 
 MagnetRun run_magnet(const std::vector<std::string>& droite, const std::vector<std::string>& gauche,
                      const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress) {
+    return run_magnet(FileList::in_folder(input_dir, shortNames(droite)), FileList::in_folder(input_dir, shortNames(gauche)),
+                      out_dir, progress);
+}
+
+MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::string& out_dir,
+                     const ReadProgress& progress) {
     MagnetRun run;
-    const PolarCheck names = check_polar_names(shortNames(droite), shortNames(gauche));
+    const PolarCheck names = check_polar_names(droite.names(), gauche.names());
     run.racine_droite = names.racine_droite;
     run.racine_gauche = names.racine_gauche;
     if (!names.ok) return run;
 
-    const std::string work_dir = input_dir.empty() ? std::string() : join_path(input_dir, "");
-    const auto m = magnetogramme(work_dir, names.racine_droite, names.racine_gauche, names.nb_droite,
+    // One folder for both series when they share it; otherwise each root carries its own folder.
+    const bool shared = droite.folder == gauche.folder;
+    const std::string work_dir = shared && !droite.folder.empty() ? join_path(droite.folder, "") : std::string();
+    const auto m = magnetogramme(work_dir, shared ? names.racine_droite : droite.path_of(names.racine_droite),
+                                 shared ? names.racine_gauche : gauche.path_of(names.racine_gauche), names.nb_droite,
                                  names.nb_gauche, progress);
     if (!m) return run;
     run.signal = m->signal;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_list.h"
 #include "magnet/magnet.h"
 
 namespace pel::magnet {
@@ -41,5 +42,10 @@ std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::s
 // écriture fichier : ..." and keeps the files written before it).
 MagnetRun run_magnet(const std::vector<std::string>& droite, const std::vector<std::string>& gauche,
                      const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress = {});
+
+// The same with each polarisation's series read from the folder of its own list (the folder of
+// the files chosen for it), so that right and left scans kept in two folders are both found.
+MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::string& out_dir,
+                     const ReadProgress& progress = {});
 
 }  // namespace pel::magnet

@@ -32,7 +32,7 @@ expect 0 "help word" help
 expect 2 "no command"
 expect 2 "unknown command" nosuch
 contains "unknown command 'nosuch'"
-for c in stack quality distortion sharpen colorise helium flatten crop samples ser; do
+for c in stack quality distortion sharpen colorise helium flatten crop samples ser magnet; do
   expect 0 "$c --help" "$c" --help
   contains "Usage: pelorin-cli [options] $c"
 done
@@ -52,4 +52,19 @@ expect 0 "options after files" quality "$pictures/grey16.png" --sort
 expect 0 "unreadable file gets -1" quality "$pictures/nosuch.png"
 contains "-1"
 expect 1 "failed work" sharpen --level 1 "$pictures/nosuch.png" /nonexistent/out.png
+# magnet: the fixture series (right fx_d_, two images per series; left fx_g_, one), the eight
+# results in --workdir; an incomplete series is a failed run.
+magnet=$(dirname "$(dirname "$pictures")")/magnet
+work=$(mktemp -d)
+expect 0 "magnet" magnet --workdir "$work" --right "$magnet"/fx_d_[br]-*.fits --left "$magnet"/fx_g_b-1.fits "$magnet"/fx_g_r-1.fits
+for f in mag_s.fits mag_cont.fits tmp_b+45.fits tmp_r+45.fits tmp_b-45.fits tmp_r-45.fits mag_s.png mag_cont.png; do
+  [ -s "$work/$f" ] || { echo "FAIL magnet: $f not written"; failed=1; }
+done
+rm -rf "$work"
+work=$(mktemp -d)
+expect 1 "magnet names" magnet --workdir "$work" --right "$magnet"/fx_d_b-1.fits --left "$magnet"/fx_g_b-1.fits "$magnet"/fx_g_r-1.fits
+contains "Polarisation droite : Erreur nombre de fichiers polarisation droite r et b différents"
+[ -e "$work/mag_s.fits" ] && { echo "FAIL magnet names: a result was written"; failed=1; }
+rm -rf "$work"
+expect 2 "magnet without left files" magnet --right "$magnet"/fx_d_b-1.fits
 exit $failed

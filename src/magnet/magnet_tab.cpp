@@ -1,0 +1,174 @@
+#include "magnet/magnet_tab.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <memory>
+
+#include "core/errors.h"
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "core/print.h"
+#include "core/stop.h"
+#include "magnet/magnet_run.h"
+#include "widgets/image_view.h"
+
+namespace pel::magnet {
+
+namespace {
+
+// The open dialog's title and filter are the same in both languages.
+const char* const kOpenTitle = "Selectionner fichier polarisation";
+const char* const kOpenFilter = "Fichiers fits (*.fits)";
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+MagnetTab::MagnetTab(app::TabContext& ctx)
+    : TabController(ctx),
+      droiteList_(ctx.widget<QListWidget>("mag_droite_list")),
+      gaucheList_(ctx.widget<QListWidget>("mag_gauche_list")),
+      resultsList_(ctx.widget<QListWidget>("mag_results_list")),
+      view_(ctx.view("mag_img_view")),
+      progress_(nullptr),
+      job_(new app::TabJob(ctx.guard(), this)) {
+    setObjectName(QStringLiteral("mag_tab"));
+    job_->setObjectName(QStringLiteral("mag_job"));
+    auto* goButton = ctx.widget<QPushButton>("mag_go_btn");
+
+    // The bar and its Stop button sit under the compute button while a run reads its scans.
+    progress_ = new QProgressBar(goButton->parentWidget());
+    progress_->setObjectName(QStringLiteral("mag_progress_bar"));
+    progress_->hide();
+    if (auto* box = qobject_cast<QBoxLayout*>(goButton->parentWidget()->layout()))
+        box->insertWidget(box->indexOf(goButton) + 1, progress_);
+    job_->setProgressBar(progress_);
+    job_->setStopButton(app::addStopButton(progress_, "mag_stop_btn"));
+    job_->setStoppedLine(QCoreApplication::translate("main_wnd_UI", QT_TRANSLATE_NOOP("main_wnd_UI", "Magnétogramme arrêté")));
+    // While a run goes, its lists and the folder it writes to stay as they are; the scans and
+    // the earlier results can still be looked at.
+    job_->setInputs({ctx.widget("mag_droite_open_btn"), ctx.widget("mag_gauche_open_btn"), goButton});
+
+    app::Guard& g = ctx.guard();
+    g.connect(ctx.widget<QPushButton>("mag_droite_open_btn"), &QPushButton::clicked, "mag_droite_open",
+              [this] { mag_droite_open(); });
+    g.connect(ctx.widget<QPushButton>("mag_gauche_open_btn"), &QPushButton::clicked, "mag_gauche_open",
+              [this] { mag_gauche_open(); });
+    g.connect(goButton, &QPushButton::clicked, "mag_go", [this] { mag_go(); });
+    g.connect(droiteList_, &QListWidget::itemSelectionChanged, "mag_droite_list_sel_changed",
+              [this] { mag_droite_list_sel_changed(); });
+    g.connect(gaucheList_, &QListWidget::itemSelectionChanged, "mag_gauche_list_sel_changed",
+              [this] { mag_gauche_list_sel_changed(); });
+    g.connect(resultsList_, &QListWidget::itemSelectionChanged, "mag_results_list_sel_changed",
+              [this] { mag_results_list_sel_changed(); });
+}
+
+// ---------------------------------------------------------------- opening
+
+void MagnetTab::mag_droite_open() {
+    polar_ = "droite";
+    mag_open();
+}
+
+void MagnetTab::mag_gauche_open() {
+    polar_ = "gauche";
+    mag_open();
+}
+
+void MagnetTab::mag_open() {
+    const QStringList chosen = ctx_.dialogs().openFiles(ctx_.window(), QString::fromLatin1(kOpenTitle),
+                                                        qs(ctx_.state().working_dir), QString::fromLatin1(kOpenFilter));
+    if (chosen.isEmpty()) return;  // cancelled: both lists stay as they were
+    std::vector<std::string> paths;
+    for (const QString& p : chosen) paths.push_back(p.toStdString());
+    FileList files = FileList::of_paths(std::move(paths));
+    ctx_.state().working_dir = files.folder;
+    resultsFolder_ = files.folder;
+
+    const bool right = polar_ == "droite";
+    QListWidget* list = right ? droiteList_ : gaucheList_;
+    (right ? droite_ : gauche_) = std::move(files);
+    const QSignalBlocker quiet(list);  // emptying the list shows nothing
+    list->clear();
+    for (const std::string& name : (right ? droite_ : gauche_).names()) list->addItem(qs(name));
+}
+
+// ---------------------------------------------------------------- showing
+
+bool MagnetTab::mag_display_fits(const std::string& file_name) {
+    cv::Mat image;
+    try {
+        image = read_fits_image(file_name).image;
+    } catch (const IoError& e) {
+        print(e.what());
+        return false;
+    }
+    view_->setImage(image, false, true);
+    return true;
+}
+
+void MagnetTab::showInput(QListWidget* list, const FileList& files) {
+    const int row = list->currentRow();
+    if (row < 0 || row >= static_cast<int>(files.size())) return;
+    mag_display_fits(files.paths[static_cast<std::size_t>(row)]);
+}
+
+void MagnetTab::mag_droite_list_sel_changed() { showInput(droiteList_, droite_); }
+
+void MagnetTab::mag_gauche_list_sel_changed() { showInput(gaucheList_, gauche_); }
+
+void MagnetTab::mag_results_list_sel_changed() {
+    const int row = resultsList_->currentRow();
+    if (row < 0 || row >= static_cast<int>(file_results_.size())) return;
+    cv::Mat image;
+    try {
+        image = read_image(file_results_[static_cast<std::size_t>(row)]);  // 16 bits kept
+    } catch (const IoError& e) {
+        print(e.what());
+        return;
+    }
+    view_->setImage(image, false, true);
+}
+
+// ---------------------------------------------------------------- the run
+
+void MagnetTab::mag_go() {
+    if (job_->isRunning()) return;
+    // The run works on copies of the lists; its bar, lines and results come back here.
+    auto run = std::make_shared<MagnetRun>();
+    job_->start(
+        QStringLiteral("mag_go"),
+        [droite = droite_, gauche = gauche_, out = resultsFolder_, run](app::JobContext& job) {
+            bool first = true;
+            *run = run_magnet(droite, gauche, out, [&](int done, int total) {
+                if (first) job.setMaximum(total);
+                first = false;
+                job.setValue(done);
+                stop_point(job.stop());
+                return true;
+            });
+        },
+        [this, run] { showResults(*run); });
+}
+
+void MagnetTab::showResults(const MagnetRun& run) {
+    racine_droite_ = run.racine_droite;
+    racine_gauche_ = run.racine_gauche;
+    // Names or computation failed (the reason printed): the results stay as they were.
+    if (!run.ok) return;
+    view_->setImage(run.signal, false, true);
+    {
+        const QSignalBlocker quiet(resultsList_);
+        resultsList_->clear();
+    }
+    file_results_ = run.file_results;
+    for (const std::string& name : run.result_names) resultsList_->addItem(qs(name));
+    resultsList_->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);  // shows the magnetogram
+}
+
+}  // namespace pel::magnet
