@@ -12,16 +12,22 @@ namespace pel::app {
 namespace {
 // The ini file holds a few short values; anything this large is not one of ours.
 constexpr std::uintmax_t kMaxIniBytes = 1 << 20;
-// Writes a node as yaml-cpp would, except that a text holding a control character is always
-// double-quoted (its escapes then say "\r", "\t"): yaml-cpp writes "x\r" bare, and the carriage
-// return then reads back as the end of the line.
+// A key written as "key: value" may take up to 1024 characters. Escaped, a byte takes at most six
+// ("\ufffd" for a byte that is not UTF-8): longer keys are written as "? key" then ": value".
+constexpr std::size_t kLongKeyBytes = 1024 / 6 - 2;
+
+// Writes a node as yaml-cpp would, with three exceptions that keep the text readable back as
+// the same mapping: lists and mappings are written in block style (yaml-cpp writes a long key in
+// a flow mapping as "?key", which it cannot read), a long key is written as an explicit one, and
+// a text holding a control character is always double-quoted (yaml-cpp writes "x\r" bare, and
+// the carriage return then reads back as the end of the line).
 void emit(YAML::Emitter& out, const YAML::Node& node) {
     switch (node.Type()) {
         case YAML::NodeType::Map:
-            if (node.Style() == YAML::EmitterStyle::Flow) out << YAML::Flow;
             out << YAML::BeginMap;
             for (const auto& entry : node) {
                 out << YAML::Key;
+                if (entry.first.IsScalar() && entry.first.Scalar().size() > kLongKeyBytes) out << YAML::LongKey;
                 emit(out, entry.first);
                 out << YAML::Value;
                 emit(out, entry.second);
@@ -29,7 +35,6 @@ void emit(YAML::Emitter& out, const YAML::Node& node) {
             out << YAML::EndMap;
             break;
         case YAML::NodeType::Sequence:
-            if (node.Style() == YAML::EmitterStyle::Flow) out << YAML::Flow;
             out << YAML::BeginSeq;
             for (const auto& item : node) emit(out, item);
             out << YAML::EndSeq;

@@ -68,10 +68,11 @@ TEST(IniText, OrderKeptNewKeysLastAsciiOnly) {
     EXPECT_EQ(IniFile().text(), "working_dir: \"\"\nlang: Fr\n");
 }
 
-TEST(IniText, KeysThatAreNoTextAreDroppedSoTheSavedFileReadsBack) {
-    // An empty list or mapping as a key used to be written on an indented line, and the keys after
-    // it were lost at the next start.
-    struct Case { const char* file; const char* lang; };
+TEST(IniText, WhatIsSavedReadsBackAsTheSameSettings) {
+    // Files that were written so that settings were lost or changed at the next start: an empty
+    // list or mapping as a key (an indented line), a carriage return in a text (written bare), a
+    // key longer than 1024 characters once escaped (not readable as a plain key).
+    struct Case { std::string file, lang; };
     const Case cases[] = {
         {"{}: x\nlang: En\n", "En"},
         {"[]: 1\n", ""},
@@ -80,6 +81,7 @@ TEST(IniText, KeysThatAreNoTextAreDroppedSoTheSavedFileReadsBack) {
         {"~: x\nlang: En\n", "En"},  // a null key is a plain value: kept
         {"{a: \"J\\r\", lang: \"En\\r\"}", "En\r"},  // a carriage return in a text
         {"lang: \"\\tEn\\x01\"\nlist: [\"a\\rb\", c]\n", "\tEn\x01"},
+        {"{\"" + std::string(300, '\xf3') + "\": 1, lang: En, n: {\"" + std::string(200, 'k') + "\": v}}", "En"},  // long keys
     };
     pel::testing::TempDir dir;
     for (const Case& c : cases) {
