@@ -12,9 +12,19 @@ namespace pel::app {
 namespace {
 // The ini file holds a few short values; anything this large is not one of ours.
 constexpr std::uintmax_t kMaxIniBytes = 1 << 20;
-// A key written as "key: value" may take up to 1024 characters. Escaped, a byte takes at most six
-// ("\ufffd" for a byte that is not UTF-8): longer keys are written as "? key" then ": value".
-constexpr std::size_t kLongKeyBytes = 1024 / 6 - 2;
+// A key written as "key: value" may take up to 1024 characters as written (escapes included):
+// longer ones are written as "? key" then ": value".
+constexpr std::size_t kMaxPlainKeyChars = 1000;
+
+void emit(YAML::Emitter& out, const YAML::Node& node);
+
+bool longKey(const YAML::Node& key) {
+    if (!key.IsScalar()) return false;
+    YAML::Emitter alone;
+    alone.SetOutputCharset(YAML::EscapeNonAscii);
+    emit(alone, key);
+    return alone.size() > kMaxPlainKeyChars;
+}
 
 // Writes a node as yaml-cpp would, with three exceptions that keep the text readable back as
 // the same mapping: lists and mappings are written in block style (yaml-cpp writes a long key in
@@ -27,7 +37,7 @@ void emit(YAML::Emitter& out, const YAML::Node& node) {
             out << YAML::BeginMap;
             for (const auto& entry : node) {
                 out << YAML::Key;
-                if (entry.first.IsScalar() && entry.first.Scalar().size() > kLongKeyBytes) out << YAML::LongKey;
+                if (longKey(entry.first)) out << YAML::LongKey;
                 emit(out, entry.first);
                 out << YAML::Value;
                 emit(out, entry.second);

@@ -82,6 +82,7 @@ TEST(IniText, WhatIsSavedReadsBackAsTheSameSettings) {
         {"{a: \"J\\r\", lang: \"En\\r\"}", "En\r"},  // a carriage return in a text
         {"lang: \"\\tEn\\x01\"\nlist: [\"a\\rb\", c]\n", "\tEn\x01"},
         {"{\"" + std::string(300, '\xf3') + "\": 1, lang: En, n: {\"" + std::string(200, 'k') + "\": v}}", "En"},  // long keys
+        {std::string(125, '\xff') + "x: 1\nlang: En\n", "En"},  // long only once read: the same form both times
     };
     pel::testing::TempDir dir;
     for (const Case& c : cases) {
