@@ -1,8 +1,7 @@
 // Speed of an animation: ten 1000 x 1000 16-bit disk images resampled to thirty frames, the frame
-// files written, the MP4 and the GIF encoded (the whole creation), and the frame blending alone.
-// The MP4 encoder is a separate process: its CPU time is counted apart ("child_cpu_s").
+// files written, the MP4 and the GIF encoded (the whole creation), and its parts. The whole
+// `pelorin-cli animate` process on the same series is timed by bench/anim_cli.sh.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -12,6 +11,7 @@
 #include "anim/gif_writer.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
+#include "core/png_file.h"
 #include "core/print.h"
 #include "demo/sun_model.h"
 
@@ -19,13 +19,6 @@ namespace {
 
 constexpr int kSize = 1000;
 constexpr int kImages = 10;
-
-double seconds(const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; }
-double cpuOf(int who) {
-    rusage r{};
-    getrusage(who, &r);
-    return seconds(r.ru_utime) + seconds(r.ru_stime);
-}
 
 // Ten scans over the Sun's rotation, written once into a folder of their own.
 const std::vector<std::string>& series() {
@@ -55,16 +48,12 @@ void BM_AnimCreate(benchmark::State& state) {
     pel::AnimOptions opt;
     opt.workingDir = work.string();
     opt.baseName = "film";
-    double childCpu = 0;
     for (auto _ : state) {
-        const double c0 = cpuOf(RUSAGE_CHILDREN);
         const auto res = pel::anim_create(timing, opt);
-        childCpu += cpuOf(RUSAGE_CHILDREN) - c0;
         if (res.status != pel::AnimResult::Status::Done) state.SkipWithError("creation failed");
     }
     pel::setPrintSink(previous);
     state.counters["frames"] = 30;
-    state.counters["child_cpu_s"] = benchmark::Counter(childCpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AnimCreate)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
 
@@ -116,14 +105,26 @@ void BM_AnimReadSeries(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimReadSeries)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// Thirty frame files with a few zlib settings: level / strategy (0 default, 2 Huffman only,
+// 3 RLE) / row filter mask (0x08 none, 0x10 sub); counter `bytes` (one file).
 void BM_AnimWriteFrames30(benchmark::State& state) {
     const auto work = std::filesystem::temp_directory_path() / "pelorin-bench-anim" / "work";
     std::filesystem::create_directories(work);
     const cv::Mat frame = pel::read_image(series()[0]);
+    const pel::PngCompression c{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                static_cast<int>(state.range(2))};
     for (auto _ : state)
-        for (int k = 0; k < 30; ++k) pel::write_image((work / ("w" + std::to_string(k) + ".png")).string(), frame);
+        for (int k = 0; k < 30; ++k) pel::write_image((work / ("w" + std::to_string(k) + ".png")).string(), frame, c);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(work / "w0.png"));
 }
-BENCHMARK(BM_AnimWriteFrames30)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_AnimWriteFrames30)
+    ->ArgNames({"level", "strategy", "filter"})
+    ->Args({1, 3, 0x10})  // the program's default for its results
+    ->Args({1, 2, 0x08})
+    ->Args({0, 0, 0x08})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_AnimGif30(benchmark::State& state) {
     const auto work = std::filesystem::temp_directory_path() / "pelorin-bench-anim" / "work";

@@ -168,6 +168,22 @@
         <translation>Make mosaic</translation>
     </message>
     <message>
+        <source>Fichiers png (*.png);;Fichiers disk.png (*_disk.png);;Fichiers protus.png (*_protus.png);;Fichiers clahe.png (*_clahe.png);;Fichiers recon fits (*_recon.fits);;Tous les fichiers (*)</source>
+        <translation>png files (*.png);;disk.png files (*_disk.png);;protus.png files (*_protus.png);;clahe.png files (*_clahe.png);;recon fits files (*_recon.fits);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Erreur lecture géométrie</source>
+        <translation>Error reading the geometry</translation>
+    </message>
+    <message>
+        <source>Erreur lecture image :</source>
+        <translation>Error reading image:</translation>
+    </message>
+    <message>
+        <source>Mosaïque arrêtée</source>
+        <translation>Mosaic stopped</translation>
+    </message>
+    <message>
         <source>Ajouter images</source>
         <translation>Add images</translation>
     </message>
@@ -258,42 +274,6 @@
     <message>
         <source>Atlas</source>
         <translation>Atlas</translation>
-    </message>
-    <message>
-        <source>Zone 1 (rang 0)</source>
-        <translation>Zone 1 (row 0)</translation>
-    </message>
-    <message>
-        <source>Zone 2 (rang 200)</source>
-        <translation>Zone 2 (row 200)</translation>
-    </message>
-    <message>
-        <source>Zone 3 (rang 6500)</source>
-        <translation>Zone 3 (row 6500)</translation>
-    </message>
-    <message>
-        <source>Zone 4 (rang 8500)</source>
-        <translation>Zone 4 (row 8500)</translation>
-    </message>
-    <message>
-        <source>Zone 5 (rang 9300)</source>
-        <translation>Zone 5 (row 9300)</translation>
-    </message>
-    <message>
-        <source>Zone 6 (rang 13300)</source>
-        <translation>Zone 6 (row 13300)</translation>
-    </message>
-    <message>
-        <source>Zone 7 (rang 16000)</source>
-        <translation>Zone 7 (row 16000)</translation>
-    </message>
-    <message>
-        <source>Zone 8 (rang 17000)</source>
-        <translation>Zone 8 (row 17000)</translation>
-    </message>
-    <message>
-        <source>Zone 9 (rang 18500)</source>
-        <translation>Zone 9 (row 18500)</translation>
     </message>
     <message>
         <source>Début de l'atlas</source>
@@ -487,6 +467,58 @@
     <message>
         <source>Image GONG du jour</source>
         <translation>GONG image of the day</translation>
+    </message>
+    <message>
+        <source>Mots clefs manquants dans entête fits</source>
+        <translation>Keywords missing in the FITS header</translation>
+    </message>
+    <message>
+        <source>Fichier non lu :</source>
+        <translation>File not read:</translation>
+    </message>
+    <message>
+        <source>GONG : le navigateur n&apos;a pas pu ouvrir</source>
+        <translation>GONG: the browser could not open</translation>
+    </message>
+    <message>
+        <source>GONG : pas de réponse du serveur en %1 s :</source>
+        <translation>GONG: no answer from the server in %1 s:</translation>
+    </message>
+    <message>
+        <source>GONG : réponse HTTP %1 pour</source>
+        <translation>GONG: HTTP answer %1 for</translation>
+    </message>
+    <message>
+        <source>GONG : échec de la requête</source>
+        <translation>GONG: request failed for</translation>
+    </message>
+    <message>
+        <source>GONG : page trop grande pour une liste :</source>
+        <translation>GONG: page too large for a listing:</translation>
+    </message>
+    <message>
+        <source>GONG : hôte non valable : </source>
+        <translation>GONG: host not valid: </translation>
+    </message>
+    <message>
+        <source>GONG : date non valable : </source>
+        <translation>GONG: date not valid: </translation>
+    </message>
+    <message>
+        <source>GONG : liste trop courte (%1 ligne)</source>
+        <translation>GONG: listing too short (%1 line)</translation>
+    </message>
+    <message>
+        <source>GONG : liste trop courte (%1 lignes)</source>
+        <translation>GONG: listing too short (%1 lines)</translation>
+    </message>
+    <message>
+        <source>GONG : pas de lien dans la liste du jour</source>
+        <translation>GONG: no link in the day&apos;s listing</translation>
+    </message>
+    <message>
+        <source>GONG : nom de fichier refusé : </source>
+        <translation>GONG: file name refused: </translation>
     </message>
     <message>
         <source>Langue au prochain démarrage</source>
@@ -693,6 +725,10 @@
         <translation>Atlas too narrow (400 columns at least):</translation>
     </message>
     <message>
+        <source>Atlas du spectre solaire illisible, carte spectrale désactivée :</source>
+        <translation>Solar spectrum atlas unreadable, spectral map disabled:</translation>
+    </message>
+    <message>
         <source>Image de spectre illisible, plans :</source>
         <translation>Unreadable spectrum image, planes:</translation>
     </message>
@@ -815,6 +851,78 @@
     <message>
         <source>Erreur écriture fichier :</source>
         <translation>Error writing file:</translation>
+    </message>
+    <message>
+        <source>Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus (*_protus.png);;Fichiers clahe png (*_clahe.png);;Tous les fichiers (*)</source>
+        <translation>png files (*.png);;disk png files (*_disk.png);;protus files (*_protus.png);;clahe png files (*_clahe.png);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus (*_protus.png);;Tous les fichiers (*)</source>
+        <translation>png files (*.png);;disk png files (*_disk.png);;protus files (*_protus.png);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Animation arrêtée</source>
+        <translation>Animation stopped</translation>
+    </message>
+    <message>
+        <source>Grande dimension d'image : le temps de calcul peut être très long - voulez-vous continuer ?</source>
+        <translation>Large image size: the computation may take very long - do you want to continue?</translation>
+    </message>
+    <message>
+        <source>Nb final d'image : doit etre valeur entiere numérique</source>
+        <translation>Final number of images: must be a whole number</translation>
+    </message>
+    <message>
+        <source>erreur de datation</source>
+        <translation>dating error</translation>
+    </message>
+    <message>
+        <source>Pas de fichier _log.txt</source>
+        <translation>No _log.txt file</translation>
+    </message>
+    <message>
+        <source>Images par seconde supérieure à 30 i/s</source>
+        <translation>Frames per second above 30 fps</translation>
+    </message>
+    <message>
+        <source>Images par seconde : doit etre valeur entiere numérique</source>
+        <translation>Frames per second: must be a whole number</translation>
+    </message>
+    <message>
+        <source>facteur d'échelle : doit être une valeur numérique</source>
+        <translation>scale factor: must be a number</translation>
+    </message>
+    <message>
+        <source>ROI : uniformisation des intensités</source>
+        <translation>ROI: evening out the intensities</translation>
+    </message>
+    <message>
+        <source>facteur d'échelle : la vidéo aurait moins d'un pixel de côté</source>
+        <translation>scale factor: the video would be less than one pixel wide</translation>
+    </message>
+    <message>
+        <source>Pas d'encodeur H.264 : la vidéo ne peut pas être écrite</source>
+        <translation>No H.264 encoder: the video cannot be written</translation>
+    </message>
+    <message>
+        <source>Image illisible ou de taille différente de la première :</source>
+        <translation>Image unreadable or of another size than the first:</translation>
+    </message>
+    <message>
+        <source>Pas de temps nul entre deux trames : demander moins de</source>
+        <translation>Time step of zero between two frames: ask for fewer than</translation>
+    </message>
+    <message>
+        <source>images pour une durée de</source>
+        <translation>images for a duration of</translation>
+    </message>
+    <message>
+        <source>Images par seconde : doit être au moins 1</source>
+        <translation>Frames per second: must be at least 1</translation>
+    </message>
+    <message>
+        <source>Durée nulle : toutes les images ont la même date</source>
+        <translation>Zero duration: all images have the same date</translation>
     </message>
 </context>
 </TS>

@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
+#include "core/png_file.h"
 #include "core/print.h"
 
 namespace pel {
@@ -27,6 +28,7 @@ struct EncoderQueue {
     std::mutex m;
     std::condition_variable changed;
     std::vector<cv::Mat> frames;  // 8-bit video frames, filled in order
+    std::vector<GifWriter::Encoded> gifFrames;  // the same frames compressed for the GIF
     int ready = 0;                // frames[0 .. ready - 1] are filled
     int encoded = 0;
     bool abort = false;
@@ -42,14 +44,16 @@ void encode(EncoderQueue& q, const std::string& mp4Path, const std::string& gifP
         const int total = static_cast<int>(q.frames.size());
         for (int k = 0; k < total; ++k) {
             cv::Mat frame;
+            GifWriter::Encoded gifFrame;
             {
                 std::unique_lock lock(q.m);
                 q.changed.wait(lock, [&] { return q.abort || q.ready > k; });
                 if (q.abort) break;
                 frame = q.frames[k];
+                gifFrame = std::move(q.gifFrames[k]);
             }
             mp4.add(frame);
-            gif.add(frame);
+            gif.add(gifFrame);
             std::lock_guard lock(q.m);
             q.frames[k].release();
             q.encoded = k + 1;
@@ -73,6 +77,11 @@ void encode(EncoderQueue& q, const std::string& mp4Path, const std::string& gifP
     q.done = true;
     q.changed.notify_all();
 }
+
+// The frame files are written as stored PNG (no compression): the noise of 16-bit solar images
+// leaves deflate little to gain (a 1000 x 1000 frame goes from 2.0 to 1.1 MB at best) for three
+// times the cost of the whole file (bench_anim, BM_AnimWriteFrames30).
+const PngCompression kFramePng{0, 0, 0x08};
 
 struct FinishOnExit {
     const AnimProgress& p;
@@ -114,37 +123,19 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
     const cv::Size firstSize = video_size(timing.width, timing.height, options.scale);
     if (firstSize.width < 1 || firstSize.height < 1)
         return fail(tr("facteur d'échelle : la vidéo aurait moins d'un pixel de côté"));
-    if (Mp4Writer::encoderProgram().empty())
-        return fail(tr("Pas de programme ffmpeg : la vidéo ne peut pas être écrite"));
+    if (const std::string why = Mp4Writer::unavailable(); !why.empty())
+        return fail(tr("Pas d'encodeur H.264 : la vidéo ne peut pas être écrite") + " (" + why + ")");
 
-    std::vector<cv::Mat> series;
-    try {
-        series = read_anim_series(timing.files, options.stopRequested);
-    } catch (const IoError& e) {
-        return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
-    }
-    if (series.empty()) {
-        res.status = AnimResult::Status::Stopped;
-        return res;
-    }
-    print(timing.n, "fichiers");
-    print("Datations : ", times_text(timing.d_sec));
+    // The encoder starts while the series is read: the encoder program loads meanwhile.
     const std::vector<FrameBlend> plan = frame_plan(timing.d_sec, timing.nbTotal, timing.echt);
     const int total = static_cast<int>(plan.size());
-    print(total, "trames");
-    if (progress.start) progress.start(2 * total);
-
-    std::vector<double> factors(plan.size(), 1.0);
-    if (options.roi) {
-        print(tr("ROI : uniformisation des intensités"));
-        factors = equalise_factors(series, plan, *options.roi);
-    }
-
-    const cv::Size vsize = video_size(series[0].cols, series[0].rows, options.scale);
+    const cv::Size vsize = firstSize;  // every image has the first one's size, or the read fails
     const std::string mp4Path = join_path(options.workingDir, options.baseName + ".mp4");
     const std::string gifPath = join_path(options.workingDir, options.baseName + ".gif");
     EncoderQueue q;
     q.frames.resize(plan.size());
+    q.gifFrames.resize(plan.size());
+    const int gifDelay = 1000 / timing.frps;
     std::thread encoder(encode, std::ref(q), mp4Path, gifPath, vsize, timing.frps);
     auto endEncoder = [&](bool abort) {
         {
@@ -160,6 +151,28 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         ~Joiner() { end(); }
     } joiner{[&] { endEncoder(true); }};
 
+
+    std::vector<cv::Mat> series;
+    try {
+        series = read_anim_series(timing.files, options.stopRequested);
+    } catch (const IoError& e) {
+        return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
+    }
+    if (series.empty()) {
+        res.status = AnimResult::Status::Stopped;
+        return res;
+    }
+    print(timing.n, "fichiers");
+    print("Datations : ", times_text(timing.d_sec));
+    print(total, "trames");
+    if (progress.start) progress.start(2 * total);
+
+    std::vector<double> factors(plan.size(), 1.0);
+    if (options.roi) {
+        print(tr("ROI : uniformisation des intensités"));
+        factors = equalise_factors(series, plan, *options.roi);
+    }
+
     // The frames, a few at a time on both cores; the encoder takes them as they come.
     const int batch = 2 * std::max(1, cv::getNumThreads());
     std::vector<std::string> errors(plan.size());
@@ -169,8 +182,10 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
             for (int k = r.start; k < r.end; ++k) {
                 try {
                     const cv::Mat f16 = blend_frame_u16(series, plan[k], factors[k]);
-                    write_image(join_path(options.workingDir, "fr" + std::to_string(k) + ".png"), f16);
-                    q.frames[k] = video_frame(f16, vsize);  // slot k is the encoder's only once ready > k
+                    write_image(join_path(options.workingDir, "fr" + std::to_string(k) + ".png"), f16, kFramePng);
+                    // Slot k is the encoder's only once ready > k.
+                    q.frames[k] = video_frame(f16, vsize);
+                    q.gifFrames[k] = GifWriter::encode(q.frames[k], gifDelay);
                 } catch (const std::exception& e) {
                     errors[k] = e.what();
                 }

@@ -20,9 +20,10 @@ cv::Mat anim_grey16(const cv::Mat& stored) {
         case 4: cv::cvtColor(stored, grey, cv::COLOR_BGRA2GRAY); break;
         default: throw IoError("unsupported number of planes: " + std::to_string(stored.channels()));
     }
+    if (grey.depth() == CV_16U) return grey;
     cv::Mat out;
-    // 257 = 65535 / 255: the 8-bit scale spread over the whole 16-bit range.
-    grey.convertTo(out, CV_32F, grey.depth() == CV_8U ? 257.0 : 1.0);
+    // 257 = 65535 / 255: the 8-bit scale spread over the whole 16-bit range, exactly.
+    grey.convertTo(out, CV_16U, 257.0);
     return out;
 }
 
@@ -80,8 +81,8 @@ cv::Mat blend_frame(const std::vector<cv::Mat>& series, const FrameBlend& b, con
     cv::Mat out(area.size(), CV_64F);
     const double w0 = 1.0 - b.u, w1 = b.u;
     for (int y = 0; y < out.rows; ++y) {
-        const float* p0 = a0.ptr<float>(y);
-        const float* p1 = a1.ptr<float>(y);
+        const std::uint16_t* p0 = a0.ptr<std::uint16_t>(y);
+        const std::uint16_t* p1 = a1.ptr<std::uint16_t>(y);
         double* d = out.ptr<double>(y);
         for (int x = 0; x < out.cols; ++x) d[x] = (p0[x] * w0 + p1[x] * w1) * factor;
     }
@@ -95,8 +96,8 @@ cv::Mat blend_frame_u16(const std::vector<cv::Mat>& series, const FrameBlend& b,
     const double w0 = 1.0 - b.u, w1 = b.u;
     cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
-            const float* p0 = a0.ptr<float>(y);
-            const float* p1 = a1.ptr<float>(y);
+            const std::uint16_t* p0 = a0.ptr<std::uint16_t>(y);
+            const std::uint16_t* p1 = a1.ptr<std::uint16_t>(y);
             std::uint16_t* d = out.ptr<std::uint16_t>(y);
             for (int x = 0; x < out.cols; ++x) {
                 const double v = (p0[x] * w0 + p1[x] * w1) * factor;

@@ -13,7 +13,7 @@ namespace pel {
 
 // One grey plane of an image: colour pictures (BGR or BGRA as stored) become their BT.601 luma
 // (0.299 R + 0.587 G + 0.114 B, rounded); 8-bit images are brought to the 16-bit scale
-// (x 257, so 255 becomes 65535). Returns CV_32F holding whole values 0..65535.
+// (x 257, so 255 becomes 65535). Returns CV_16UC1 (a 16-bit grey image itself, not copied).
 // Throws IoError for depths other than 8 and 16 bit.
 cv::Mat anim_grey16(const cv::Mat& stored);
 

@@ -69,9 +69,12 @@ AnimTiming anim_time_sample_validate(const std::vector<std::string>& files, cons
     t.files = files;
     t.datingFiles = datingFiles.size() == files.size() ? datingFiles : files;
     try {
-        const cv::Mat first = read_image(files.front());
-        t.height = first.rows;
-        t.width = first.cols;
+        // The size is all that is needed: of a PNG, only its first row is decoded.
+        read_image_region(files.front(), [&](int rows, int cols) {
+            t.height = rows;
+            t.width = cols;
+            return cv::Rect(0, 0, cols, 1);
+        });
     } catch (const IoError& e) {
         t.fault = e.what();
         print(t.fault);
@@ -128,9 +131,11 @@ AnimTiming anim_time_sample_validate(const std::vector<std::string>& files, cons
     // The frame loop needs a step of at least one second, and the film a rate of at least one
     // frame per second: say so instead of writing nothing sensible.
     if (t.fault.empty() && t.nbTotal != t.n && t.echt <= 0) {
-        t.fault = tr("Pas de temps nul entre deux trames : demander moins de") + " " +
-                  std::to_string(2 * t.duration) + " " + tr("images pour une durée de") + " " +
-                  std::to_string(t.duration) + " s";
+        // A series of one date (one image, or logs that all failed) spans no time at all.
+        t.fault = t.duration == 0 ? tr("Durée nulle : toutes les images ont la même date")
+                                  : tr("Pas de temps nul entre deux trames : demander moins de") + " " +
+                                        std::to_string(2 * t.duration) + " " + tr("images pour une durée de") +
+                                        " " + std::to_string(t.duration) + " s";
         print(t.fault);
     }
     if (t.frps <= 0) {

@@ -1,62 +1,133 @@
 #include "anim/gif_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <gif_lib.h>
 
-#include <vector>
+#include <cstdio>
 
 #include "anim/temp_output.h"
 #include "core/errors.h"
 
 namespace pel {
 
+namespace {
+
+std::string gifError(int code) {
+    const char* text = GifErrorString(code);
+    return text ? text : "?";
+}
+
+// The 256 grey levels, the palette of every file.
+ColorMapObject* greyPalette() {
+    GifColorType grey[256];
+    for (int i = 0; i < 256; ++i)
+        grey[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(i), static_cast<GifByteType>(i)};
+    return GifMakeMapObject(256, grey);
+}
+
+// giflib writes through this into a byte vector.
+int toVector(GifFileType* gif, const GifByteType* data, int n) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + n);
+    return n;
+}
+
+// giflib writes through this into a C file.
+int toFile(GifFileType* gif, const GifByteType* data, int n) {
+    return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(n), static_cast<std::FILE*>(gif->UserData)));
+}
+
+// Where the first block after the header, screen descriptor and global palette starts.
+std::size_t afterScreen(const std::vector<std::uint8_t>& gif) {
+    constexpr std::size_t kHeader = 6 + 7;  // "GIF89a", logical screen descriptor
+    if (gif.size() < kHeader) return gif.size();
+    const std::uint8_t flags = gif[10];
+    return kHeader + ((flags & 0x80) ? 3u * (1u << ((flags & 7) + 1)) : 0u);
+}
+
+}  // namespace
+
 struct GifWriter::Impl {
     TempOutput out;
+    std::FILE* file = nullptr;
     GifFileType* gif = nullptr;
-    int width = 0, height = 0;
-    GraphicsControlBlock gcb{};
+    int width = 0, height = 0, delay = 0;
 
     explicit Impl(const std::string& path) : out(path) {}
-    void fail(const std::string& what, int code) {
+    [[noreturn]] void fail(const std::string& what) {
         close();
         out.discard();
-        throw IoError("cannot write " + out.target() + ": " + what + " (" + (GifErrorString(code) ? GifErrorString(code) : "?") + ")");
+        throw IoError("cannot write " + out.target() + ": " + what);
     }
-    int close() {
+    // Ends giflib's stream (its trailer) and the file; false when either failed.
+    bool close() {
+        bool ok = true;
         int err = 0;
-        if (gif && EGifCloseFile(gif, &err) != GIF_OK) {
-            gif = nullptr;
-            return err ? err : E_GIF_ERR_CLOSE_FAILED;
-        }
+        if (gif && EGifCloseFile(gif, &err) != GIF_OK) ok = false;
         gif = nullptr;
-        return 0;
+        if (file && std::fclose(file) != 0) ok = false;
+        file = nullptr;
+        return ok;
     }
 };
+
+GifWriter::Encoded GifWriter::encode(const cv::Mat& grey8, int delay_ms) {
+    CV_Assert(grey8.type() == CV_8UC1);
+    // A one-frame GIF in memory, of which the frame's blocks are kept.
+    std::vector<std::uint8_t> bytes;
+    // Grown once: LZW codes of noisy frames take about as many bytes as the pixels.
+    bytes.reserve(grey8.total() + grey8.total() / 4 + 1024);
+    int err = 0;
+    GifFileType* gif = EGifOpen(&bytes, toVector, &err);
+    if (!gif) throw IoError("GIF frame: " + gifError(err));
+    auto fail = [&](const char* what) {
+        const int code = gif->Error;
+        EGifCloseFile(gif, &err);
+        throw IoError(std::string("GIF frame: ") + what + " (" + gifError(code) + ")");
+    };
+    EGifSetGifVersion(gif, true);
+    ColorMapObject* palette = greyPalette();
+    if (!palette) fail("no memory for the palette");
+    const int rc = EGifPutScreenDesc(gif, grey8.cols, grey8.rows, 8, 0, palette);
+    GifFreeMapObject(palette);
+    if (rc != GIF_OK) fail("screen descriptor");
+    const std::size_t start = afterScreen(bytes);
+
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.UserInputFlag = false;
+    gcb.DelayTime = delay_ms / 10;  // hundredths of a second
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof ext, ext) != GIF_OK) fail("frame delay");
+    if (EGifPutImageDesc(gif, 0, 0, grey8.cols, grey8.rows, false, nullptr) != GIF_OK) fail("frame");
+    for (int y = 0; y < grey8.rows; ++y)
+        if (EGifPutLine(gif, const_cast<GifByteType*>(grey8.ptr<GifByteType>(y)), grey8.cols) != GIF_OK)
+            fail("frame");
+    if (EGifCloseFile(gif, &err) != GIF_OK) throw IoError("GIF frame: " + gifError(err));
+    // Everything between the palette and the trailer (";") is the frame.
+    if (bytes.size() < start + 1 || bytes.back() != ';') throw IoError("GIF frame: unexpected stream");
+    return Encoded(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end() - 1);
+}
 
 GifWriter::GifWriter(const std::string& path, int width, int height, int delay_ms)
     : impl_(std::make_unique<Impl>(path)) {
     Impl& d = *impl_;
     d.width = width;
     d.height = height;
+    d.delay = delay_ms;
+    d.file = std::fopen(d.out.temp().c_str(), "wbe");
+    if (!d.file) d.fail("cannot create the file");
     int err = 0;
-    // Opened here rather than by giflib, which would make the file readable by its owner only.
-    const int fd = ::open(d.out.temp().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) d.fail("cannot create the file", E_GIF_ERR_OPEN_FAILED);
-    d.gif = EGifOpenFileHandle(fd, &err);  // fd is closed with the GIF from here on
-    if (!d.gif) {
-        ::close(fd);
-        d.fail("cannot create the file", err);
-    }
+    d.gif = EGifOpen(d.file, toFile, &err);
+    if (!d.gif) d.fail("cannot create the file (" + gifError(err) + ")");
     EGifSetGifVersion(d.gif, true);  // GIF89a: frame delays and the loop block
 
-    std::vector<GifColorType> grey(256);
-    for (int i = 0; i < 256; ++i) grey[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(i), static_cast<GifByteType>(i)};
-    ColorMapObject* palette = GifMakeMapObject(256, grey.data());
-    if (!palette) d.fail("no memory for the palette", E_GIF_ERR_NOT_ENOUGH_MEM);
+    ColorMapObject* palette = greyPalette();
+    if (!palette) d.fail("no memory for the palette");
     const int rc = EGifPutScreenDesc(d.gif, width, height, 8, 0, palette);
     GifFreeMapObject(palette);
-    if (rc != GIF_OK) d.fail("screen descriptor", d.gif->Error);
+    if (rc != GIF_OK) d.fail("screen descriptor (" + gifError(d.gif->Error) + ")");
 
     // The NETSCAPE2.0 application block: loop count 0, play forever.
     static const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
@@ -64,32 +135,26 @@ GifWriter::GifWriter(const std::string& path, int width, int height, int delay_m
     if (EGifPutExtensionLeader(d.gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
         EGifPutExtensionBlock(d.gif, sizeof app, app) != GIF_OK ||
         EGifPutExtensionBlock(d.gif, sizeof loop, loop) != GIF_OK || EGifPutExtensionTrailer(d.gif) != GIF_OK)
-        d.fail("loop block", d.gif->Error);
-
-    d.gcb.DisposalMode = DISPOSE_DO_NOT;
-    d.gcb.UserInputFlag = false;
-    d.gcb.DelayTime = delay_ms / 10;  // hundredths of a second
-    d.gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        d.fail("loop block (" + gifError(d.gif->Error) + ")");
 }
 
 GifWriter::~GifWriter() { abort(); }
 
 void GifWriter::add(const cv::Mat& grey8) {
+    CV_Assert(grey8.type() == CV_8UC1 && grey8.cols == impl_->width && grey8.rows == impl_->height);
+    add(encode(grey8, impl_->delay));
+}
+
+void GifWriter::add(const Encoded& frame) {
     Impl& d = *impl_;
     if (!d.gif) throw IoError("cannot write " + d.out.target() + ": the file is closed");
-    CV_Assert(grey8.type() == CV_8UC1 && grey8.cols == d.width && grey8.rows == d.height);
-    GifByteType ext[4];
-    EGifGCBToExtension(&d.gcb, ext);
-    if (EGifPutExtension(d.gif, GRAPHICS_EXT_FUNC_CODE, sizeof ext, ext) != GIF_OK) d.fail("frame delay", d.gif->Error);
-    if (EGifPutImageDesc(d.gif, 0, 0, d.width, d.height, false, nullptr) != GIF_OK) d.fail("frame", d.gif->Error);
-    for (int y = 0; y < d.height; ++y)
-        if (EGifPutLine(d.gif, const_cast<GifByteType*>(grey8.ptr<GifByteType>(y)), d.width) != GIF_OK)
-            d.fail("frame", d.gif->Error);
+    // giflib has written all it had through toFile: the frame's blocks follow in the same file.
+    if (std::fwrite(frame.data(), 1, frame.size(), d.file) != frame.size()) d.fail("frame");
 }
 
 void GifWriter::finish() {
     Impl& d = *impl_;
-    if (const int err = d.close()) d.fail("closing", err);
+    if (!d.close()) d.fail("closing");
     d.out.commit();
 }
 

@@ -1,70 +1,101 @@
 #include "anim/mp4_writer.h"
 
-#include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringList>
-#include <QTemporaryDir>
-#include <filesystem>
-#include <opencv2/core.hpp>
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
+#include "anim/mp4_file.h"
 #include "anim/temp_output.h"
+#include "anim/x264_library.h"
 #include "core/errors.h"
 
 namespace pel {
 
-namespace {
-constexpr int kWaitMs = 120000;  // an encoder silent for two minutes is taken as hung
-}
-
 struct Mp4Writer::Impl {
     std::string path;
     cv::Size size, padded;
-    QTemporaryDir dir;
-    std::string encoded;
-    QProcess proc;
-    bool running = false;
+    TempOutput out;
+    std::optional<Mp4File> file;
+    const X264Library* lib = nullptr;
+    x264_t* encoder = nullptr;
+    cv::Mat lumaScale;                  // grey level -> luma 16..235
+    cv::Mat luma;                       // the padded frame's luma
+    std::vector<std::uint8_t> chroma;   // neutral chroma, both planes
+    std::int64_t pts = 0;
 
-    [[noreturn]] void fail(const std::string& what) {
-        std::string err = proc.readAllStandardError().toStdString();
-        stop();
-        while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
-        throw IoError("cannot write " + path + ": " + what + (err.empty() ? "" : " (" + err + ")"));
+    explicit Impl(const std::string& p) : path(p), out(p) {}
+    ~Impl() { close(); }
+    void close() {
+        if (encoder) lib->encoder_close(encoder);
+        encoder = nullptr;
+        file.reset();
     }
-    void stop() {
-        if (!running) return;
-        running = false;
-        proc.kill();
-        proc.waitForFinished(kWaitMs);
+    [[noreturn]] void fail(const std::string& what) {
+        close();
+        out.discard();
+        throw IoError("cannot write " + path + ": " + what);
+    }
+    // Writes what the encoder gave for one picture.
+    void put(x264_nal_t* nals, int count, int bytes, const x264_picture_t& picture) {
+        if (bytes < 0) fail("the H.264 encoder failed");
+        if (bytes == 0 || count <= 0) return;
+        // The payloads of one picture lie one after the other, each with its 4-byte size.
+        file->add(nals[0].p_payload, static_cast<std::size_t>(bytes), picture.b_keyframe != 0);
     }
 };
 
-std::string Mp4Writer::encoderProgram() { return QStandardPaths::findExecutable("ffmpeg").toStdString(); }
+std::string Mp4Writer::unavailable() {
+    try {
+        x264();
+        return {};
+    } catch (const IoError& e) {
+        return e.what();
+    }
+}
 
-Mp4Writer::Mp4Writer(const std::string& path, cv::Size frame_size, int fps) : impl_(std::make_unique<Impl>()) {
+Mp4Writer::Mp4Writer(const std::string& path, cv::Size frame_size, int fps) : impl_(std::make_unique<Impl>(path)) {
     Impl& d = *impl_;
-    d.path = path;
+    d.lib = &x264();
     d.size = frame_size;
     d.padded = {frame_size.width + frame_size.width % 2, frame_size.height + frame_size.height % 2};
-    const std::string program = encoderProgram();
-    if (program.empty()) throw IoError("cannot write " + path + ": no ffmpeg program to encode the video");
-    if (!d.dir.isValid()) throw IoError("cannot write " + path + ": no temporary folder for the encoder");
-    d.encoded = QDir(d.dir.path()).filePath("video.mp4").toStdString();
-    const QString sizeText = QString("%1x%2").arg(d.padded.width).arg(d.padded.height);
-    d.proc.setProgram(QString::fromStdString(program));
-    d.proc.setArguments({"-nostats", "-hide_banner", "-loglevel", "error", "-y",
-                         // raw 8-bit grey frames on standard input
-                         "-f", "rawvideo", "-pix_fmt", "gray", "-s", sizeText, "-framerate", QString::number(fps),
-                         "-i", "pipe:0",
-                         // H.264 tagged "avc1", 4:2:0 as every player expects, index at the front; the
-                         // fastest preset: encoding a thousand-pixel frame then costs less than its PNG
-                         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-tag:v", "avc1",
-                         "-movflags", "+faststart", "-f", "mp4", QString::fromStdString("file:" + d.encoded)});
-    d.proc.setProcessChannelMode(QProcess::SeparateChannels);
-    d.proc.setStandardOutputFile(QProcess::nullDevice());
-    d.proc.start();  // standard error stays readable for the encoder's messages
-    if (!d.proc.waitForStarted(kWaitMs)) throw IoError("cannot write " + path + ": ffmpeg does not start");
-    d.running = true;
+
+    x264_param_t p;
+    // The fastest preset: a thousand-pixel grey frame then costs a few milliseconds.
+    if (d.lib->param_default_preset(&p, "ultrafast", nullptr) < 0) d.fail("no H.264 preset");
+    p.i_log_level = X264_LOG_NONE;
+    p.i_width = d.padded.width;
+    p.i_height = d.padded.height;
+    p.i_csp = X264_CSP_I420;
+    p.i_fps_num = static_cast<std::uint32_t>(fps);
+    p.i_fps_den = 1;
+    p.i_timebase_num = 1;
+    p.i_timebase_den = static_cast<std::uint32_t>(fps);
+    p.b_vfr_input = 0;
+    p.i_bframe = 0;            // decoding order = display order: no composition offsets
+    p.b_annexb = 0;            // 4-byte sizes before each unit, as the MP4 stores them
+    p.b_repeat_headers = 0;    // the parameter sets go to the container's sample description
+    p.vui.b_fullrange = 0;
+    if (d.lib->param_apply_profile(&p, "high") < 0) d.fail("no H.264 profile");
+    d.encoder = d.lib->encoder_open(&p);
+    if (!d.encoder) d.fail("the H.264 encoder does not start");
+
+    x264_nal_t* nals = nullptr;
+    int count = 0;
+    if (d.lib->encoder_headers(d.encoder, &nals, &count) < 0) d.fail("no H.264 headers");
+    std::vector<std::uint8_t> sps, pps;
+    for (int i = 0; i < count; ++i) {
+        std::vector<std::uint8_t> unit(nals[i].p_payload + 4, nals[i].p_payload + nals[i].i_payload);
+        if (nals[i].i_type == NAL_SPS) sps = std::move(unit);
+        if (nals[i].i_type == NAL_PPS) pps = std::move(unit);
+    }
+    d.file.emplace(d.out.temp(), d.padded.width, d.padded.height, fps, std::move(sps), std::move(pps));
+
+    d.lumaScale.create(1, 256, CV_8U);
+    for (int v = 0; v < 256; ++v)
+        d.lumaScale.at<std::uint8_t>(v) = cv::saturate_cast<std::uint8_t>(16 + v * 219.0 / 255.0);
+    d.luma.create(d.padded, CV_8U);
+    d.chroma.assign(static_cast<std::size_t>(d.padded.area() / 2), 128);
 }
 
 Mp4Writer::~Mp4Writer() { abort(); }
@@ -72,44 +103,58 @@ Mp4Writer::~Mp4Writer() { abort(); }
 void Mp4Writer::add(const cv::Mat& grey8) {
     Impl& d = *impl_;
     CV_Assert(grey8.type() == CV_8UC1 && grey8.size() == d.size);
-    if (!d.running) throw IoError("cannot write " + d.path + ": the encoder is stopped");
+    if (!d.encoder) throw IoError("cannot write " + d.path + ": the encoder is stopped");
     cv::Mat frame = grey8;
     if (d.padded != d.size)
         cv::copyMakeBorder(grey8, frame, 0, d.padded.height - d.size.height, 0, d.padded.width - d.size.width,
                            cv::BORDER_REPLICATE);
-    if (!frame.isContinuous()) frame = frame.clone();
-    const char* data = reinterpret_cast<const char*>(frame.data);
-    qint64 left = static_cast<qint64>(frame.total());
-    while (left > 0) {
-        const qint64 n = d.proc.write(data, left);
-        if (n < 0) d.fail("the encoder stopped");
-        data += n;
-        left -= n;
-    }
-    while (d.proc.bytesToWrite() > 0)
-        if (!d.proc.waitForBytesWritten(kWaitMs)) d.fail("the encoder stopped");
+    // The grey levels as luma on the video scale, chroma neutral.
+    cv::LUT(frame, d.lumaScale, d.luma);
+
+    x264_picture_t in, out;
+    d.lib->picture_init(&in);
+    in.img.i_csp = X264_CSP_I420;
+    in.img.i_plane = 3;
+    in.img.plane[0] = d.luma.data;
+    in.img.i_stride[0] = static_cast<int>(d.luma.step);
+    in.img.plane[1] = d.chroma.data();
+    in.img.plane[2] = d.chroma.data() + d.chroma.size() / 2;
+    in.img.i_stride[1] = in.img.i_stride[2] = d.padded.width / 2;
+    in.i_pts = d.pts++;
+    x264_nal_t* nals = nullptr;
+    int count = 0;
+    const int bytes = d.lib->encoder_encode(d.encoder, &nals, &count, &in, &out);
+    d.put(nals, count, bytes, out);
 }
 
 void Mp4Writer::finish() {
     Impl& d = *impl_;
-    if (!d.running) throw IoError("cannot write " + d.path + ": the encoder is stopped");
-    d.proc.closeWriteChannel();
-    if (!d.proc.waitForFinished(kWaitMs)) d.fail("the encoder does not end");
-    d.running = false;
-    if (d.proc.exitStatus() != QProcess::NormalExit || d.proc.exitCode() != 0) {
-        d.running = true;  // so that fail() reports the encoder's message
-        d.fail("the encoder failed");
+    if (!d.encoder) throw IoError("cannot write " + d.path + ": the encoder is stopped");
+    // The pictures the encoder still holds.
+    while (d.lib->encoder_delayed_frames(d.encoder) > 0) {
+        x264_picture_t out;
+        x264_nal_t* nals = nullptr;
+        int count = 0;
+        const int bytes = d.lib->encoder_encode(d.encoder, &nals, &count, nullptr, &out);
+        d.put(nals, count, bytes, out);
     }
-    // The encoder's folder may lie on another file system: copy next to the target, then rename.
-    TempOutput out(d.path);
-    std::error_code ec;
-    std::filesystem::copy_file(d.encoded, out.temp(), std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) throw IoError("cannot write " + d.path + ": " + ec.message());
-    out.commit();
+    d.lib->encoder_close(d.encoder);
+    d.encoder = nullptr;
+    try {
+        d.file->finish();
+    } catch (const IoError& e) {
+        d.close();
+        d.out.discard();
+        throw;
+    }
+    d.file.reset();
+    d.out.commit();
 }
 
 void Mp4Writer::abort() {
-    if (impl_) impl_->stop();
+    if (!impl_) return;
+    impl_->close();
+    impl_->out.discard();
 }
 
 }  // namespace pel

@@ -55,6 +55,8 @@ main_wnd_UI::main_wnd_UI(Options options)
     // The form first: everything else finds its widgets in it.
     loadForm(options.formPath);
     context_ = std::make_unique<TabContext>(this, state_, *dialogs_, guard_);
+    context_->setResourceDir(options.toolResourceDir);
+    context_->setIni(&my_dictini);
     // Geometry, dock layout, language and last tab of the previous run.
     read_settings();
     // Icon (none when the file is missing).

@@ -52,6 +52,7 @@ struct MainWindowOptions {
     std::unique_ptr<Dialogs> dialogs;      // null: the platform's dialogs
     std::optional<QString> versionUrl;     // replaces the ini's address of the version page
     QString formPath;                      // replaces resources/pelorin.ui (tests)
+    QString toolResourceDir;               // replaces the resource folder of the tools' files (tests)
     int versionTimeoutMs = kVersionTimeoutMs;  // wait for connecting and for each piece of the page
 };
 

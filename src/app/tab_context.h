@@ -39,6 +39,8 @@ class ImageView;
 
 namespace pel::app {
 
+class IniFile;
+
 struct SharedState {
     std::string working_dir;             // every dialog starts here; opening a file moves it there
     FileList file_list;                  // the current inputs of stacking, mosaic, animation, with
@@ -70,14 +72,24 @@ public:
     }
     ImageView* view(const char* objectName) const;
 
-    // Absolute path of a resource file (atlas images, ...).
+    // Absolute path of a resource file (atlas images, ...): in `dir` when one was set (tests),
+    // else in the program's resource directory.
     QString resourcePath(const QString& name) const;
+    void setResourceDir(QString dir) { resourceDir_ = std::move(dir); }
+
+    // A setting of the ini file (its text value), `fallback` when the key is missing. The
+    // window hands its ini store over once built; it is read at each call, so a value loaded
+    // after the tabs were made is seen.
+    std::string iniValue(const std::string& key, const std::string& fallback = std::string()) const;
+    void setIni(const IniFile* ini) { ini_ = ini; }
 
 private:
     QMainWindow* window_;
     SharedState& state_;
     Dialogs& dialogs_;
     Guard& guard_;
+    QString resourceDir_;
+    const IniFile* ini_ = nullptr;
 };
 
 // Base of the tab controllers: a QObject child of the window, so that connections made with

@@ -40,6 +40,9 @@ struct Command {
     std::string description;  // what the command does, shown by `pelorin-cli NAME --help`
     std::vector<Option> options;
     std::function<int(const Args&)> run;
+    // The command makes its own Qt application (one that draws needs a QGuiApplication); the
+    // others run under a plain QCoreApplication that starts fast.
+    bool ownApplication = false;
 };
 
 // Registers a command at static initialisation: `static Registrar r{{...}};`.

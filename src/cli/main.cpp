@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 #include "cli/cli.h"
 #include "cli/heap.h"
@@ -18,9 +19,17 @@ int main(int argc, char** argv) {
     std::vector<char*> qtArgv(argv, argv + argc);
     qtArgv[0] = name;
     int qtArgc = argc;
-    QCoreApplication app(qtArgc, qtArgv.data());
-    std::setlocale(LC_NUMERIC, "C");
+    std::optional<QCoreApplication> app;
+    auto makeApp = [&] {
+        if (app) return;
+        app.emplace(qtArgc, qtArgv.data());
+        std::setlocale(LC_NUMERIC, "C");
+    };
     std::vector<std::string> args(argv + 1, argv + argc);
+    const auto& cmds = pel::cli::commands();
+    auto it = args.empty() ? cmds.end() : cmds.find(args[0]);
+    // A command that makes its own application runs without this one.
+    if (it == cmds.end() || !it->second.ownApplication) makeApp();
     if (args.empty()) {
         std::cout << pel::cli::usage_text();
         return 2;
@@ -29,8 +38,6 @@ int main(int argc, char** argv) {
         std::cout << pel::cli::usage_text();
         return 0;
     }
-    const auto& cmds = pel::cli::commands();
-    auto it = cmds.find(args[0]);
     if (it == cmds.end()) {
         std::cerr << "pelorin-cli: unknown command '" << args[0] << "'\n\n" << pel::cli::usage_text();
         return 2;
@@ -39,6 +46,7 @@ int main(int argc, char** argv) {
     try {
         const pel::cli::Args parsed(cmd, std::vector<std::string>(args.begin() + 1, args.end()));
         if (parsed.helpAsked()) {
+            makeApp();
             std::cout << pel::cli::help_text(cmd);
             return 0;
         }
@@ -47,6 +55,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return rc;
     } catch (const pel::cli::UsageError& e) {
+        makeApp();
         std::fflush(stdout);
         std::cerr << "pelorin-cli " << cmd.name << ": " << e.what() << "\n" << pel::cli::help_text(cmd);
         return 2;

@@ -3,9 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QString>
+
+#include "core/print.h"
+
 namespace pel::grid {
 
 namespace {
+
+const char* const kMsgHost = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : hôte non valable : ");
+const char* const kMsgDate = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : date non valable : ");
+const char* const kMsgShort1 = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : liste trop courte (%1 ligne)");
+const char* const kMsgShort = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : liste trop courte (%1 lignes)");
+const char* const kMsgNoLink = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : pas de lien dans la liste du jour");
+const char* const kMsgRefused = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : nom de fichier refusé : ");
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlnum(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -49,7 +60,13 @@ std::string gong_server(const std::string& hostSetting) {
                         std::all_of(name.begin(), name.end(), [](char c) { return isAlnum(c) || c == '.' || c == '-'; });
     const bool portOk = colon == std::string::npos ||
                         (!port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), isDigit));
-    if (!nameOk || !portOk) throw GongError("GONG : hôte non valable : " + printable(hostSetting));
+    // Plain HTTP only to this machine (a local mirror or a test server): a listing fetched in
+    // the clear from elsewhere could be altered on the way.
+    const bool loopback = name == "localhost" ||
+                          (name.rfind("127.", 0) == 0 &&
+                           std::all_of(name.begin(), name.end(), [](char c) { return isDigit(c) || c == '.'; }));
+    if (!nameOk || !portOk || (scheme == "http" && !loopback))
+        throw GongError(pel::tr(kMsgHost) + printable(hostSetting));
     return scheme + "://" + rest;
 }
 
@@ -59,7 +76,7 @@ std::string gong_day(const std::string& date) {
     for (const char c : part)
         if (c != '-') day += c;
     if (day.size() != 8 || !std::all_of(day.begin(), day.end(), isDigit))
-        throw GongError("GONG : date non valable : " + printable(date));
+        throw GongError(pel::tr(kMsgDate) + printable(date));
     return day;
 }
 
@@ -81,18 +98,18 @@ std::string gong_image_name(const std::string& page) {
     for (int i = 0; i < 11; ++i) {
         const auto lf = page.find('\n', start);
         if (lf == std::string::npos)
-            throw GongError("GONG : liste trop courte (" + std::to_string(i + 1) + (i == 0 ? " ligne)" : " lignes)"));
+            throw GongError(QString::fromStdString(pel::tr(i == 0 ? kMsgShort1 : kMsgShort)).arg(i + 1).toStdString());
         start = lf + 1;
     }
     const auto lf = page.find('\n', start);
     const std::string line = page.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
     const auto href = line.find("href=");
-    if (href == std::string::npos) throw GongError("GONG : pas de lien dans la liste du jour");
+    if (href == std::string::npos) throw GongError(pel::tr(kMsgNoLink));
     const auto from = href + 5;
     const auto gt = line.find('>', from);
     std::string name = line.substr(from, gt == std::string::npos ? std::string::npos : gt - from);
     name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
-    if (!is_plain_file_name(name)) throw GongError("GONG : nom de fichier refusé : " + printable(name));
+    if (!is_plain_file_name(name)) throw GongError(pel::tr(kMsgRefused) + printable(name));
     return name;
 }
 

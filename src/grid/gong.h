@@ -23,8 +23,9 @@ inline constexpr const char* kGongDefaultHost = "gong2.nso.gov";
 inline constexpr int kGongTimeoutMs = 10000;
 
 // The archive server from the host setting: "name" or "name:port" (https), or with an explicit
-// "https://" or "http://" in front (a local mirror, a test server). The name holds letters,
-// digits, '.' and '-' only; anything else (a path, a user, a query) throws GongError.
+// "https://" in front; "http://" only for this machine ("localhost" or 127.x.x.x: a local mirror,
+// a test server). The name holds letters, digits, '.' and '-' only; anything else (a path, a
+// user, a query, plain HTTP to another machine) throws GongError.
 // Returns the scheme and authority, e.g. "https://gong2.nso.gov".
 std::string gong_server(const std::string& hostSetting);
 

@@ -82,6 +82,9 @@ GridOverlay grid_overlay(const DiskGeometry& disk, const std::string& date, cons
 // the disk from ORVA's keywords, the angles of the date, the overlay. nullopt when CENTER_X,
 // CENTER_Y or SOLAR_R is missing or the date is not valid (the tab then prints "Mots clefs
 // manquants dans entête fits").
+// The line printed when the overlay cannot be made (translated with the console's catalogue).
+inline constexpr const char* kMissingKeywords = "Mots clefs manquants dans entête fits";
+
 std::optional<GridOverlay> grid_for_header(const FitsHeader& hdr, int rows, const std::string& date,
                                            const GridOptions& options);
 

@@ -96,6 +96,42 @@ void reduceRows(const Rows<T>& in, Image<T>& out, int outFirst, int a, int b) {
 
 enum class ExpandInto { Store, Subtract, Add };
 
+// The expanded sample e combined into *dst as `mode` says.
+template <ExpandInto mode, class T>
+inline void combine(T* dst, T e) {
+    if constexpr (mode == ExpandInto::Store) *dst = e;
+    else if constexpr (mode == ExpandInto::Subtract) *dst = *dst - e;
+    else *dst = e + *dst;
+}
+
+// The column pass of an expand: the row `tmp` (inCols samples of ch planes, zero beyond its ends)
+// doubled into dst's outCols samples, even columns 0.8 / 0.1 + 0.1, odd ones 0.5 + 0.5.
+template <ExpandInto mode, class T>
+void expandColumns(const T* tmp, int inCols, int ch, T* dst, int outCols) {
+    auto t = [&](int c, int k) { return c >= 0 && c < inCols ? double(tmp[std::size_t(c) * ch + k]) : 0.0; };
+    auto generic = [&](int c) {
+        const int q = c / 2;
+        const std::size_t o = std::size_t(c) * ch;
+        if (c % 2 == 0)
+            for (int k = 0; k < ch; ++k) combine<mode>(dst + o + k, store<T>(0.8 * t(q, k) + 0.1 * (t(q - 1, k) + t(q + 1, k))));
+        else
+            for (int k = 0; k < ch; ++k) combine<mode>(dst + o + k, store<T>(0.5 * (t(q, k) + t(q + 1, k))));
+    };
+    int c = 0;
+    if (ch == 1) {
+        // Inside the row every tap exists: columns 2q and 2q + 1 for 1 <= q <= inCols - 2, with
+        // the same sums as at the ends.
+        for (; c < std::min(outCols, 2); ++c) generic(c);
+        const int end = std::min(outCols, 2 * (inCols - 1));
+        for (; c + 1 < end; c += 2) {
+            const int q = c / 2;
+            combine<mode>(dst + c, store<T>(0.8 * double(tmp[q]) + 0.1 * (double(tmp[q - 1]) + double(tmp[q + 1]))));
+            combine<mode>(dst + c + 1, store<T>(0.5 * (double(tmp[q]) + double(tmp[q + 1]))));
+        }
+    }
+    for (; c < outCols; ++c) generic(c);
+}
+
 // Expand of `in` to a level of outRows x outCols: output rows [a, b) combined with out.row(r -
 // outFirst) as `mode` says (the expanded sample, the sample minus it, or it plus the sample).
 template <class T>
@@ -122,22 +158,10 @@ void expandRows(const Rows<T>& in, int outRows, int outCols, Image<T>& out, int 
             }
             // Along the columns, the same two phases.
             T* dst = out.row(r - outFirst);
-            auto put = [&](std::size_t i, double v) {
-                const T e = store<T>(v);
-                switch (mode) {
-                    case ExpandInto::Store: dst[i] = e; break;
-                    case ExpandInto::Subtract: dst[i] = dst[i] - e; break;
-                    case ExpandInto::Add: dst[i] = e + dst[i]; break;
-                }
-            };
-            auto t = [&](int c, int k) { return c >= 0 && c < inCols ? double(tmp[std::size_t(c) * ch + k]) : 0.0; };
-            for (int c = 0; c < outCols; ++c) {
-                const int q = c / 2;
-                const std::size_t o = std::size_t(c) * ch;
-                if (c % 2 == 0)
-                    for (int k = 0; k < ch; ++k) put(o + k, 0.8 * t(q, k) + 0.1 * (t(q - 1, k) + t(q + 1, k)));
-                else
-                    for (int k = 0; k < ch; ++k) put(o + k, 0.5 * (t(q, k) + t(q + 1, k)));
+            switch (mode) {
+                case ExpandInto::Store: expandColumns<ExpandInto::Store>(tmp.data(), inCols, ch, dst, outCols); break;
+                case ExpandInto::Subtract: expandColumns<ExpandInto::Subtract>(tmp.data(), inCols, ch, dst, outCols); break;
+                case ExpandInto::Add: expandColumns<ExpandInto::Add>(tmp.data(), inCols, ch, dst, outCols); break;
             }
         }
     });

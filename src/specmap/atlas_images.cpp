@@ -59,6 +59,14 @@ void putTallText(cv::Mat& img, const std::string& text, cv::Point origin, double
         }
 }
 
+// A horizontal tick `rows` rows tall about row y, columns x0 up to x1. The view shows 1500 rows
+// in a window's height, about two rows a screen pixel: a one-row tick would vanish from the
+// screen at every other place.
+void tick(cv::Mat& img, int x0, int x1, int y, int rows, const cv::Scalar& colour) {
+    const cv::Rect r = cv::Rect(x0, y - (rows - 1) / 2, x1 - x0, rows) & cv::Rect(0, 0, img.cols, img.rows);
+    if (!r.empty()) img(r).setTo(colour);
+}
+
 std::string nmText(double nm, int decimals) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, nm);
@@ -112,7 +120,7 @@ cv::Mat make_atlas_annotated(const std::vector<float>& residual, const std::vect
     for (int tenth = static_cast<int>(std::ceil(kAtlasFirstNm * 10)); wavelength_of_row(rows - 1) * 10 >= tenth; ++tenth) {
         const int y = static_cast<int>(std::lround(row_of_wavelength(tenth / 10.0)));
         const int len = tenth % 10 == 0 ? 24 : tenth % 5 == 0 ? 14 : 7;
-        cv::line(out, {kAnnotCols - len, y}, {kAnnotCols - 1, y}, scaleColour, 1);
+        tick(out, kAnnotCols - len, kAnnotCols, y, tenth % 5 == 0 ? 3 : 2, scaleColour);
         if (tenth % 10 == 0) putTallText(out, std::to_string(tenth / 10), {kAnnotCols - 66, y}, 0.45, scaleColour);
     }
     // Line names: the named lines first, then by strength; a label needs 30 free rows.
@@ -136,7 +144,7 @@ cv::Mat make_atlas_annotated(const std::vector<float>& residual, const std::vect
         const std::string text = (l->name.empty() ? l->species : l->name) + "  " + nmText(l->nm, 2);
         const bool named = !l->name.empty();
         const cv::Scalar colour = named ? cv::Scalar(80, 230, 255) : cv::Scalar(235, 235, 235);
-        cv::line(out, {kAnnotSpectrumCols, y}, {textX - 6, y}, colour, 1);
+        tick(out, kAnnotSpectrumCols, textX - 6, y, 3, colour);
         putTallText(out, text, {textX, y}, named ? 0.5 : 0.42, colour);
     }
     return out;

@@ -13,6 +13,8 @@ inline constexpr const char* kMsgEmptyProfile =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Profil vide : trop peu de lignes pour cette taille pixel :");
 inline constexpr const char* kMsgTooTall = QT_TRANSLATE_NOOP("main_wnd_UI", "Profil plus haut que l'atlas :");
 inline constexpr const char* kMsgNarrowAtlas = QT_TRANSLATE_NOOP("main_wnd_UI", "Atlas trop étroit (400 colonnes au moins) :");
+inline constexpr const char* kMsgAtlasMissing =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Atlas du spectre solaire illisible, carte spectrale désactivée :");
 inline constexpr const char* kMsgPlanes = QT_TRANSLATE_NOOP("main_wnd_UI", "Image de spectre illisible, plans :");
 
 }  // namespace pel::specmap

@@ -51,7 +51,7 @@ TEST(AnimCrop, ColourBecomesLumaAndEightBitsTheSixteenBitScale) {
 }
 
 TEST(AnimFrames, BlendIsExactAtTheImageTimes) {
-    std::vector<cv::Mat> series = {cv::Mat(2, 3, CV_32F, cv::Scalar(1000)), cv::Mat(2, 3, CV_32F, cv::Scalar(2001))};
+    std::vector<cv::Mat> series = {cv::Mat(2, 3, CV_16U, cv::Scalar(1000)), cv::Mat(2, 3, CV_16U, cv::Scalar(2001))};
     const cv::Mat a = pel::blend_frame_u16(series, {0, 1, 0.0});
     const cv::Mat b = pel::blend_frame_u16(series, {0, 1, 1.0});
     const cv::Mat mid = pel::blend_frame_u16(series, {0, 1, 0.3});
@@ -64,9 +64,9 @@ TEST(AnimFrames, BlendIsExactAtTheImageTimes) {
 
 TEST(AnimFrames, RegionEqualisationByMedians) {
     // Medians 400 and 500 over the region: the first frame x 1.25, the second x 1.
-    cv::Mat f0(20, 20, CV_32F, cv::Scalar(400)), f1(20, 20, CV_32F, cv::Scalar(500));
+    cv::Mat f0(20, 20, CV_16U, cv::Scalar(400)), f1(20, 20, CV_16U, cv::Scalar(500));
     f0(cv::Rect(0, 0, 3, 20)) = 60000;  // bright outside the region: does not count
-    f1.at<float>(5, 5) = 0;             // one dark pixel does not move a median
+    f1.at<std::uint16_t>(5, 5) = 0;             // one dark pixel does not move a median
     const std::vector<cv::Mat> series = {f0, f1};
     const auto plan = pel::frame_plan({0, 10}, 2, 5);
     const auto factors = pel::equalise_factors(series, plan, pel::roi_pixels(4.5, 2.9, 10.2, 10.9));
@@ -75,7 +75,7 @@ TEST(AnimFrames, RegionEqualisationByMedians) {
     EXPECT_DOUBLE_EQ(factors[1], 1.0);
     EXPECT_EQ(pel::blend_frame_u16(series, plan[0], factors[0]).at<std::uint16_t>(10, 10), 500);
     // A frame with no light in the region is left as it is.
-    const std::vector<cv::Mat> dark = {cv::Mat(20, 20, CV_32F, cv::Scalar(0)), f1};
+    const std::vector<cv::Mat> dark = {cv::Mat(20, 20, CV_16U, cv::Scalar(0)), f1};
     EXPECT_EQ(pel::equalise_factors(dark, plan, {5, 5, 4, 4}), (std::vector<double>{1.0, 1.0}));
 }
 

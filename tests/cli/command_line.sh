@@ -32,7 +32,7 @@ expect 0 "help word" help
 expect 2 "no command"
 expect 2 "unknown command" nosuch
 contains "unknown command 'nosuch'"
-for c in stack quality distortion sharpen colorise helium flatten crop samples ser magnet; do
+for c in stack quality distortion sharpen colorise helium flatten crop samples ser animate magnet angles grid gong mosaic locate; do
   expect 0 "$c --help" "$c" --help
   contains "Usage: pelorin-cli [options] $c"
 done
@@ -51,7 +51,82 @@ contains "grey16.png"
 expect 0 "options after files" quality "$pictures/grey16.png" --sort
 expect 0 "unreadable file gets -1" quality "$pictures/nosuch.png"
 contains "-1"
+expect 2 "animate: bad region" animate --roi 1,2,3 "$pictures/grey16.png"
+contains "--roi must be X,Y,W,H"
+expect 2 "animate: no rate" animate --fps 0 "$pictures/grey16.png"
+expect 1 "animate: one date only" animate "$pictures/grey16.png"
+contains "Durée nulle"
+work=$(mktemp -d)
+expect 0 "animate" animate --frames 2 --fps 2 --name film --workdir "$work" "$pictures/grey16.png" "$pictures/grey16.png"
+contains "Animation :  $work/film.mp4"
+for f in fr0.png fr1.png film.mp4 film.gif; do
+  [ -s "$work/$f" ] || { echo "FAIL animate: no $f"; failed=1; }
+done
+rm -rf "$work"
 expect 1 "failed work" sharpen --level 1 "$pictures/nosuch.png" /nonexistent/out.png
+expect 2 "mosaic sharpening" mosaic --sharp 2 "$pictures/grey16.png" "$pictures/grey8.png"
+contains "--sharp must be none, 1 or 3"
+expect 1 "mosaic of pictures without logs" mosaic "$pictures/grey16.png" "$pictures/grey8.png"
+contains "Erreur lecture géométrie"
+expect 0 "locate" locate --pixel-size 4.8 "$pictures/grey8.png"
+echo "$out" | grep -Eq '^[0-9]+ [0-9]+ [0-9]+\.[0-9][0-9]$' || { echo "FAIL locate line: $out"; failed=1; }
+expect 0 "locate, comma and flip" locate --flip --pixel-size 2,4 "$pictures/rgb16.png"
+expect 2 "locate without pixel size" locate "$pictures/grey8.png"
+expect 2 "locate, pixel size not a number" locate --pixel-size 4.8mm "$pictures/grey8.png"
+contains "--pixel-size must be a positive number"
+expect 2 "locate without picture" locate --pixel-size 4.8
+expect 1 "locate, profile taller than the atlas" locate --pixel-size 100000 "$pictures/grey8.png"
+contains "20500"
+expect 1 "locate, no such picture" locate --pixel-size 4.8 "$pictures/nosuch.png"
+contains "nosuch.png"
+# The solar grid: angles of dates, the gridded picture, the GONG addresses without a browser.
+expect 0 "angles" angles 2024-01-01 "2024-03-31 00:00:00"
+contains "2024-01-01 2.31 -2.94 227.46"
+contains "2024-03-31 00:00:00 -26.11 -6.59 121.94"
+expect 1 "angles of a bad date" angles 2024-01-01 2024-02-30
+contains "2024-01-01 2.31"
+expect 2 "grid colour" grid --colour 3 in.fits out.png
+expect 2 "grid without output" grid in.fits
+expect 1 "grid of a missing file" grid "$pictures/nosuch.fits" out.png
+tmp=$(mktemp -d)
+"$cli" samples "$tmp" >/dev/null
+expect 0 "grid" grid --labels --rotate --p-done --colour 2 "$tmp/grid/_sun_110237_recon.fits" "$tmp/g.png"
+contains "$tmp/g.png"
+[ -s "$tmp/g.png" ] || { echo "FAIL: grid wrote no picture"; failed=1; }
+expect 1 "grid of a bad date" grid --date yesterday "$tmp/grid/_sun_110237_recon.fits" "$tmp/h.png"
+contains "Mots clefs manquants dans entête fits"
+rm -rf "$tmp"
+expect 2 "gong without --print-url" gong 2024-01-01
+expect 1 "gong with a bad date" gong --print-url 2024-13
+contains "GONG : date non valable : 2024-13"
+expect 1 "gong to a plain HTTP host elsewhere" gong --print-url 2024-01-01 --host http://evil.example
+contains "hôte non valable"
+# A listing served on this machine: the listing address, then the day's first image.
+www=$(mktemp -d)
+mkdir -p "$www/HA/hag/202401/20240101"
+{ for i in 0 1 2 3 4 5 6 7 8 9 10; do echo "<head $i>"; done
+  echo '<tr><td><a href="20240101000014Bh.jpg">20240101000014Bh.jpg</a></td></tr>'; } > "$www/HA/hag/202401/20240101/index.html"
+python3 -c '
+import functools, http.server, os, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+server = http.server.HTTPServer(("127.0.0.1", 0), handler)
+open(sys.argv[2] + ".tmp", "w").write(str(server.server_port))
+os.rename(sys.argv[2] + ".tmp", sys.argv[2])
+server.serve_forever()' "$www" "$www/port" 2>/dev/null &
+server=$!
+for i in $(seq 50); do [ -s "$www/port" ] && break; sleep 0.1; done
+port=$(cat "$www/port")
+expect 0 "gong" gong --print-url 2024-01-01 --host "http://127.0.0.1:$port"
+contains "http://127.0.0.1:$port/HA/hag/202401/20240101/
+http://127.0.0.1:$port/HA/hag/202401/20240101/20240101000014Bh.jpg"
+expect 1 "gong on a day without listing" gong --print-url 2024-01-02 --host "http://127.0.0.1:$port"
+contains "GONG : réponse HTTP 404 pour"
+kill $server
+rm -rf "$www"
+# Port 9 on this machine refuses: the listing address, then why there is no image.
+expect 1 "gong with no server" gong --print-url 2024-01-01T10:20:30 --host http://127.0.0.1:9
+contains "http://127.0.0.1:9/HA/hag/202401/20240101/"
+contains "GONG : échec de la requête"
 # magnet: the fixture series (right fx_d_, two images per series; left fx_g_, one), the eight
 # results in --workdir; an incomplete series is a failed run.
 magnet=$(dirname "$(dirname "$pictures")")/magnet

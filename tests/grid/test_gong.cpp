@@ -31,6 +31,7 @@ TEST(Gong, ListingAddress) {
     EXPECT_EQ(std::string(kGongDefaultHost), "gong2.nso.gov");
     EXPECT_EQ(gong_listing_url("2024-01-01", "127.0.0.1:8123"), "https://127.0.0.1:8123/HA/hag/202401/20240101/");
     EXPECT_EQ(gong_listing_url("2024-01-01", "http://localhost:8123"), "http://localhost:8123/HA/hag/202401/20240101/");
+    EXPECT_EQ(gong_listing_url("2024-01-01", "http://127.0.0.1:8123"), "http://127.0.0.1:8123/HA/hag/202401/20240101/");
 }
 
 TEST(Gong, DatesAndHostsThatCannotMakeAnAddress) {
@@ -38,7 +39,8 @@ TEST(Gong, DatesAndHostsThatCannotMakeAnAddress) {
         EXPECT_THROW(gong_listing_url(date), GongError) << date;
     }
     for (const char* host : {"", "evil.example/path", "user@evil.example", "https://", "ftp://host", "host:",
-                             "host:80a", "host:123456", "-host", "host name", "a.b?q", "host\n"}) {
+                             "host:80a", "host:123456", "-host", "host name", "a.b?q", "host\n", "http://gong2.nso.gov",
+                             "http://127example.org", "http://127.evil.example", "http://localhost.evil.example"}) {
         EXPECT_THROW(gong_listing_url("2024-01-01", host), GongError) << host;
     }
     try {

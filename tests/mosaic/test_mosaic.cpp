@@ -1,6 +1,10 @@
 // Preparing and assembling mosaics of ORVA strips, on strips written by the tests themselves.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
 
@@ -476,6 +480,54 @@ TEST(Mosaic, DemoStripsJoinIntoASquareFullDisk) {
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [](const std::string& l) { return l.starts_with("Correction exposition Img"); }),
                   2);
+    }
+}
+
+// pelorin-cli mosaic: the tab's files and lines, and its exit codes.
+TEST(MosaicCli, WritesWhatTheTabWritesAndFailsOnTooLittleOverlap) {
+    struct Case {
+        const char* what;
+        int y2;               // top box row of the first strip: 700 gives 300 rows of overlap, 440 gives 40
+        const char* options;
+        int code;
+        std::vector<std::string> written;  // new files, in the strips' folder or in out/
+        const char* said;
+    };
+    const Case cases[] = {
+        {"default", 700, "", 0, {"_a_disk-_b_disk.png", "_a_disk-_b_disk_sharp.fits", "_a_disk-_b_disk_sharp.png"},
+         "Image png : _a_disk-_b_disk.png"},
+        {"no copy, elsewhere", 700, "--sharp none --workdir out", 0, {"out/_a_disk-_b_disk.png"}, "Succès !!"},
+        {"too little overlap", 440, "--sharp 3", 1, {}, "Pas assez de recouvrement !!"},
+    };
+    auto filesUnder = [](const TempDir& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            if (e.is_regular_file()) names.push_back(fs::relative(e.path(), dir.path()).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fs::create_directories(dir.file("out"));
+        auto strips = sceneStrips(200, 700, {0, 400}, 650, 100, 90);
+        strips[0].y2 = c.y2;
+        writeAll(dir, strips);
+        const auto before = filesUnder(dir);
+        const std::string cmd = "cd '" + dir.path().string() + "' && '" PELORIN_CLI "' mosaic " + c.options +
+                                " _b_disk.png _a_disk.png 2>&1";
+        std::string out;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::array<char, 4096> buf{};
+        while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+        const int status = ::pclose(p);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code) << c.what << "\n" << out;
+        EXPECT_NE(out.find(std::string(c.said) + "\n"), std::string::npos) << c.what << "\n" << out;
+        EXPECT_NE(out.find("_a_disk.png -- _b_disk.png\n"), std::string::npos) << c.what;
+        std::vector<std::string> expected = before;
+        expected.insert(expected.end(), c.written.begin(), c.written.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(filesUnder(dir), expected) << c.what;
     }
 }
 

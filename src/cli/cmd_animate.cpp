@@ -1,0 +1,84 @@
+// An animation of a series of images: the frames resampled in time, the MP4 and the GIF, as the
+// animation tab writes them.
+
+#include <filesystem>
+#include <sstream>
+
+#include "anim/anim_create.h"
+#include "anim/anim_frames.h"
+#include "anim/anim_timing.h"
+#include "cli/cli.h"
+#include "core/file_names.h"
+
+namespace {
+
+using pel::cli::Args;
+using pel::cli::UsageError;
+
+// A whole number of at least 1, as the tab's field would hold it.
+std::string countText(const Args& args, const std::string& name, long fallback) {
+    const long v = args.integer(name).value_or(fallback);
+    if (v < 1) throw UsageError("--" + name + " must be at least 1");
+    return std::to_string(v);
+}
+
+// X,Y,W,H in whole pixels.
+cv::Rect parseRoi(const std::string& text) {
+    std::vector<int> v;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) v.push_back(static_cast<int>(Args::toInteger(part, "--roi")));
+    if (v.size() != 4 || v[0] < 0 || v[1] < 0 || v[2] < 1 || v[3] < 1)
+        throw UsageError("--roi must be X,Y,W,H with X, Y >= 0 and W, H >= 1");
+    return {v[0], v[1], v[2], v[3]};
+}
+
+int runAnimate(const Args& args) {
+    args.expectPositional(1, -1);
+    pel::AnimFields fields;
+    fields.nbTotal = countText(args, "frames", 10);
+    fields.fps = countText(args, "fps", 10);
+    fields.dated = args.flag("dated");
+    pel::AnimOptions opt;
+    opt.scale = args.number("scale").value_or(1.0);
+    if (!(opt.scale > 0)) throw UsageError("--scale must be above 0");
+    opt.baseName = args.value("name", "animation");
+    if (opt.baseName.empty() || opt.baseName.find('/') != std::string::npos)
+        throw UsageError("--name must be a file name without a folder");
+    if (const auto roi = args.value("roi")) opt.roi = parseRoi(*roi);
+
+    std::vector<std::string> files;
+    for (const auto& f : args.positional()) files.push_back(std::filesystem::absolute(f).lexically_normal().string());
+    opt.workingDir = args.value("workdir", pel::get_dirpath(files.front()));
+    if (!std::filesystem::is_directory(opt.workingDir)) throw UsageError("no folder " + opt.workingDir);
+
+    const pel::AnimTiming timing = pel::anim_time_sample_validate(files, fields);
+    if (!timing.ready()) return 1;  // its reason was printed
+    const pel::AnimResult result = pel::anim_create(timing, opt);
+    return result.status == pel::AnimResult::Status::Done ? 0 : 1;
+}
+
+pel::cli::Registrar reg{
+    {"animate", "resample a series of images in time and write it as MP4 and GIF", "FILE...",
+     "Reads the series (one size; colour taken as luma, 8-bit brought to the 16-bit scale), dates\n"
+     "it from ORVA's logs (--dated; the series is then put in time order) or spaces the images\n"
+     "10 s apart, and blends every pixel linearly in time into the frames asked for (with as many\n"
+     "frames as images, the images themselves). Writes into the working folder (default: the first\n"
+     "file's folder):\n"
+     "  fr<k>.png            frame k, 16-bit grey\n"
+     "  NAME.mp4             H.264 video of the frames' high bytes\n"
+     "  NAME.gif             the same frames, looping forever\n"
+     "Exits 1 when the series cannot be animated (unreadable image, another size, a time step\n"
+     "of 0 s) or the video cannot be written.",
+     {{"frames", "N", "number of frames asked for (default 10)"},
+      {"fps", "F", "frames per second, 30 at most (default 10)"},
+      {"scale", "S", "scale factor of the videos (default 1)"},
+      {"name", "BASE", "base name of the videos (default animation)"},
+      {"dated", "", "date the images from their ORVA logs"},
+      {"roi", "X,Y,W,H",
+       "even out the brightness of the frames to the brightest over this region (pixels: left "
+       "column and top row from 0, width, height)"},
+      {"workdir", "DIR", "the working folder"}},
+     runAnimate}};
+
+}  // namespace

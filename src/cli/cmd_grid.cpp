@@ -1,0 +1,118 @@
+// The solar grid: the orientation angles of dates, the grid drawn over an ORVA FITS disk as the
+// grid tab saves it, and the address of the GONG H-alpha image of a day.
+
+#include <QLibrary>
+#include <QString>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "cli/cli.h"
+#include "cli/grid_module.h"
+#include "core/print.h"
+#include "grid/gong.h"
+#include "grid/solar_angles.h"
+
+namespace {
+
+using pel::cli::Args;
+using pel::cli::UsageError;
+
+// The module beside the program, its full path.
+QString modulePath() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto path =
+        ec ? std::filesystem::path(pel::cli::kGridModuleFile) : exe.parent_path() / pel::cli::kGridModuleFile;
+    return QString::fromStdString(path.string());
+}
+
+// An entry point of the module, loaded at the first call and kept for the process.
+template <class Entry>
+Entry moduleEntry(const char* symbol) {
+    QLibrary module(modulePath());
+    if (!module.load())
+        throw std::runtime_error("cannot load " + module.fileName().toStdString() + ": " +
+                                 module.errorString().toStdString());
+    auto entry = reinterpret_cast<Entry>(module.resolve(symbol));
+    if (!entry) throw std::runtime_error(module.fileName().toStdString() + " lacks " + symbol);
+    return entry;
+}
+
+int runAngles(const Args& args) {
+    args.expectPositional(1, -1);
+    int rc = 0;
+    for (const std::string& date : args.positional()) {
+        try {
+            const auto a = pel::grid::angle_P_B0(date);
+            pel::print(date, a.P, a.B0, a.L0);
+        } catch (const pel::grid::DateError& e) {
+            pel::print(e.what());
+            rc = 1;
+        }
+    }
+    return rc;
+}
+
+int runGrid(const Args& args) {
+    args.expectPositional(2, 2);
+    pel::cli::GridRequest r;
+    r.in = args.positional()[0];
+    r.out = args.positional()[1];
+    r.date = args.value("date");
+    r.labels = args.flag("labels");
+    r.pDone = args.flag("p-done");
+    r.rotate = args.flag("rotate");
+    if (const auto c = args.integer("colour")) {
+        if (*c < 0 || *c > 2) throw UsageError("--colour must be 0, 1 or 2");
+        r.colour = static_cast<int>(*c);
+    }
+    return moduleEntry<pel::cli::GridEntry>(pel::cli::kGridEntryName)(&r);
+}
+
+int runGong(const Args& args) {
+    args.expectPositional(1, 1);
+    if (!args.flag("print-url")) throw UsageError("--print-url is required: pelorin-cli prints the addresses, it never opens a browser");
+    std::string listing;
+    try {
+        listing = pel::grid::gong_listing_url(args.positional()[0], args.value("host", pel::grid::kGongDefaultHost));
+    } catch (const pel::grid::GongError& e) {
+        pel::print(e.what());
+        return 1;
+    }
+    pel::print(listing);
+    pel::printFlush();
+    return moduleEntry<pel::cli::GongEntry>(pel::cli::kGongEntryName)(listing.c_str(), pel::grid::kGongTimeoutMs);
+}
+
+pel::cli::Registrar angles{{"angles", "P, B0 and L0 of observation dates", "DATE...",
+    "Prints one line per date: the date, P (position angle of the solar axis), B0 (heliographic\n"
+    "latitude of the disk centre) and L0 (Carrington longitude of the disk centre), in degrees with\n"
+    "two decimals. DATE is UTC: YYYY-MM-DDThh:mm:ss (a blank may replace the T, seconds may have a\n"
+    "fraction, the time may be hh:mm or left out for midnight). A date that cannot be read prints\n"
+    "why and the exit status is 1.",
+    {},
+    runAngles}};
+
+pel::cli::Registrar grid{{"grid", "draw the heliographic grid over an ORVA FITS disk", "IN.fits OUT.png",
+    "Draws the limb and the heliographic grid of the observation date over IN (a FITS disk with ORVA's\n"
+    "CENTER_X, CENTER_Y and SOLAR_R) with the date, P, B0 and L0 in the corner, and writes it as a\n"
+    "colour picture 800 pixels high to OUT (png or jpg), as the grid tab saves it. The date is\n"
+    "DATE-OBS unless --date gives one. --rotate turns the image by P about the disk centre first\n"
+    "(clockwise for a positive P, as the tab's button); add --p-done to draw the grid with P = 0.",
+    {{"date", "D", "observation date (UTC), instead of DATE-OBS"},
+     {"labels", "", "latitude graduations at both ends of every parallel"},
+     {"colour", "N", "0 yellow (default), 1 black lines with white texts, 2 white"},
+     {"p-done", "", "the image is already turned by P: draw the grid with P = 0"},
+     {"rotate", "", "turn the image by P about the disk centre before drawing"}},
+    runGrid, true}};
+
+pel::cli::Registrar gong{{"gong", "address of the GONG H-alpha image of a day", "DATE",
+    "Prints the address of the GONG H-alpha archive's listing of the day of DATE, then fetches the\n"
+    "listing (HTTPS, 10 s time-out) and prints the address of the day's first image, or why it\n"
+    "cannot (exit status 1). Never opens a browser.",
+    {{"print-url", "", "print the addresses (required)"},
+     {"host", "H", "archive host, name[:port] (default gong2.nso.gov)"}},
+    runGong}};
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// The part of pelorin-cli's grid and gong commands that draws (Qt Gui) or fetches (Qt Network).
+// It lives in a module beside the program, loaded only when one of these commands runs, so that
+// every other command starts without those libraries.
+
+#include <optional>
+#include <string>
+
+namespace pel::cli {
+
+// File name of the module, beside the command program (libexec/pelorin-cli-run).
+inline constexpr const char* kGridModuleFile = "pelorin-cli-grid.so";
+
+struct GridRequest {
+    std::string in;                   // the FITS disk
+    std::string out;                  // the picture to write (png or jpg)
+    std::optional<std::string> date;  // replaces DATE-OBS
+    bool labels = false;              // latitude graduations
+    bool pDone = false;               // draw with P = 0
+    bool rotate = false;              // turn the image by P about the disk centre first
+    int colour = 0;                   // 0 yellow, 1 black lines with white texts, 2 white
+};
+
+// Entry points of the module (looked up by these names).
+using GridEntry = int (*)(const GridRequest* request);
+using GongEntry = int (*)(const char* listingUrl, int timeoutMs);
+inline constexpr const char* kGridEntryName = "pelorin_cli_grid";
+inline constexpr const char* kGongEntryName = "pelorin_cli_gong";
+
+}  // namespace pel::cli

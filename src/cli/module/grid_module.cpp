@@ -1,0 +1,93 @@
+// pelorin-cli's drawing and fetching of the grid and gong commands (see cli/grid_module.h).
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+
+#include <clocale>
+#include <cstdio>
+
+#include "cli/grid_module.h"
+#include "core/image_io.h"
+#include "core/print.h"
+#include "grid/gong_fetch.h"
+#include "grid/grid_geometry.h"
+#include "grid/grid_render.h"
+#include "grid/img_rotate.h"
+#include "grid/solar_angles.h"
+
+namespace {
+
+using namespace pel::grid;
+
+// The grid tab's save, without the window: the image as opened (levels fitted), turned by P when
+// asked, the grid of the date, 800 pixels high.
+int drawGrid(const pel::cli::GridRequest& r) {
+    const pel::FitsImage fits = pel::read_fits_image(r.in);
+    cv::Mat image = pel::to_u16(fits.image);
+    const std::optional<std::string> date = r.date ? r.date : fits.header.text("DATE-OBS");
+    if (!date) {
+        pel::print(pel::tr(kMissingKeywords));
+        return 1;
+    }
+    if (r.rotate) {
+        std::optional<cv::Mat> turned;
+        try {
+            turned = turn_by_p(image, fits.header, angle_P_B0(*date).P);
+        } catch (const DateError&) {
+        }
+        if (!turned) {
+            pel::print(pel::tr(kMissingKeywords));
+            return 1;
+        }
+        image = *turned;
+    }
+    GridOptions options;
+    options.graduations = r.labels;
+    options.pDone = r.pDone;
+    options.textHeight = default_text_height(*date);
+    const auto overlay = grid_for_header(fits.header, image.rows, *date, options);
+    if (!overlay) {
+        pel::print(pel::tr(kMissingKeywords));
+        return 1;
+    }
+    const cv::Mat picture = render_grid_raster(display_8bit(image), *overlay, grid_colours(r.colour));
+    pel::print(r.out);
+    pel::write_image(r.out, picture);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int pelorin_cli_grid(const pel::cli::GridRequest* request) {
+    // Texts are laid out with the platform's fonts; nothing is shown.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "pelorin-cli";
+    static char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    return drawGrid(*request);
+}
+
+int pelorin_cli_gong(const char* listingUrl, int timeoutMs) {
+    QNetworkAccessManager manager;
+    QEventLoop loop;
+    GongOutcome result;
+    bool done = false;
+    gong_lookup(
+        manager, listingUrl,
+        [&](const GongOutcome& outcome) {
+            result = outcome;
+            done = true;
+            loop.quit();
+        },
+        timeoutMs);
+    if (!done) loop.exec();
+    pel::print(result.ok() ? result.imageUrl : result.error);
+    return result.ok() ? 0 : 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,251 @@
+#include "grid/grid_tab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFont>
+#include <QGraphicsItem>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <opencv2/core.hpp>
+
+#include "app/dialogs.h"
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "core/print.h"
+#include "grid/gong.h"
+#include "grid/gong_fetch.h"
+#include "grid/grid_render.h"
+#include "grid/img_rotate.h"
+#include "grid/solar_angles.h"
+#include "widgets/image_view.h"
+
+namespace pel::grid {
+
+namespace {
+
+// The open dialog's title and filter are the same in both languages.
+const char* const kOpenTitle = "Selectionner image fits";
+const char* const kOpenFilter = "Fichiers fits (*.fits)";
+const char* const kSaveTitle = QT_TRANSLATE_NOOP("main_wnd_UI", "Sauver fichier png");
+const char* const kSaveFilters = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers png (*.png);;Tous les fichiers (*)");
+const char* const kMsgNotWritten = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non écrit : ");
+const char* const kMsgNotRead = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non lu :");
+const char* const kMsgBrowser = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : le navigateur n'a pas pu ouvrir");
+
+QString qtr(const char* source) { return QCoreApplication::translate("main_wnd_UI", source); }
+
+QColor qcolour(const Rgba& c) { return QColor(c[0], c[1], c[2], c[3]); }
+
+QPolygonF polygon(const Polyline& line) {
+    QPolygonF p;
+    p.reserve(static_cast<qsizetype>(line.size()));
+    for (const auto& pt : line) p << QPointF(pt.x, pt.y);
+    return p;
+}
+
+}  // namespace
+
+GridTab::GridTab(app::TabContext& ctx)
+    : TabController(ctx),
+      view_(ctx.view("grid_view")),
+      filename_lbl_(ctx.widget<QLabel>("grid_filename_lbl")),
+      date_text_(ctx.widget<QLineEdit>("grid_date_text")),
+      angP_text_(ctx.widget<QLineEdit>("grid_angP_text")),
+      label_checkbox_(ctx.widget<QCheckBox>("grid_label_checkbox")),
+      Pdone_checkbox_(ctx.widget<QCheckBox>("grid_Pdone_checkbox")),
+      color_combo_(ctx.widget<QComboBox>("grid_color_combo")),
+      gong_btn_(ctx.widget<QPushButton>("grid_gong_btn")),
+      network_(new QNetworkAccessManager(this)),
+      openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    setObjectName(QStringLiteral("grid_tab"));
+    view_->hideButtons(false);
+    view_->setBackground(QColor(20, 20, 20));
+
+    struct Button {
+        const char* name;
+        const char* handler;
+        void (GridTab::*slot)();
+    };
+    static const Button buttons[] = {
+        {"grid_open_btn", "grid_open", &GridTab::grid_open},
+        {"grid_on_btn", "grid_plot", &GridTab::grid_plot},
+        {"grid_dg_btn", "grid_dg", &GridTab::grid_dg},
+        {"grid_hb_btn", "grid_hb", &GridTab::grid_hb},
+        {"grid_applyP_btn", "grid_rotate", &GridTab::grid_rotate},
+        {"grid_annuler_btn", "grid_annuler", &GridTab::grid_annuler},
+        {"grid_gong_btn", "grid_gong", &GridTab::grid_gong},
+        {"grid_saveas_btn", "grid_saveas", &GridTab::grid_saveas},
+    };
+    for (const Button& b : buttons) {
+        auto slot = b.slot;
+        ctx.guard().connect(ctx.widget<QPushButton>(b.name), &QPushButton::clicked, QString::fromLatin1(b.handler),
+                            [this, slot] { (this->*slot)(); });
+    }
+}
+
+void GridTab::removeOverlay() {
+    for (QGraphicsItem* item : plotitem_) view_->removeItem(item);
+    plotitem_.clear();
+    overlay_.reset();
+}
+
+void GridTab::grid_open() {
+    file_grid_.clear();
+    removeOverlay();
+    const QString path = ctx_.dialogs().openFile(ctx_.window(), QString::fromLatin1(kOpenTitle),
+                                                 QString::fromStdString(ctx_.state().working_dir),
+                                                 QString::fromLatin1(kOpenFilter));
+    if (path.isEmpty()) return;
+    file_grid_ = path.toStdString();
+    ctx_.state().working_dir = get_dirpath(file_grid_);
+    filename_lbl_->setText(path);
+
+    FitsImage fits;
+    try {
+        fits = read_fits_image(file_grid_);
+    } catch (const std::exception& e) {
+        // Nothing is open any more: the buttons that need an image do nothing.
+        print(pel::tr(kMsgNotRead), e.what());
+        hdr_ = FitsHeader();
+        img_grid_ = cv::Mat();
+        img_grid_orig_ = cv::Mat();
+        view_->clear();
+        return;
+    }
+    const cv::Mat image = to_u16(fits.image);
+    view_->setImage(image, true, true);
+
+    if (const auto date = fits.header.text("DATE-OBS")) {
+        date_text_->setText(QString::fromStdString(*date));
+        try {
+            angP_text_->setText(QString::fromStdString(angle_P_B0(*date).P));
+        } catch (const DateError&) {
+            // The date stays in its field for the user to correct; P keeps its text.
+        }
+    }
+    hdr_ = std::move(fits.header);
+    img_grid_ = image;
+    img_grid_orig_ = image.clone();
+}
+
+void GridTab::grid_plot() {
+    if (img_grid_.empty() || cv::countNonZero(img_grid_.reshape(1)) == 0) return;
+    const std::string date = date_text_->text().toStdString();
+    GridOptions options;
+    options.graduations = label_checkbox_->isChecked();
+    options.pDone = Pdone_checkbox_->isChecked();
+    options.textHeight = default_text_height(date);
+    const GridColours colours = grid_colours(color_combo_->currentIndex());
+    removeOverlay();
+    const auto overlay = grid_for_header(hdr_, img_grid_.rows, date, options);
+    if (!overlay) {
+        print(pel::tr(kMissingKeywords));
+        return;
+    }
+    drawOverlay(*overlay, colours);
+}
+
+void GridTab::drawOverlay(const GridOverlay& overlay, const GridColours& colours) {
+    QPen pen(qcolour(colours.line));
+    pen.setCosmetic(true);
+    pen.setWidthF(1.0);
+    const QColor textColour = qcolour(colours.text);
+    QFont font(QString::fromLatin1(kGridFontFamily));
+    font.setPointSizeF(kGridFontPoints);
+
+    auto line = [&](const Polyline& l) { plotitem_.push_back(view_->addPolyline(polygon(l), pen)); };
+    auto text = [&](const GridText& t) {
+        plotitem_.push_back(view_->addText(QString::fromStdString(t.text), QPointF(t.pos.x, t.pos.y), textColour, font,
+                                           QPointF(t.anchor.x, t.anchor.y)));
+    };
+    for (const auto& t : overlay.labels) text(t);
+    line(overlay.limb);
+    for (const auto& m : overlay.meridians) line(m);
+    for (const auto& p : overlay.parallels) line(p);
+    for (const auto& t : overlay.ticks)
+        plotitem_.push_back(view_->addLine(QLineF(t[0].x, t[0].y, t[1].x, t[1].y), pen));
+    for (const auto& t : overlay.graduations) text(t);
+    overlay_ = overlay;
+    colours_ = colours;
+}
+
+void GridTab::grid_dg() {
+    if (img_grid_.empty()) return;
+    cv::Mat flipped;
+    cv::flip(view_->image(), flipped, 1);
+    view_->setImage(flipped, false, false);
+    img_grid_ = flipped;
+}
+
+void GridTab::grid_hb() {
+    if (img_grid_.empty()) return;
+    cv::Mat flipped;
+    cv::flip(view_->image(), flipped, 0);
+    view_->setImage(flipped, false, false);
+    img_grid_ = flipped;
+}
+
+void GridTab::grid_rotate() {
+    if (img_grid_.empty()) return;
+    const auto turned = turn_by_p(img_grid_, hdr_, angP_text_->text().toStdString());
+    if (!turned) return;
+    view_->setImage(*turned, true, true);
+}
+
+void GridTab::grid_annuler() {
+    if (img_grid_orig_.empty()) return;
+    removeOverlay();
+    img_grid_ = img_grid_orig_.clone();
+    view_->setImage(img_grid_, true, true);
+}
+
+void GridTab::grid_saveas() {
+    if (!view_->hasImage()) return;
+    const QString filters = qtr(kSaveFilters);
+    const QString proposed =
+        app::proposedName(QString::fromStdString(file_grid_), QStringLiteral("_grid"), app::dialogExtension(filters));
+    const QString name = ctx_.dialogs().saveFileAs(ctx_.window(), qtr(kSaveTitle),
+                                                   QString::fromStdString(ctx_.state().working_dir), proposed, filters);
+    if (name.isEmpty()) return;
+    print(name.toStdString());
+    const view::Levels levels = view_->levels();
+    const cv::Mat picture =
+        render_grid_raster(display_8bit(view_->image(), levels.lo, levels.hi), overlay_.value_or(GridOverlay{}), colours_);
+    try {
+        write_image(name.toStdString(), picture);
+    } catch (const std::exception&) {
+        print(pel::tr(kMsgNotWritten) + name.toStdString());
+    }
+}
+
+void GridTab::grid_gong() {
+    const std::string date = date_text_->text().trimmed().toStdString();
+    if (date.empty() || gongPending()) return;
+    std::string listing;
+    try {
+        listing = gong_listing_url(date, ctx_.iniValue("gong_host", kGongDefaultHost));
+    } catch (const GongError& e) {
+        print(e.what());
+        return;
+    }
+    // The page comes while the window goes on; the button waits for it.
+    gong_btn_->setEnabled(false);
+    gongReply_ = gong_lookup(*network_, listing, [this, self = QPointer<GridTab>(this)](const GongOutcome& outcome) {
+        if (!self) return;  // the window is closing
+        gong_btn_->setEnabled(true);
+        if (!outcome.ok()) {
+            print(outcome.error);
+            return;
+        }
+        print("GONG :", outcome.imageUrl);
+        if (!openUrl_(QUrl(QString::fromStdString(outcome.imageUrl), QUrl::StrictMode)))
+            print(pel::tr(kMsgBrowser), outcome.imageUrl);
+    });
+}
+
+}  // namespace pel::grid

@@ -1,0 +1,79 @@
+#pragma once
+// The grid tab: one FITS disk written by ORVA, its observation date and P angle, the heliographic
+// grid drawn over it, flips, the turn by P, undo, the saved picture with its grid, and the GONG
+// H-alpha image of the same day opened in the browser.
+
+#include <QPointer>
+#include <QUrl>
+#include <opencv2/core.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/tab_context.h"
+#include "core/fits_header.h"
+#include "grid/grid_geometry.h"
+
+class QCheckBox;
+class QComboBox;
+class QGraphicsItem;
+class QLabel;
+class QLineEdit;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPushButton;
+
+namespace pel::grid {
+
+class GridTab : public app::TabController {
+public:
+    explicit GridTab(app::TabContext& ctx);
+
+    void grid_open();
+    void grid_plot();
+    void grid_dg();
+    void grid_hb();
+    void grid_rotate();
+    void grid_annuler();
+    void grid_saveas();
+    void grid_gong();
+
+    const std::string& file_grid() const { return file_grid_; }
+    // The current image (picture orientation); the turn leaves it unturned.
+    const cv::Mat& img_grid() const { return img_grid_; }
+    const cv::Mat& img_grid_orig() const { return img_grid_orig_; }
+    // Every overlay item on the view.
+    const std::vector<QGraphicsItem*>& plotitem() const { return plotitem_; }
+    // True while the GONG listing is being fetched.
+    bool gongPending() const { return !gongReply_.isNull(); }
+    // What opens an address in the user's browser (QDesktopServices by default; tests replace it).
+    void setUrlOpener(std::function<bool(const QUrl&)> opener) { openUrl_ = std::move(opener); }
+
+private:
+    void removeOverlay();
+    void drawOverlay(const GridOverlay& overlay, const GridColours& colours);
+
+    ImageView* view_;
+    QLabel* filename_lbl_;
+    QLineEdit* date_text_;
+    QLineEdit* angP_text_;
+    QCheckBox* label_checkbox_;
+    QCheckBox* Pdone_checkbox_;
+    QComboBox* color_combo_;
+    QPushButton* gong_btn_;
+    QNetworkAccessManager* network_;
+    QPointer<QNetworkReply> gongReply_;
+    std::function<bool(const QUrl&)> openUrl_;
+
+    std::string file_grid_;
+    FitsHeader hdr_;
+    cv::Mat img_grid_;
+    cv::Mat img_grid_orig_;
+    std::vector<QGraphicsItem*> plotitem_;
+    std::optional<GridOverlay> overlay_;  // the grid on the view, for the saved picture
+    GridColours colours_ = grid_colours(0);
+};
+
+}  // namespace pel::grid

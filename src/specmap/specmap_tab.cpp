@@ -1,0 +1,260 @@
+#include "specmap/specmap_tab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsItem>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <opencv2/imgproc.hpp>
+
+#include <memory>
+#include <optional>
+
+#include "core/errors.h"
+#include "core/file_names.h"
+#include "core/image_io.h"
+#include "core/print.h"
+#include "specmap/atlas.h"
+#include "specmap/specmap_messages.h"
+#include "widgets/image_view.h"
+
+namespace pel::specmap {
+
+namespace {
+
+// The open dialog's title and filters are the same in both languages.
+const char* const kOpenTitle = "Selectionner Image";
+const char* const kOpenFilters = "Fichiers png (*.png);;Tous les fichiers (*)";
+
+const char* const kGreyAtlas = "sun_spectre.png";
+const char* const kAnnotatedAtlas = "sun_spectre_annot_V2.png";
+const char* const kColourStrip = "sun_spectre_color.png";
+
+// The atlas view starts at this column: the spectrum's left part is plain colour.
+constexpr double kFirstColumn = 200;
+// Rows the view shows above a band found, so that its first red line is not on the edge.
+constexpr int kRowsAboveMatch = 100;
+
+// Red lines on the atlas, white marks on the strip: 4 screen pixels wide, above the picture.
+constexpr double kMarkWidth = 4;
+constexpr double kMarkZ = 1000;
+
+// A colour picture as the views take it: 8 bits, planes red, green, blue.
+cv::Mat toRgb8(const cv::Mat& picture) {
+    cv::Mat eight = picture;
+    if (picture.depth() != CV_8U) picture.convertTo(eight, CV_8U, picture.depth() == CV_16U ? 1.0 / 256 : 1.0);
+    cv::Mat rgb;
+    switch (eight.channels()) {
+        case 1: cv::cvtColor(eight, rgb, cv::COLOR_GRAY2RGB); break;
+        case 4: cv::cvtColor(eight, rgb, cv::COLOR_BGRA2RGB); break;
+        default: cv::cvtColor(eight, rgb, cv::COLOR_BGR2RGB); break;
+    }
+    return rgb;
+}
+
+// A grey 8-bit picture as a QImage of its own (the picture may go away).
+QImage greyImage(const cv::Mat& grey) {
+    QImage img(grey.data, grey.cols, grey.rows, static_cast<qsizetype>(grey.step), QImage::Format_Grayscale8);
+    return img.copy();
+}
+
+// The picture fitted into the label, its shape kept (a spectrum stretched to the label's shape
+// would show its lines at false spacings).
+void showInLabel(QLabel* label, const QImage& picture, Qt::TransformationMode mode) {
+    if (picture.isNull()) return;
+    label->setPixmap(QPixmap::fromImage(picture.scaled(label->size(), Qt::KeepAspectRatio, mode)));
+}
+
+}  // namespace
+
+SpecmapTab::SpecmapTab(app::TabContext& ctx)
+    : TabController(ctx),
+      ref_view_(ctx.view("map_image_ref_view")),
+      color_view_(ctx.view("map_image_color_view")),
+      goto_combo_(ctx.widget<QComboBox>("map_goto_combo")),
+      file_name_lbl_(ctx.widget<QLabel>("map_file_name_lbl")),
+      img_to_find_lbl_(ctx.widget<QLabel>("map_img_to_find_lbl")),
+      pixel_size_text_(ctx.widget<QLineEdit>("map_pixel_size_text")),
+      flipud_checkbox_(ctx.widget<QCheckBox>("map_flipud_checkbox")),
+      img_found_lbl_(ctx.widget<QLabel>("map_img_found_lbl")),
+      job_(new app::TabJob(ctx.guard(), this)) {
+    setObjectName(QStringLiteral("specmap_tab"));
+    job_->setObjectName(QStringLiteral("specmap_job"));
+
+    // The nine places of the atlas, named after their lines.
+    goto_combo_->clear();
+    for (const JumpPlace& place : jump_places()) goto_combo_->addItem(QString::fromUtf8(place.label));
+
+    auto* reset = ctx.widget<QPushButton>("map_reset_btn");
+    auto* open = ctx.widget<QPushButton>("map_open_btn");
+    auto* locate = ctx.widget<QPushButton>("map_localise_btn");
+    ctx.guard().connect(reset, &QPushButton::clicked, QStringLiteral("map_reset"), [this] { map_reset(); });
+    ctx.guard().connect(goto_combo_, &QComboBox::currentTextChanged, QStringLiteral("map_goto"), [this] { map_goto(); });
+    ctx.guard().connect(open, &QPushButton::clicked, QStringLiteral("map_image_open"), [this] { map_image_open(); });
+    ctx.guard().connect(locate, &QPushButton::clicked, QStringLiteral("map_localize"), [this] { map_localize(); });
+    controls_ = {reset, goto_combo_, open, locate, pixel_size_text_, flipud_checkbox_};
+    // While a picture is read or located, its inputs wait; the atlas can still be browsed.
+    job_->setInputs({open, locate, pixel_size_text_, flipud_checkbox_});
+
+    // The pictures go into the views when the tab is first shown: levelling and drawing the
+    // annotated atlas takes the window's thread a moment that other tabs need not wait for.
+    auto* tabs = ctx.widget<QTabWidget>("tab_main");
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(ref_view_)) page_ = tabs->widget(i);
+    connect(tabs, &QTabWidget::currentChanged, this, [this, tabs] {
+        if (tabs->currentWidget() == page_) showAtlasPictures();
+    });
+
+    loadAtlas();
+}
+
+void SpecmapTab::loadAtlas() {
+    struct Pictures {
+        cv::Mat strip, annotated, atlas;
+        std::string error;
+    };
+    auto read = std::make_shared<Pictures>();
+    auto path = [this](const char* name) { return ctx_.resourcePath(QString::fromLatin1(name)).toStdString(); };
+    job_->start(
+        QStringLiteral("map_atlas"),
+        [read, strip = path(kColourStrip), annotated = path(kAnnotatedAtlas), atlas = path(kGreyAtlas)](app::JobContext&) {
+            try {
+                read->strip = toRgb8(read_image(strip));
+                read->annotated = toRgb8(read_image(annotated));
+                read->atlas = read_atlas(atlas);
+            } catch (const std::exception& e) {
+                read->error = e.what();  // the reader's reason names the file
+            }
+        },
+        [this, read] {
+            if (!read->error.empty()) {
+                print(pel::tr(kMsgAtlasMissing), read->error);
+                disableTab();
+                return;
+            }
+            strip_ = read->strip;
+            annotated_ = read->annotated;
+            atlas_ = read->atlas;
+            map_iw_ = annotated_.cols;
+            map_ih_ = annotated_.rows;
+            map_color_iw_ = strip_.cols;
+            map_color_ih_ = strip_.rows;
+            auto* tabs = ctx_.widget<QTabWidget>("tab_main");
+            if (page_ && tabs->currentWidget() == page_) showAtlasPictures();
+        });
+}
+
+void SpecmapTab::showAtlasPictures() {
+    if (picturesShown_ || !atlasLoaded()) return;
+    picturesShown_ = true;
+    ref_view_->setImage(annotated_, false, true);
+    showAtlasRows(0);
+    color_view_->setImage(strip_, false, true);
+    color_view_->setRange(QRectF(0, 0, map_color_iw_, map_color_ih_), 0);
+}
+
+void SpecmapTab::disableTab() {
+    for (QWidget* w : controls_) w->setEnabled(false);
+    auto* tabs = ctx_.widget<QTabWidget>("tab_main");
+    const int i = tabs->indexOf(page_);
+    if (i >= 0) tabs->setTabEnabled(i, false);
+    if (page_) page_->setEnabled(false);
+}
+
+void SpecmapTab::showAtlasRows(double firstRow) {
+    showAtlasPictures();
+    ref_view_->setRange(QRectF(kFirstColumn, firstRow, map_iw_ - kFirstColumn, kViewRows), 0);
+}
+
+void SpecmapTab::map_reset() {
+    if (!atlasLoaded()) return;
+    showAtlasRows(0);
+}
+
+void SpecmapTab::map_goto() {
+    const int i = goto_combo_->currentIndex();
+    if (!atlasLoaded() || i < 0 || i >= static_cast<int>(jump_places().size())) return;
+    showAtlasRows(jump_places()[static_cast<std::size_t>(i)].row);
+}
+
+void SpecmapTab::map_image_open() {
+    const QString path = ctx_.dialogs().openFile(ctx_.window(), QString::fromLatin1(kOpenTitle),
+                                                 QString::fromStdString(ctx_.state().working_dir),
+                                                 QString::fromLatin1(kOpenFilters));
+    if (path.isEmpty()) return;
+    file_map_ = path.toStdString();
+    ctx_.state().working_dir = get_dirpath(file_map_);
+    file_name_lbl_->setText(path);
+    img_to_find_lbl_->clear();
+    // The preview is the picture as the locator reads it (8-bit grey).
+    auto preview = std::make_shared<QImage>();
+    job_->start(
+        QStringLiteral("map_image_open"),
+        [file = file_map_, preview](app::JobContext&) { *preview = greyImage(read_spectrum_picture(file)); },
+        [this, preview] { showInLabel(img_to_find_lbl_, *preview, Qt::SmoothTransformation); });
+}
+
+void SpecmapTab::map_localize() {
+    if (!atlasLoaded()) return;
+    const std::string sizeText = pixel_size_text_->text().toStdString();
+    const std::optional<double> size = parse_pixel_size(sizeText);
+    if (!size) {
+        print(pel::tr(kMsgPixelSize), "\"" + sizeText.substr(0, 64) + "\"");
+        return;
+    }
+    if (file_map_.empty()) {
+        print(pel::tr(kMsgNoPicture));
+        return;
+    }
+    auto found = std::make_shared<std::optional<AtlasMatch>>();
+    job_->start(
+        QStringLiteral("map_localize"),
+        [atlas = atlas_, file = file_map_, size = *size, flip = flipud_checkbox_->isChecked(), found](app::JobContext&) {
+            try {
+                *found = locate_in_atlas(atlas, read_spectrum_picture(file), size, flip);
+            } catch (const LocateError& e) {
+                print(e.what());  // the reason, as it stands; nothing is drawn
+            } catch (const IoError& e) {
+                print(e.what());
+            }
+        },
+        [this, found] {
+            if (!*found) return;
+            match_ = **found;
+            print(match_line(match_));
+            showMatch(match_);
+        });
+}
+
+void SpecmapTab::showMatch(const AtlasMatch& m) {
+    const int endY = m.startY + m.height;
+    showAtlasRows(m.startY - kRowsAboveMatch);
+
+    // The band on the atlas: these lines stay, each location adds its own two.
+    const QPen red(QColor(200, 0, 0), kMarkWidth);
+    for (int y : {m.startY, endY}) {
+        QGraphicsItem* line = ref_view_->addLine(QLineF(kFirstColumn, y, map_iw_, y), red);
+        line->setZValue(kMarkZ);
+        redLines_.push_back(line);
+    }
+
+    // The band on the strip, which folds the atlas's height onto its width: only the last one.
+    color_view_->removeItem(lineA_);
+    color_view_->removeItem(lineB_);
+    const double s = static_cast<double>(map_color_iw_) / map_ih_;
+    const QPen white(QColor(255, 255, 255), kMarkWidth);
+    lineA_ = color_view_->addLine(QLineF(m.startY * s, 0, m.startY * s, map_color_ih_), white);
+    lineB_ = color_view_->addLine(QLineF(endY * s, 0, endY * s, map_color_ih_), white);
+    lineA_->setZValue(kMarkZ);
+    lineB_->setZValue(kMarkZ);
+
+    // The atlas's own rows of the band, to compare with the picture above.
+    const cv::Mat band = atlas_.rowRange(m.startY, std::min(endY, atlas_.rows));
+    showInLabel(img_found_lbl_, greyImage(band), Qt::FastTransformation);
+}
+
+}  // namespace pel::specmap

@@ -1,0 +1,99 @@
+#pragma once
+// The spectral map tab: the annotated atlas of the solar spectrum, the colour strip of the
+// visible range above it, and the locator that finds where a recorded spectrum lies in the atlas.
+//
+// The three atlas pictures are read once, as the window starts (off the window's thread: the
+// annotated atlas takes a good part of a second to inflate). Without them the tab cannot work:
+// a line says which file is missing and the tab is disabled; the other tabs work.
+// Locating reads the user's picture and matches its profile against the grey atlas as a job of
+// the tab, so that a large picture does not hold the window.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <opencv2/core.hpp>
+
+#include <string>
+#include <vector>
+
+#include "app/job.h"
+#include "app/tab_context.h"
+#include "specmap/locator.h"
+
+class QCheckBox;
+class QComboBox;
+class QGraphicsItem;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace pel {
+class ImageView;
+}
+
+namespace pel::specmap {
+
+class SpecmapTab : public app::TabController {
+    Q_OBJECT
+public:
+    explicit SpecmapTab(app::TabContext& ctx);
+
+    // ---- handlers
+    void map_reset();
+    void map_goto();
+    void map_image_open();
+    void map_localize();
+
+    // ---- state, for tests
+    bool atlasLoaded() const { return !atlas_.empty(); }
+    int map_iw() const { return map_iw_; }
+    int map_ih() const { return map_ih_; }
+    int map_color_iw() const { return map_color_iw_; }
+    int map_color_ih() const { return map_color_ih_; }
+    const std::string& file_map() const { return file_map_; }
+    QGraphicsItem* lineA() const { return lineA_; }
+    QGraphicsItem* lineB() const { return lineB_; }
+    // The red lines drawn on the atlas by every location so far, two a location.
+    const std::vector<QGraphicsItem*>& redLines() const { return redLines_; }
+    // The last location (height 0 before the first).
+    const AtlasMatch& lastMatch() const { return match_; }
+    app::TabJob* job() const { return job_; }
+
+private:
+    // Reads the three atlas pictures as a job (the annotated one is large) and shows two of
+    // them; when one cannot be read, the reason is printed and the tab disabled.
+    void loadAtlas();
+    // Puts the atlas pictures into the two views, once.
+    void showAtlasPictures();
+    void disableTab();
+    // The annotated atlas from row `firstRow`, 1500 rows, columns 200 up to its width.
+    void showAtlasRows(double firstRow);
+    // The marks of a location: red lines on the atlas, white ones on the strip, the band found.
+    void showMatch(const AtlasMatch& m);
+
+    ImageView* ref_view_;
+    ImageView* color_view_;
+    QComboBox* goto_combo_;
+    QLabel* file_name_lbl_;
+    QLabel* img_to_find_lbl_;
+    QLineEdit* pixel_size_text_;
+    QCheckBox* flipud_checkbox_;
+    QLabel* img_found_lbl_;
+    std::vector<QWidget*> controls_;
+    QPointer<QWidget> page_;  // the tab's page
+    app::TabJob* job_;
+
+    cv::Mat atlas_;      // sun_spectre.png, 8-bit grey: what locations match against
+    cv::Mat annotated_;  // sun_spectre_annot_V2.png, red, green, blue
+    cv::Mat strip_;      // sun_spectre_color.png, red, green, blue
+    bool picturesShown_ = false;
+    int map_iw_ = 0, map_ih_ = 0;
+    int map_color_iw_ = 0, map_color_ih_ = 0;
+    std::string file_map_;
+    QGraphicsItem* lineA_ = nullptr;
+    QGraphicsItem* lineB_ = nullptr;
+    std::vector<QGraphicsItem*> redLines_;
+    AtlasMatch match_;
+};
+
+}  // namespace pel::specmap

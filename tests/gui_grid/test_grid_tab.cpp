@@ -1,0 +1,371 @@
+// The grid tab in the real window: open a demo disk, draw, flip, turn, undo and save, the
+// messages of a header without ORVA's keywords, and the GONG look-up against a small HTTP server
+// of the test's own (the archive host pointed at it through the ini file).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsItem>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <opencv2/core.hpp>
+
+#include <fstream>
+#include <memory>
+
+#include "core/image_io.h"
+#include "demo/demo_grid.h"
+#include "grid/gong_fetch.h"
+#include "grid/grid_tab.h"
+#include "grid/solar_angles.h"
+#include "gui/gui_fixture.h"
+#include "widgets/image_view.h"
+
+using namespace pel::testing;
+
+namespace {
+
+// An HTTP server on the loopback interface that answers every GET with one page, or stays
+// silent; it keeps the paths asked.
+class PageServer {
+public:
+    int status = 200;
+    std::string body;
+    bool silent = false;
+    QStringList paths;
+
+    PageServer() {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                    *request += socket->readAll();
+                    if (!request->contains("\r\n\r\n")) return;
+                    paths << QString::fromLatin1(request->split(' ').value(1));
+                    if (silent) return;
+                    const QByteArray content = QByteArray::fromStdString(body);
+                    socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/html\r\n" +
+                                  "Content-Length: " + QByteArray::number(content.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + content);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString host() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+
+private:
+    QTcpServer server_;
+};
+
+// A day's listing: ten lines of page head, the first image on line 11.
+std::string listing(const std::string& line11) {
+    std::string page;
+    for (int i = 0; i < 11; ++i) page += "<head line " + std::to_string(i) + ">\n";
+    return page + line11 + "\n<a href=\"second.jpg\">second.jpg</a>\n</body></html>\n";
+}
+
+bool same(const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+}  // namespace
+
+class GridTabTest : public GuiTest {
+protected:
+    static void TearDownTestSuite() {
+        delete demo_;
+        demo_ = nullptr;
+    }
+    static std::string demo(const std::string& name) {
+        if (!demo_) {
+            demo_ = new TempDir;
+            pel::demo::write_grid_demo(demo_->path().string());
+        }
+        return demo_->file("grid/" + name);
+    }
+
+    // The window, with the archive host of the ini file set when given.
+    void start(const QString& gongHost = QString()) {
+        if (!gongHost.isEmpty()) std::ofstream(iniPath()) << "working_dir: \"\"\nlang: Fr\ngong_host: \"" << gongHost.toStdString() << "\"\n";
+        open();
+        auto* tabs = w<QTabWidget>("tab_main");
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).contains("Grille") || tabs->tabText(i).contains("Grid")) tabs->setCurrentIndex(i);
+        tab = window->findChild<pel::grid::GridTab*>("grid_tab");
+        view = w<pel::ImageView>("grid_view");
+        ASSERT_NE(tab, nullptr);
+        tab->setUrlOpener([this](const QUrl& url) {
+            opened << url.toString();
+            return true;
+        });
+    }
+    void openFile(const std::string& path) {
+        dialogs->answerFiles({QString::fromStdString(path)});
+        w<QPushButton>("grid_open_btn")->click();
+    }
+    void click(const char* button) { w<QPushButton>(button)->click(); }
+    bool consoleHas(const QString& text) {
+        return QTest::qWaitFor([&] { return console().contains(text); }, 5000);
+    }
+    // Scene positions of the overlay items, to see whether they moved.
+    std::vector<QPointF> itemPlaces() const {
+        std::vector<QPointF> out;
+        for (QGraphicsItem* item : tab->plotitem()) out.push_back(item->sceneBoundingRect().center());
+        return out;
+    }
+
+    pel::grid::GridTab* tab = nullptr;
+    pel::ImageView* view = nullptr;
+    QStringList opened;
+    static inline TempDir* demo_ = nullptr;
+};
+
+TEST_F(GridTabTest, OpenDrawFlipTurnUndoSave) {
+    start();
+    // Before any image the buttons that need one do nothing.
+    for (const char* b : {"grid_on_btn", "grid_dg_btn", "grid_hb_btn", "grid_applyP_btn", "grid_annuler_btn"}) click(b);
+    EXPECT_FALSE(view->hasImage());
+    EXPECT_TRUE(tab->plotitem().empty());
+
+    const std::string file = demo("_sun_0908_141505_recon.fits");
+    openFile(file);
+    ASSERT_TRUE(view->hasImage());
+    EXPECT_EQ(dialogs->calls.back().title, "Selectionner image fits");
+    EXPECT_EQ(dialogs->calls.back().filters, "Fichiers fits (*.fits)");
+    EXPECT_EQ(w<QLabel>("grid_filename_lbl")->text().toStdString(), file);
+    EXPECT_EQ(window->state().working_dir, demo_->path().string() + "/grid");
+    EXPECT_EQ(w<QLineEdit>("grid_date_text")->text(), "2026-09-08T14:15:05");
+    const std::string p = pel::grid::angle_P_B0("2026-09-08T14:15:05").P;
+    EXPECT_EQ(w<QLineEdit>("grid_angP_text")->text().toStdString(), p);
+    const cv::Mat opened16 = tab->img_grid().clone();
+    EXPECT_EQ(opened16.type(), CV_16UC1);
+
+    // Draw: 4 labels, the limb, 37 meridians, 19 parallels; graduations add ticks and texts.
+    click("grid_on_btn");
+    EXPECT_EQ(tab->plotitem().size(), 61u);
+    w<QCheckBox>("grid_label_checkbox")->setChecked(true);
+    w<QComboBox>("grid_color_combo")->setCurrentIndex(1);
+    click("grid_on_btn");
+    ASSERT_GT(tab->plotitem().size(), 61u);
+    EXPECT_EQ((tab->plotitem().size() - 61) % 4, 0u);  // two ticks and two texts per parallel
+
+    // A flip moves the picture, not the grid.
+    const auto places = itemPlaces();
+    click("grid_dg_btn");
+    cv::Mat mirrored;
+    cv::flip(opened16, mirrored, 1);
+    EXPECT_TRUE(same(tab->img_grid(), mirrored));
+    EXPECT_TRUE(same(view->image(), mirrored));
+    EXPECT_EQ(itemPlaces(), places);
+    click("grid_dg_btn");
+    EXPECT_TRUE(same(tab->img_grid(), opened16));
+
+    // The turn shows a turned picture and keeps the unturned one; a second turn starts again from it.
+    click("grid_applyP_btn");
+    EXPECT_FALSE(same(view->image(), opened16));
+    EXPECT_TRUE(same(tab->img_grid(), opened16));
+    const cv::Mat turned = view->image().clone();
+    click("grid_applyP_btn");
+    EXPECT_TRUE(same(view->image(), turned));
+    // A text that is not a number turns nothing.
+    w<QLineEdit>("grid_angP_text")->setText("abc");
+    click("grid_hb_btn");  // flips what is shown, the turned picture
+    const cv::Mat flippedTurned = view->image().clone();
+    click("grid_applyP_btn");
+    EXPECT_TRUE(same(view->image(), flippedTurned));
+
+    // Save: the picture shown with its grid, 800 rows.
+    const std::string out = dir.file("gridded.png");
+    dialogs->answerFiles({QString::fromStdString(out)});
+    click("grid_saveas_btn");
+    EXPECT_EQ(dialogs->calls.back().title, "Sauver fichier png");
+    EXPECT_EQ(dialogs->calls.back().dir.toStdString(), window->state().working_dir + "/_sun_0908_141505_recon_grid.png");
+    const cv::Mat saved = pel::read_image(out);
+    EXPECT_EQ(saved.rows, 800);
+    EXPECT_EQ(saved.cols, 800);
+    EXPECT_EQ(saved.type(), CV_8UC3);
+    EXPECT_TRUE(consoleHas(QString::fromStdString(out)));
+
+    // Undo: the image as opened, no grid.
+    click("grid_annuler_btn");
+    EXPECT_TRUE(tab->plotitem().empty());
+    EXPECT_TRUE(same(view->image(), opened16));
+    EXPECT_TRUE(same(tab->img_grid(), opened16));
+}
+
+TEST_F(GridTabTest, SavedPictureCarriesTheGridOnTheDisk) {
+    start();
+    openFile(demo("_sun_110237_recon.fits"));  // 1000 x 1000, disk of radius 420 at (506, 496)
+    click("grid_on_btn");                      // yellow
+    const std::string out = dir.file("g.png");
+    dialogs->answerFiles({QString::fromStdString(out)});
+    click("grid_saveas_btn");
+    const cv::Mat saved = pel::read_image(out);
+    ASSERT_EQ(saved.rows, 800);
+    // The limb at the disk's left, right and bottom edges is yellow-tinted: more red than blue.
+    const double s = 0.8;
+    for (const cv::Point2d edge : {cv::Point2d(506 - 420, 496), cv::Point2d(506 + 420, 496), cv::Point2d(506, 496 + 420)}) {
+        const cv::Point at(cvRound(edge.x * s), cvRound(edge.y * s));
+        int best = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const auto px = saved.at<cv::Vec3b>(at + cv::Point(dx, dy));
+                best = std::max(best, px[2] - px[0]);
+            }
+        EXPECT_GT(best, 20) << edge;
+    }
+    // Far outside the disk (bottom-right corner) there is no line: grey.
+    const auto corner = saved.at<cv::Vec3b>(790, 790);
+    EXPECT_EQ(corner[0], corner[2]);
+}
+
+TEST_F(GridTabTest, SavedPictureIsWhatTheCommandLineDraws) {
+    start();
+    const std::string file = demo("_sun_0306_093012_recon.fits");
+    openFile(file);
+    w<QCheckBox>("grid_label_checkbox")->setChecked(true);
+    w<QComboBox>("grid_color_combo")->setCurrentIndex(2);
+    click("grid_applyP_btn");
+    w<QCheckBox>("grid_Pdone_checkbox")->setChecked(true);
+    click("grid_on_btn");
+    const std::string tabOut = dir.file("tab.png");
+    dialogs->answerFiles({QString::fromStdString(tabOut)});
+    click("grid_saveas_btn");
+
+    const std::string cliOut = dir.file("cli.png");
+    QProcess cli;
+    cli.start(QStringLiteral(PELORIN_CLI), {"grid", "--labels", "--colour", "2", "--rotate", "--p-done",
+                                            QString::fromStdString(file), QString::fromStdString(cliOut)});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const cv::Mat fromTab = pel::read_image(tabOut);
+    const cv::Mat fromCli = pel::read_image(cliOut);
+    EXPECT_TRUE(same(fromTab, fromCli));
+}
+
+TEST_F(GridTabTest, HeaderWithoutDateOrDiskKeywords) {
+    start();
+    openFile(demo("_sun_0306_093012_recon.fits"));
+    const QString date = w<QLineEdit>("grid_date_text")->text();
+    const QString p = w<QLineEdit>("grid_angP_text")->text();
+    // A disk without DATE-OBS and without ORVA's keywords: the fields keep their texts, the grid
+    // cannot be drawn, and nothing turns.
+    const std::string bare = dir.file("bare.fits");
+    cv::Mat disk(64, 64, CV_16UC1, cv::Scalar(1000));
+    pel::save_fits_image(bare, disk);
+    openFile(bare);
+    EXPECT_EQ(w<QLineEdit>("grid_date_text")->text(), date);
+    EXPECT_EQ(w<QLineEdit>("grid_angP_text")->text(), p);
+    click("grid_on_btn");
+    EXPECT_TRUE(consoleHas("Mots clefs manquants dans entête fits"));
+    EXPECT_TRUE(tab->plotitem().empty());
+    click("grid_applyP_btn");
+    EXPECT_TRUE(same(view->image(), disk));
+    // An invalid date at draw time says the same.
+    openFile(demo("_sun_0306_093012_recon.fits"));
+    w<QLineEdit>("grid_date_text")->setText("2026-02-30T10:00:00");
+    const int before = static_cast<int>(console().count("Mots clefs manquants"));
+    click("grid_on_btn");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return console().count("Mots clefs manquants") == before + 1; }, 5000));
+    // A file that cannot be read says so and leaves nothing open.
+    openFile(dir.file("nosuch.fits"));
+    EXPECT_TRUE(consoleHas("Fichier non lu :"));
+    EXPECT_FALSE(view->hasImage());
+}
+
+TEST_F(GridTabTest, GongLookUpOpensTheFirstImageOfTheDay) {
+    PageServer server;
+    server.body = listing("<tr><td><a href=\"20260908000014Bh.jpg\">20260908000014Bh.jpg</a></td></tr>");
+    start(server.host());
+    // An empty date asks nothing.
+    click("grid_gong_btn");
+    openFile(demo("_sun_0908_141505_recon.fits"));
+    // A date typed by hand is what the look-up uses; a blank may replace the T.
+    w<QLineEdit>("grid_date_text")->setText("2026-09-07 23:59:00");
+    click("grid_gong_btn");
+    // The click returns at once: the window goes on while the page comes.
+    EXPECT_TRUE(tab->gongPending());
+    EXPECT_FALSE(w<QPushButton>("grid_gong_btn")->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 10000));
+    const QString listingUrl = server.host() + "/HA/hag/202609/20260907/";
+    EXPECT_EQ(opened, QStringList{listingUrl + "20260908000014Bh.jpg"});
+    EXPECT_EQ(server.paths, QStringList{"/HA/hag/202609/20260907/"});
+    EXPECT_TRUE(w<QPushButton>("grid_gong_btn")->isEnabled());
+    EXPECT_TRUE(consoleHas("GONG : " + listingUrl + "20260908000014Bh.jpg"));
+}
+
+TEST_F(GridTabTest, GongFailuresOpenNothingAndSayWhy) {
+    PageServer server;
+    start(server.host());
+    openFile(demo("_sun_0908_141505_recon.fits"));
+    struct Case {
+        int status;
+        std::string body;
+        QString line;
+    };
+    const Case cases[] = {
+        {404, "<html>not found</html>", "GONG : réponse HTTP 404 pour " + server.host() + "/HA/hag/202609/20260908/"},
+        {200, "short\npage\n", "GONG : liste trop courte (3 lignes)"},
+        {200, listing("<p>no link</p>"), "GONG : pas de lien dans la liste du jour"},
+        {200, listing("<a href=\"https://evil.example/x.jpg\">"), "GONG : nom de fichier refusé : https://evil.example/x.jpg"},
+        {200, listing("<a href=\"../../../x.jpg\">"), "GONG : nom de fichier refusé : ../../../x.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        server.status = c.status;
+        server.body = c.body;
+        click("grid_gong_btn");
+        EXPECT_TRUE(consoleHas(c.line));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->gongPending(); }, 5000));
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    // A date that cannot make an address asks nothing.
+    w<QLineEdit>("grid_date_text")->setText("hier");
+    click("grid_gong_btn");
+    EXPECT_TRUE(consoleHas("GONG : date non valable : hier"));
+    EXPECT_EQ(server.paths.size(), static_cast<qsizetype>(std::size(cases)));
+}
+
+TEST_F(GridTabTest, HostileHostSettingIsRefused) {
+    start(QStringLiteral("http://evil.example"));
+    openFile(demo("_sun_0908_141505_recon.fits"));
+    click("grid_gong_btn");
+    EXPECT_TRUE(consoleHas("GONG : hôte non valable : http://evil.example"));
+    EXPECT_FALSE(tab->gongPending());
+}
+
+TEST(GongLookup, SilentServerEndsWithinTheTimeLimit) {
+    guiApp();
+    PageServer server;
+    server.silent = true;
+    QNetworkAccessManager manager;
+    std::optional<pel::grid::GongOutcome> result;
+    pel::grid::gong_lookup(
+        manager, server.host().toStdString() + "/HA/hag/202401/20240101/",
+        [&](const pel::grid::GongOutcome& o) { result = o; },
+        300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->ok());
+    EXPECT_EQ(result->error.rfind("GONG : pas de réponse du serveur en 0.3 s :", 0), 0u) << result->error;
+}
+
+TEST_F(GridTabTest, EnglishLines) {
+    pel::app::installCatalogue("En");
+    start(QStringLiteral("http://evil.example"));
+    const std::string bare = dir.file("bare.fits");
+    pel::save_fits_image(bare, cv::Mat(16, 16, CV_16UC1, cv::Scalar(5)));
+    openFile(bare);
+    w<QLineEdit>("grid_date_text")->setText("2024-01-01");
+    click("grid_on_btn");
+    EXPECT_TRUE(consoleHas("Keywords missing in the FITS header"));
+    click("grid_gong_btn");
+    EXPECT_TRUE(consoleHas("GONG: host not valid: http://evil.example"));
+}
