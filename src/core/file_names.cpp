@@ -1,12 +1,14 @@
 #include "core/file_names.h"
 
-#include <QCoreApplication>
+#include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "core/errors.h"
 #include "core/print.h"
+#include "core/temp_output.h"
 
 namespace pel {
 
@@ -44,6 +46,16 @@ bool file_exist(const std::string& name) {
     return !name.empty() && std::filesystem::exists(name, ec);
 }
 
+void check_input_file(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(name, ec);
+    if (fs::is_directory(st)) throw IoError("cannot open " + name + ": it is a folder, not a file");
+    if (!fs::exists(st)) throw IoError("cannot open " + name + ": no such file");
+    if (!fs::is_regular_file(st)) throw IoError("cannot open " + name + ": not a regular file");
+    if (::access(name.c_str(), R_OK) != 0) throw IoError("cannot open " + name + ": " + std::strerror(errno));
+}
+
 std::string join_path(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
     if (dir.back() == '/') return dir + name;
@@ -61,31 +73,9 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 }
 
 void write_replacing(const std::string& target, const std::function<bool(const std::string&)>& writer) {
-    static std::atomic<unsigned> counter{0};
-    namespace fs = std::filesystem;
-    fs::path t(target);
-    std::string ext = t.extension().string();
-    fs::path tmp = t.parent_path() /
-                   ("." + t.stem().string() + ".tmp" + std::to_string(QCoreApplication::applicationPid()) + "_" +
-                    std::to_string(counter++) + ext);
-    bool ok = false;
-    try {
-        ok = writer(tmp.string());
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
-        throw;
-    }
-    std::error_code ec;
-    if (!ok || !fs::exists(tmp, ec)) {
-        fs::remove(tmp, ec);
-        throw IoError("cannot write " + target);
-    }
-    fs::rename(tmp, t, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        throw IoError("cannot write " + target + ": " + ec.message());
-    }
+    TempOutput out(target);
+    if (!writer(out.temp())) throw IoError("cannot write " + target);
+    out.commit();
 }
 
 }  // namespace pel
