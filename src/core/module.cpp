@@ -14,7 +14,11 @@ QString module_path(const QString& name) {
     // The running program's folder (the working folder before the application exists).
     const QString exe = QCoreApplication::instance() ? QDir(QCoreApplication::applicationDirPath()).absolutePath()
                                                      : QDir::currentPath();
+#ifdef PELORIN_INSTALLED_MODULES
+    QStringList dirs{QDir::cleanPath(exe + "/" PELORIN_INSTALLED_MODULES), exe + "/libexec"};
+#else
     QStringList dirs{QDir::cleanPath(exe + "/../libexec/pelorin"), exe + "/libexec"};
+#endif
 #ifdef PELORIN_BUILD_LIBEXEC
     dirs << QStringLiteral(PELORIN_BUILD_LIBEXEC);
 #endif

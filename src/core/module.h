@@ -4,7 +4,7 @@
 // the window starts without those libraries.
 //
 // A module is searched in this order:
-//   1. <executable dir>/../libexec/pelorin   (an installed program)
+//   1. <executable dir>/../libexec/pelorin   (an installed program: libexec/pelorin of its prefix)
 //   2. <executable dir>/libexec              (the build tree: build/pelorin, build/libexec/)
 //   3. the build tree's libexec/ (compiled in, so that tests and benchmarks find it)
 
