@@ -174,7 +174,10 @@ bool FileDrops::eventFilter(QObject* watched, QEvent* e) {
     auto* drop = static_cast<QDropEvent*>(e);
     const QStringList files = localFiles(drop->mimeData());
     if (files.isEmpty()) return false;  // text and the like: the widget's own business
-    QPushButton* button = buttonFor(qobject_cast<QWidget*>(watched));
+    // The widget under the pointer says which button (the magnetogram tab has one per list).
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (QWidget* under = target ? target->childAt(drop->position().toPoint()) : nullptr) target = under;
+    QPushButton* button = buttonFor(target);
     // A tab busy with a job has its open button disabled: no drop either.
     if (!button || !button->isEnabled()) {
         drop->ignore();

@@ -188,6 +188,9 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {
     roiBtn_->setObjectName("roiBtn");
     menuBtn_ = new QPushButton(trv("Menu"), this);
     menuBtn_->setObjectName("menuBtn");
+    roiBtn_->setToolTip(trv("Montre ou retire une région rectangulaire sur l'image. N'écrit rien"));
+    menuBtn_->setToolTip(trv("Ajuster la vue, niveaux automatiques (minimum / maximum ou percentiles), "
+                             "exporter l'image : écrit un PNG sous le nom choisi"));
     for (QPushButton* b : {roiBtn_, menuBtn_}) {
         b->setFixedWidth(hist_->sizeHint().width());
         b->setFocusPolicy(Qt::NoFocus);
