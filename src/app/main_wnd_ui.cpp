@@ -221,7 +221,10 @@ void main_wnd_UI::configureViews() {
         v->hideButtons(!s.histogram);
         if (s.dark) v->setBackground(QColor(20, 20, 20));
     }
-    if (auto* atlas = findChild<ImageView*>("map_image_ref_view")) {
+    // Each frame of a recording gets its own levels: a dim frame at the edge of the disk would
+    // show black under the levels of the bright ones.
+    if (auto* ser = findChild<ImageView*>("ser_view")) ser->setLevelsPerFrame(true);
+        if (auto* atlas = findChild<ImageView*>("map_image_ref_view")) {
         atlas->setAspectLocked(false);
         atlas->setMouseEnabled(false, true);
     }

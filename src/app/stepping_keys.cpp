@@ -29,12 +29,10 @@ void main_wnd_UI::connectSteppingKeys() {
         auto* list = findChild<QListWidget*>(d.list);
         if (view && list) view->setKeyStepper(listStepper(list));
     }
-    // The SER tab: its frames play on Space at the play button's pace, each with its own levels
-    // (a dim frame at the edge of the disk would show black under the levels of the bright
-    // ones), and the raw image steps the frames too.
+    // The SER tab: its frames play on Space at the play button's pace, and the raw image steps
+    // the frames too.
     if (auto* ser = findChild<ImageView*>("ser_view")) {
         ser->setPlaybackFps(pel::ser::SerTab::kPlayFps);
-        ser->setLevelsPerFrame(true);
         if (auto* raw = findChild<ImageView*>("ser_raw_view")) {
             KeyStepper frames;
             frames.count = [ser] { return ser->hasImage() ? ser->frameCount() : 0; };

@@ -3,6 +3,8 @@
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -218,14 +220,18 @@ Levels percentileOfCounts(const std::vector<std::int64_t>& counts, double tail) 
     if (n == 0) return {0, 0};
     if (tail == 0) return rangeOfCounts(counts);
     const Rank lo = rankOf(tail, n), hi = rankOf(100.0 - tail, n);
-    // The four ranks in increasing order, found in one walk up the cumulative counts.
-    const std::int64_t ranks[4] = {lo.below, lo.above, hi.below, hi.above};
+    // The values at the four ranks, found in one walk up the cumulative counts, the ranks taken
+    // in increasing order (with tails near 50 % the upper rank of the low level can pass the
+    // lower rank of the high one).
+    std::array<std::pair<std::int64_t, int>, 4> ranks = {
+        {{lo.below, 0}, {lo.above, 1}, {hi.below, 2}, {hi.above, 3}}};
+    std::sort(ranks.begin(), ranks.end());
     double values[4] = {0, 0, 0, 0};
-    int next = 0;
+    std::size_t next = 0;
     std::int64_t seen = 0;
-    for (std::size_t v = 0; v < counts.size() && next < 4; ++v) {
+    for (std::size_t v = 0; v < counts.size() && next < ranks.size(); ++v) {
         seen += counts[v];
-        while (next < 4 && ranks[next] < seen) values[next++] = static_cast<double>(v);
+        while (next < ranks.size() && ranks[next].first < seen) values[ranks[next++].second] = static_cast<double>(v);
     }
     return {values[0] + lo.frac * (values[1] - values[0]), values[2] + hi.frac * (values[3] - values[2])};
 }
