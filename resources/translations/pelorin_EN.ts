@@ -1260,5 +1260,9 @@
         <source>Impossible d'ouvrir le gestionnaire de fichiers pour</source>
         <translation>Cannot open the file manager for</translation>
     </message>
+    <message>
+        <source>Disposition de la fenêtre et dossier de travail</source>
+        <translation>Window layout and working folder</translation>
+    </message>
 </context>
 </TS>

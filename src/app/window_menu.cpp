@@ -6,7 +6,9 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMenuBar>
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
 #include <QSettings>
 #include <QUrl>
 
@@ -17,11 +19,32 @@ namespace pel::app {
 
 namespace {
 QString trw(const char* text) { return QCoreApplication::translate("main_wnd_UI", text); }
+
+// The box layout, `layout` or one nested in it, that holds `w`.
+QBoxLayout* boxHolding(QLayout* layout, QWidget* w) {
+    if (!layout) return nullptr;
+    if (layout->indexOf(w) >= 0) return qobject_cast<QBoxLayout*>(layout);
+    for (int i = 0; i < layout->count(); ++i)
+        if (QBoxLayout* box = boxHolding(layout->itemAt(i)->layout(), w)) return box;
+    return nullptr;
+}
 }  // namespace
 
 void main_wnd_UI::createWindowMenu() {
-    QMenu* menu = menuBar()->addMenu(trw("Fenêtre"));
+    // A menu button beside Exit rather than a menu bar: at 1280 x 800 the side panel has no
+    // height to spare.
+    auto* exit = findChild<QPushButton*>(QStringLiteral("Exit"));
+    auto* button = new QToolButton(exit->parentWidget());
+    button->setObjectName(QStringLiteral("window_menu_btn"));
+    button->setText(trw("Fenêtre"));
+    button->setToolTip(trw("Disposition de la fenêtre et dossier de travail"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("window_menu"));
+    button->setMenu(menu);
+    if (QBoxLayout* row = boxHolding(exit->parentWidget()->layout(), exit))
+        row->insertWidget(row->indexOf(exit), button);
     menu->setToolTipsVisible(true);
     QAction* reset = menu->addAction(trw("Réinitialiser la disposition"));
     reset->setObjectName(QStringLiteral("reset_layout_action"));

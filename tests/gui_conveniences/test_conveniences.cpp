@@ -217,6 +217,8 @@ TEST_F(ConvenienceTest, PercentileLevelsKeepAHotPixelFromBlackeningTheImage) {
     QTimer::singleShot(0, [] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
+        // A look at the menu as a user sees it, when asked for.
+        if (const QByteArray shot = qgetenv("PELORIN_MENU_SCREENSHOT"); !shot.isEmpty()) menu->grab().save(shot);
         for (QAction* a : menu->actions())
             if (a->text().contains("99") && a->text().contains("9 %")) {
                 menu->close();
@@ -230,6 +232,7 @@ TEST_F(ConvenienceTest, PercentileLevelsKeepAHotPixelFromBlackeningTheImage) {
     EXPECT_EQ(view->levelsTail(), 0.1);
     EXPECT_LT(view->levels().hi, 2001);
     EXPECT_GT(meanGrey(), 100);
+    if (const QByteArray shot = qgetenv("PELORIN_LEVELS_SCREENSHOT"); !shot.isEmpty()) window->grab().save(shot);
     // The choice holds for every view, and for the next run.
     EXPECT_EQ(w<ImageView>("stack_image_view")->levelsTail(), 0.1);
     quit();
