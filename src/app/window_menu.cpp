@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QSettings>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/main_wnd_ui.h"
@@ -93,15 +94,20 @@ void main_wnd_UI::reset_layout() {
     }
     addDockWidget(Qt::RightDockWidgetArea, main_dock_);
     splitDockWidget(main_dock_, dock_console_, Qt::Vertical);
-    // The first-start widths and heights (the console's remembered height goes with them).
-    resizeDocks({main_dock_}, {kDockWidth}, Qt::Horizontal);
-    resizeDocks({main_dock_, dock_console_}, {kPanelHeight, kConsoleHeight}, Qt::Vertical);
-    consoleHeight_ = kConsoleHeight;
-    // The saved layout is replaced now, not only at quit.
-    QSettings settings(kSettingsOrganisation, kSettingsApplication);
-    settings.setValue("MainWindow/geometry", saveGeometry());
-    settings.setValue("MainWindow/windowState", saveState());
-    settings.sync();
+    // The first-start widths and heights (the console's remembered height goes with them), and
+    // the saved layout replaced now, not only at quit. Once more when the window system has
+    // given the window its new size, which a desktop does after this returns.
+    const auto settle = [this] {
+        resizeDocks({main_dock_}, {kDockWidth}, Qt::Horizontal);
+        resizeDocks({main_dock_, dock_console_}, {kPanelHeight, kConsoleHeight}, Qt::Vertical);
+        consoleHeight_ = kConsoleHeight;
+        QSettings settings(kSettingsOrganisation, kSettingsApplication);
+        settings.setValue("MainWindow/geometry", saveGeometry());
+        settings.setValue("MainWindow/windowState", saveState());
+        settings.sync();
+    };
+    settle();
+    QTimer::singleShot(0, this, settle);
 }
 
 }  // namespace pel::app

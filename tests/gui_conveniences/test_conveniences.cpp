@@ -249,6 +249,7 @@ TEST_F(ConvenienceTest, LayoutResetGivesBackTheFirstStartLayoutAndSavesIt) {
     panel->hide();
     window->findChild<QAction*>("reset_layout_action")->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(1280, 800); }, 5000)) << window->size().width();
+    QTest::qWait(50);  // the sizes are given once more when the window system has resized it
     EXPECT_FALSE(console->isFloating());
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(window->dockWidgetArea(console), Qt::RightDockWidgetArea);
