@@ -98,8 +98,12 @@ void main_wnd_UI::reset_layout() {
     // the saved layout replaced now, not only at quit. Once more when the window system has
     // given the window its new size, which a desktop does after this returns.
     const auto settle = [this] {
+        // Laid out at the new size first, so that the sizes given are not undone by a pending
+        // layout and the state saved is the one shown.
+        layout()->activate();
         resizeDocks({main_dock_}, {kDockWidth}, Qt::Horizontal);
         resizeDocks({main_dock_, dock_console_}, {kPanelHeight, kConsoleHeight}, Qt::Vertical);
+        layout()->activate();
         consoleHeight_ = kConsoleHeight;
         QSettings settings(kSettingsOrganisation, kSettingsApplication);
         settings.setValue("MainWindow/geometry", saveGeometry());

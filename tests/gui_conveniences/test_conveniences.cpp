@@ -244,6 +244,8 @@ TEST_F(ConvenienceTest, PercentileLevelsKeepAHotPixelFromBlackeningTheImage) {
 TEST_F(ConvenienceTest, LayoutResetGivesBackTheFirstStartLayoutAndSavesIt) {
     auto* console = w<QDockWidget>("dock_console");
     auto* panel = w<QDockWidget>("main_dock");
+    const QSize firstStart = panel->size();
+    const int firstConsole = console->height();
     window->resize(900, 600);
     console->setFloating(true);
     panel->hide();
@@ -255,6 +257,8 @@ TEST_F(ConvenienceTest, LayoutResetGivesBackTheFirstStartLayoutAndSavesIt) {
     EXPECT_EQ(window->dockWidgetArea(console), Qt::RightDockWidgetArea);
     EXPECT_EQ(window->dockWidgetArea(panel), Qt::RightDockWidgetArea);
     EXPECT_GT(console->geometry().top(), panel->geometry().bottom());  // the console under the panel
+    EXPECT_NEAR(panel->width(), firstStart.width(), 2);  // the first start's sizes
+    EXPECT_NEAR(console->height(), firstConsole, 2);
     EXPECT_EQ(setting("MainWindow/windowState").toByteArray(), window->saveState());
     EXPECT_EQ(setting("MainWindow/geometry").toByteArray(), window->saveGeometry());
 }
