@@ -924,5 +924,345 @@
         <source>Durée nulle : toutes les images ont la même date</source>
         <translation>Zero duration: all images have the same date</translation>
     </message>
+    <message>
+        <source>Choisit les images PNG à empiler ; leur dossier devient celui de la série. N'écrit rien</source>
+        <translation>Chooses the PNG images to stack; their folder becomes the series' folder. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Ouvre une liste de sélection t…_sel.txt ; ses images sont dans le dossier de la liste. N'écrit rien</source>
+        <translation>Opens a selection list t…_sel.txt; its images are in the list's folder. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Écrit la liste en t&lt;secondes&gt;_sel.txt dans le dossier des images</source>
+        <translation>Writes the list as t&lt;seconds&gt;_sel.txt in the images' folder</translation>
+    </message>
+    <message>
+        <source>Retire l'image choisie de la série ; le fichier reste</source>
+        <translation>Takes the chosen image out of the series; the file stays</translation>
+    </message>
+    <message>
+        <source>Retourne haut-bas l'image choisie et réécrit son fichier PNG ou JPEG à sa place (une FITS n'est retournée que dans la vue)</source>
+        <translation>Flips the chosen image top to bottom and writes its PNG or JPEG file over itself (a FITS file is flipped in the view only)</translation>
+    </message>
+    <message>
+        <source>Retourne droite-gauche l'image choisie et réécrit son fichier PNG ou JPEG à sa place (une FITS n'est retournée que dans la vue)</source>
+        <translation>Flips the chosen image left to right and writes its PNG or JPEG file over itself (a FITS file is flipped in the view only)</translation>
+    </message>
+    <message>
+        <source>Écrit NOM_stack, NOM_stack_sharp et NOM_stack_protus (.fits et .png ; avec une image seconde, NOM_stack_second et NOM_stack_second_sharp) dans le dossier des images</source>
+        <translation>Writes NAME_stack, NAME_stack_sharp and NAME_stack_protus (.fits and .png; with a second image, NAME_stack_second and NAME_stack_second_sharp) in the images' folder</translation>
+    </message>
+    <message>
+        <source>Liste les images d'un dossier selon le filtre et mesure leur qualité. N'écrit rien</source>
+        <translation>Lists the images of a folder by the filter and measures their quality. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Image précédente de la liste (touche Gauche dans la liste)</source>
+        <translation>Previous image of the list (Left key in the list)</translation>
+    </message>
+    <message>
+        <source>Image suivante de la liste (touche Droite dans la liste)</source>
+        <translation>Next image of the list (Right key in the list)</translation>
+    </message>
+    <message>
+        <source>Prend l'image affichée comme référence, montrée à côté. N'écrit rien</source>
+        <translation>Takes the image shown as the reference, shown beside it. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Retire l'image de la liste ; le fichier reste</source>
+        <translation>Takes the image out of the list; the file stays</translation>
+    </message>
+    <message>
+        <source>Trie la liste par indice de qualité. N'écrit rien</source>
+        <translation>Sorts the list by quality index. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Trie la liste par nom. N'écrit rien</source>
+        <translation>Sorts the list by name. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Retourne haut-bas l'image affichée et réécrit son fichier à sa place, dans le dossier de la liste</source>
+        <translation>Flips the image shown top to bottom and writes its file over itself, in the list's folder</translation>
+    </message>
+    <message>
+        <source>Retourne droite-gauche l'image affichée et réécrit son fichier à sa place, dans le dossier de la liste</source>
+        <translation>Flips the image shown left to right and writes its file over itself, in the list's folder</translation>
+    </message>
+    <message>
+        <source>Ajoute l'image affichée à la sélection ; rien n'est écrit avant « Sauver liste »</source>
+        <translation>Adds the image shown to the selection; nothing is written before “Save list”</translation>
+    </message>
+    <message>
+        <source>Vide la sélection ; aucun fichier n'est touché</source>
+        <translation>Empties the selection; no file is touched</translation>
+    </message>
+    <message>
+        <source>Ouvre une liste de sélection t…_sel.txt. N'écrit rien</source>
+        <translation>Opens a selection list t…_sel.txt. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Écrit la sélection en t&lt;secondes&gt;_sel.txt dans le dossier des images</source>
+        <translation>Writes the selection as t&lt;seconds&gt;_sel.txt in the images' folder</translation>
+    </message>
+    <message>
+        <source>Fait de la sélection la liste affichée et mesure sa qualité. N'écrit rien</source>
+        <translation>Makes the selection the list shown and measures its quality. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Choisit les images partielles du disque ; leur dossier devient celui de la série. N'écrit rien</source>
+        <translation>Chooses the partial images of the disk; their folder becomes the series' folder. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Écrit PREMIÈRE-DERNIÈRE (.fits ou .png) et PREMIÈRE-DERNIÈRE_sharp dans le dossier des images</source>
+        <translation>Writes FIRST-LAST (.fits or .png) and FIRST-LAST_sharp in the images' folder</translation>
+    </message>
+    <message>
+        <source>Choisit les images de la série ; leur dossier devient celui de la série. N'écrit rien</source>
+        <translation>Chooses the images of the series; their folder becomes the series' folder. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Ajoute des images à la fin de la série. N'écrit rien</source>
+        <translation>Adds images at the end of the series. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Ouvre une liste de sélection t…_sel.txt. N'écrit rien</source>
+        <translation>Opens a selection list t…_sel.txt. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Retire l'image choisie de la série ; le fichier reste</source>
+        <translation>Takes the chosen image out of the series; the file stays</translation>
+    </message>
+    <message>
+        <source>Image précédente de la série (touche Gauche)</source>
+        <translation>Previous image of the series (Left key)</translation>
+    </message>
+    <message>
+        <source>Image suivante de la série (touche Droite)</source>
+        <translation>Next image of the series (Right key)</translation>
+    </message>
+    <message>
+        <source>Retourne haut-bas l'image choisie et réécrit son fichier à sa place</source>
+        <translation>Flips the chosen image top to bottom and writes its file over itself</translation>
+    </message>
+    <message>
+        <source>Retourne droite-gauche l'image choisie et réécrit son fichier à sa place</source>
+        <translation>Flips the chosen image left to right and writes its file over itself</translation>
+    </message>
+    <message>
+        <source>Montre la région à recadrer sur l'image. N'écrit rien</source>
+        <translation>Shows the region to crop on the image. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Écrit chaque image recadrée à la région en cr + NOM (PNG 16 bits) dans le dossier de la série</source>
+        <translation>Writes each image cropped to the region as cr + NAME (16-bit PNG) in the series' folder</translation>
+    </message>
+    <message>
+        <source>Revient à la série d'avant le recadrage ; les fichiers cr restent</source>
+        <translation>Goes back to the series before the crop; the cr files stay</translation>
+    </message>
+    <message>
+        <source>Écrit les trames fr&lt;k&gt;.png, NOM.mp4 et NOM.gif dans le dossier de la série</source>
+        <translation>Writes the frames fr&lt;k&gt;.png, NAME.mp4 and NAME.gif in the series' folder</translation>
+    </message>
+    <message>
+        <source>Lit la dernière vidéo créée (Espace : pause et reprise). N'écrit rien</source>
+        <translation>Plays the last video made (Space: pause and resume). Writes nothing</translation>
+    </message>
+    <message>
+        <source>Ouvre l'image d'un spectre. N'écrit rien</source>
+        <translation>Opens the image of a spectrum. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Cherche le spectre dans l'atlas. N'écrit rien</source>
+        <translation>Looks for the spectrum in the atlas. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Revient au début de l'atlas</source>
+        <translation>Goes back to the start of the atlas</translation>
+    </message>
+    <message>
+        <source>Choisit les images FITS de polarisation droite. N'écrit rien</source>
+        <translation>Chooses the FITS images of right polarisation. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Choisit les images FITS de polarisation gauche. N'écrit rien</source>
+        <translation>Chooses the FITS images of left polarisation. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Écrit mag_s.fits, mag_cont.fits, tmp_b+45.fits, tmp_r+45.fits, tmp_b-45.fits, tmp_r-45.fits, mag_s.png et mag_cont.png dans le dossier de travail</source>
+        <translation>Writes mag_s.fits, mag_cont.fits, tmp_b+45.fits, tmp_r+45.fits, tmp_b-45.fits, tmp_r-45.fits, mag_s.png and mag_cont.png in the working folder</translation>
+    </message>
+    <message>
+        <source>Ouvre un fichier SER et l'image brute d'ORVA du même scan. N'écrit rien</source>
+        <translation>Opens a SER file and ORVA's raw image of the same scan. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Lit les trames (Espace dans l'image : lecture et pause). N'écrit rien</source>
+        <translation>Plays the frames (Space in the image: play and pause). Writes nothing</translation>
+    </message>
+    <message>
+        <source>Arrête la lecture</source>
+        <translation>Stops playing</translation>
+    </message>
+    <message>
+        <source>Colonne précédente du profil</source>
+        <translation>Previous column of the profile</translation>
+    </message>
+    <message>
+        <source>Colonne suivante du profil</source>
+        <translation>Next column of the profile</translation>
+    </message>
+    <message>
+        <source>Écrit les trames choisies dans un nouveau fichier SER sous le nom choisi (NOM_trim.ser proposé, dans le dossier de travail)</source>
+        <translation>Writes the chosen frames to a new SER file under the name chosen (NAME_trim.ser offered, in the working folder)</translation>
+    </message>
+    <message>
+        <source>Ouvre une image PNG, JPEG ou FITS. N'écrit rien</source>
+        <translation>Opens a PNG, JPEG or FITS image. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Applique netteté et couleur à l'image ; rien n'est écrit avant « Sauver image »</source>
+        <translation>Applies sharpening and colour to the image; nothing is written before “Save image”</translation>
+    </message>
+    <message>
+        <source>Revient à l'image ouverte. N'écrit rien</source>
+        <translation>Goes back to the image opened. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Montre le recadrage sur l'image. N'écrit rien</source>
+        <translation>Shows the crop on the image. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Recadre l'image affichée ; rien n'est écrit avant « Sauver image »</source>
+        <translation>Crops the image shown; nothing is written before “Save image”</translation>
+    </message>
+    <message>
+        <source>Corrige l'image hélium avec son continuum ; rien n'est écrit avant « Sauver image »</source>
+        <translation>Corrects the helium image with its continuum; nothing is written before “Save image”</translation>
+    </message>
+    <message>
+        <source>Aplanit le disque de l'image ; rien n'est écrit avant « Sauver image »</source>
+        <translation>Flattens the disk of the image; nothing is written before “Save image”</translation>
+    </message>
+    <message>
+        <source>Écrit l'image affichée sous le nom choisi (NOM et le suffixe du traitement proposés, dans le dossier de travail)</source>
+        <translation>Writes the image shown under the name chosen (NAME with the processing's suffix offered, in the working folder)</translation>
+    </message>
+    <message>
+        <source>Ouvre une image FITS d'ORVA. N'écrit rien</source>
+        <translation>Opens an ORVA FITS image. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Trace la grille héliographique sur l'image. N'écrit rien</source>
+        <translation>Draws the heliographic grid on the image. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Retourne droite-gauche l'image affichée ; le fichier n'est pas touché</source>
+        <translation>Flips the image shown left to right; the file is not touched</translation>
+    </message>
+    <message>
+        <source>Retourne haut-bas l'image affichée ; le fichier n'est pas touché</source>
+        <translation>Flips the image shown top to bottom; the file is not touched</translation>
+    </message>
+    <message>
+        <source>Tourne l'image affichée de l'angle P ; le fichier n'est pas touché</source>
+        <translation>Turns the image shown by the angle P; the file is not touched</translation>
+    </message>
+    <message>
+        <source>Revient à l'image ouverte. N'écrit rien</source>
+        <translation>Goes back to the image opened. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Ouvre dans le navigateur l'image GONG H-alpha du jour. N'écrit rien</source>
+        <translation>Opens the day's GONG H-alpha image in the browser. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Écrit l'image et sa grille sous le nom choisi (dans le dossier de travail proposé)</source>
+        <translation>Writes the image with its grid under the name chosen (in the working folder offered)</translation>
+    </message>
+    <message>
+        <source>Écrit pelorin_ini.yaml et la disposition de la fenêtre, puis quitte</source>
+        <translation>Writes pelorin_ini.yaml and the window's layout, then quits</translation>
+    </message>
+    <message>
+        <source>Arrête le travail en cours ; aucun fichier à moitié écrit ne reste</source>
+        <translation>Stops the work under way; no half-written file is left</translation>
+    </message>
+    <message>
+        <source>Montre ou retire une région rectangulaire sur l'image. N'écrit rien</source>
+        <translation>Shows or removes a rectangular region on the image. Writes nothing</translation>
+    </message>
+    <message>
+        <source>Ajuster la vue, niveaux automatiques (minimum / maximum ou percentiles), exporter l'image : écrit un PNG sous le nom choisi</source>
+        <translation>Fit the view, automatic levels (minimum / maximum or percentiles), export the image: writes a PNG under the name chosen</translation>
+    </message>
+    <message>
+        <source>Niveaux : minimum / maximum</source>
+        <translation>Levels: minimum / maximum</translation>
+    </message>
+    <message>
+        <source>Niveaux : %1 % / %2 %</source>
+        <translation>Levels: %1 % / %2 %</translation>
+    </message>
+    <message>
+        <source>Niveaux par trame</source>
+        <translation>Levels per frame</translation>
+    </message>
+    <message>
+        <source>Fichier non accepté par cet onglet :</source>
+        <translation>File not taken by this tab:</translation>
+    </message>
+    <message>
+        <source>types acceptés :</source>
+        <translation>types taken:</translation>
+    </message>
+    <message>
+        <source>Un dossier est attendu ici :</source>
+        <translation>A folder is expected here:</translation>
+    </message>
+    <message>
+        <source>Un seul fichier s'ouvre ici, ignoré :</source>
+        <translation>Only one file opens here, ignored:</translation>
+    </message>
+    <message>
+        <source>Fenêtre</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>Réinitialiser la disposition</source>
+        <translation>Reset the layout</translation>
+    </message>
+    <message>
+        <source>Taille de la fenêtre, panneau, console et séparateurs comme au premier démarrage ; remplace la disposition enregistrée</source>
+        <translation>Window size, panel, console and separators as at the first start; replaces the saved layout</translation>
+    </message>
+    <message>
+        <source>Ouvrir le dossier de travail</source>
+        <translation>Open the working folder</translation>
+    </message>
+    <message>
+        <source>Ouvre %1 dans le gestionnaire de fichiers</source>
+        <translation>Opens %1 in the file manager</translation>
+    </message>
+    <message>
+        <source>Aucun dossier de travail : ouvrez d'abord un fichier</source>
+        <translation>No working folder: open a file first</translation>
+    </message>
+    <message>
+        <source>Le dossier de travail %1 n'existe pas</source>
+        <translation>The working folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>Le dossier de travail n'existe pas :</source>
+        <translation>The working folder does not exist:</translation>
+    </message>
+    <message>
+        <source>Impossible d'ouvrir le gestionnaire de fichiers pour</source>
+        <translation>Cannot open the file manager for</translation>
+    </message>
+    <message>
+        <source>Disposition de la fenêtre et dossier de travail</source>
+        <translation>Window layout and working folder</translation>
+    </message>
 </context>
 </TS>

@@ -150,6 +150,8 @@ QPushButton* addStopButton(QWidget* anchor, const char* objectName) {
     QWidget* parent = anchor->parentWidget();
     auto* button = new QPushButton(QCoreApplication::translate("main_wnd_UI", "Arrêter"), parent);
     button->setObjectName(QString::fromLatin1(objectName));
+    button->setToolTip(QCoreApplication::translate(
+        "main_wnd_UI", "Arrête le travail en cours ; aucun fichier à moitié écrit ne reste"));
     button->hide();
     if (!parent || !insertAfter(parent->layout(), anchor, button)) button->move(anchor->geometry().bottomLeft());
     return button;

@@ -35,13 +35,6 @@
 
 namespace pel::app {
 
-namespace {
-// First-start sizes of the right dock area (the form leaves them to Qt otherwise).
-constexpr int kDockWidth = 380;
-constexpr int kPanelHeight = 570;
-constexpr int kConsoleHeight = 160;
-}  // namespace
-
 QString storedLanguage() {
     const QSettings settings(kSettingsOrganisation, kSettingsApplication);
     if (settings.status() != QSettings::NoError) return QStringLiteral("Fr");
@@ -65,7 +58,8 @@ main_wnd_UI::main_wnd_UI(Options options)
     QFuture<void> fonts = QtConcurrent::run([] { QFontDatabase::families(); });
     // The form first: everything else finds its widgets in it.
     loadForm(options.formPath);
-    context_ = std::make_unique<TabContext>(this, state_, *dialogs_, guard_);
+    dropDialogs_ = std::make_unique<DropDialogs>(*dialogs_);
+    context_ = std::make_unique<TabContext>(this, state_, *dropDialogs_, guard_);
     context_->setResourceDir(options.toolResourceDir);
     context_->setIni(&my_dictini);
     // Geometry, dock layout, language and last tab of the previous run.
@@ -86,8 +80,12 @@ main_wnd_UI::main_wnd_UI(Options options)
     configureViews();
     connectPointerReadout();
     createTabControllers();
+    connectSteppingKeys();
+    new FileDrops(this, *dropDialogs_);
+    createWindowMenu();
     // The ini file (working directory, language), then the update notice, before showing.
     read_ini();
+    applyLevelsSetting();
     check_version();
     // Both the tab and its side panel page.
     tab_main_->setCurrentIndex(current_tab_);
@@ -121,7 +119,8 @@ void main_wnd_UI::loadForm(const QString& formPath) {
     // Move the form's parts into this window.
     setObjectName(form->objectName());
     setWindowTitle(form->windowTitle());
-    resize(form->size());
+    formSize_ = form->size();
+    resize(formSize_);
     setDockNestingEnabled(form->isDockNestingEnabled());
     setCentralWidget(form->takeCentralWidget());
     if (auto* bar = form->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) setStatusBar(bar);
@@ -232,7 +231,10 @@ void main_wnd_UI::configureViews() {
         v->hideButtons(!s.histogram);
         if (s.dark) v->setBackground(QColor(20, 20, 20));
     }
-    if (auto* atlas = findChild<ImageView*>("map_image_ref_view")) {
+    // Each frame of a recording gets its own levels: a dim frame at the edge of the disk would
+    // show black under the levels of the bright ones.
+    if (auto* ser = findChild<ImageView*>("ser_view")) ser->setLevelsPerFrame(true);
+        if (auto* atlas = findChild<ImageView*>("map_image_ref_view")) {
         atlas->setAspectLocked(false);
         atlas->setMouseEnabled(false, true);
     }
@@ -353,6 +355,25 @@ void main_wnd_UI::read_ini() {
         set_max_megapixels(kDefaultMaxMegapixels);
         pel::print("pelorin_ini.yaml: max_megapixels", limit, "is not a number above 0; the limit stays",
                    kDefaultMaxMegapixels, "megapixels");
+    }
+}
+
+void main_wnd_UI::applyLevelsSetting() {
+    // Percent of the samples left below black and above white by automatic levels.
+    const std::string text = my_dictini.value("levels_percent", "0");
+    bool ok = false;
+    double tail = QString::fromStdString(text).trimmed().toDouble(&ok);
+    if (!ok || !(tail >= 0 && tail <= 49)) {
+        pel::print("pelorin_ini.yaml: levels_percent", text, "is not a number from 0 to 49; levels go from minimum to maximum");
+        tail = 0;
+    }
+    for (ImageView* v : findChildren<ImageView*>()) {
+        v->setLevelsTail(tail);
+        // A choice made in one view's menu holds for all, and for the next runs.
+        connect(v, &ImageView::levelsTailChosen, this, [this](double chosen) {
+            for (ImageView* other : findChildren<ImageView*>()) other->setLevelsTail(chosen);
+            my_dictini.set("levels_percent", QString::number(chosen).toStdString());
+        });
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/dialogs.h"
+#include "app/file_drops.h"
 #include "app/guard.h"
 #include "app/ini_file.h"
 #include "app/paths.h"
@@ -31,6 +32,12 @@ class ImageView;
 namespace pel::app {
 
 class ConsoleSink;
+
+// First-start sizes of the right dock area (the form leaves them to Qt otherwise); a reset of
+// the layout gives them back.
+inline constexpr int kDockWidth = 380;
+inline constexpr int kPanelHeight = 570;
+inline constexpr int kConsoleHeight = 160;
 
 // The form file could not be opened or is not a main window; its message is printed.
 class FormError : public std::runtime_error {
@@ -68,6 +75,11 @@ public:
     void lang_switch_clicked();
     void on_mouse_move(QPointF pos);
 
+    // The window's menu: the layout back to its first-start form (the saved one replaced), and
+    // the working directory in the file manager (disabled, with the reason, when it is missing).
+    void reset_layout();
+    void open_working_dir();
+
     void read_settings();
     void write_settings();
     void read_ini();
@@ -93,6 +105,11 @@ private:
     void configureViews();
     void connectPointerReadout();
     void createTabControllers();
+    void connectSteppingKeys();
+    void createWindowMenu();
+    void updateWorkingDirAction();
+    // The ini's "levels_percent": how every view makes automatic levels (0: minimum and maximum).
+    void applyLevelsSetting();
     // True when the console lies under the side panel in one column, its usual place.
     bool consoleUnderPanel() const;
     // Gives the console back the height it had before the window was made too small for it.
@@ -113,6 +130,8 @@ private:
     std::optional<QString> versionUrl_;
     int versionTimeoutMs_;
     std::unique_ptr<Dialogs> dialogs_;
+    std::unique_ptr<DropDialogs> dropDialogs_;  // what the tabs ask through: answers drops
+    QSize formSize_{1280, 800};
     Guard guard_;
     std::unique_ptr<TabContext> context_;
     std::unique_ptr<ConsoleSink> console_;

@@ -13,7 +13,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QActionGroup>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,8 +41,6 @@ namespace pel {
 namespace {
 // A click is a press and release less than this many screen pixels apart.
 constexpr int kClickSlop = 3;
-// Frames per second of the play button of the frame bar.
-constexpr double kDefaultFps = 25.0;
 
 QString trv(const char* text) { return QCoreApplication::translate("main_wnd_UI", text); }
 
@@ -50,6 +51,15 @@ cv::Mat flatView(const cv::Mat& m) {
 
 bool supportedDepth(int depth) {
     return depth == CV_8U || depth == CV_16U || depth == CV_16S || depth == CV_32S || depth == CV_32F || depth == CV_64F;
+}
+
+// Levels that show something: a flat picture gets a range of one above its value.
+view::Levels usable(view::Levels r) { return r.hi > r.lo ? r : view::Levels{r.lo, r.lo + 1}; }
+
+// The menu's name of a way of making automatic levels.
+QString tailText(double tail) {
+    if (tail <= 0) return trv("Niveaux : minimum / maximum");
+    return trv("Niveaux : %1 % / %2 %").arg(QLocale().toString(tail)).arg(QLocale().toString(100.0 - tail));
 }
 }  // namespace
 
@@ -142,6 +152,14 @@ protected:
         QGraphicsView::resizeEvent(e);
         owner_->resizeEvent(nullptr);
     }
+    void keyPressEvent(QKeyEvent* e) override {
+        // The stepping keys are the view's, not the scroll area's.
+        if (owner_->stepKey(e->key(), e->modifiers())) {
+            e->accept();
+            return;
+        }
+        QGraphicsView::keyPressEvent(e);
+    }
 
 private:
     ImageView* owner_;
@@ -170,6 +188,9 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {
     roiBtn_->setObjectName("roiBtn");
     menuBtn_ = new QPushButton(trv("Menu"), this);
     menuBtn_->setObjectName("menuBtn");
+    roiBtn_->setToolTip(trv("Montre ou retire une région rectangulaire sur l'image. N'écrit rien"));
+    menuBtn_->setToolTip(trv("Ajuster la vue, niveaux automatiques (minimum / maximum ou percentiles), "
+                             "exporter l'image : écrit un PNG sous le nom choisi"));
     for (QPushButton* b : {roiBtn_, menuBtn_}) {
         b->setFixedWidth(hist_->sizeHint().width());
         b->setFocusPolicy(Qt::NoFocus);
@@ -204,10 +225,13 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);
 
-    connect(hist_, &LevelsHistogram::levelsDragged, this, [this](double lo, double hi) { setLevels(lo, hi); });
+    connect(hist_, &LevelsHistogram::levelsDragged, this, [this](double lo, double hi) {
+        levelsHeld_ = true;
+        setLevels(lo, hi);
+    });
     connect(hist_, &LevelsHistogram::autoLevelsRequested, this, &ImageView::autoLevels);
     connect(slider_, &QSlider::valueChanged, this, [this](int v) { setCurrentIndex(v); });
-    connect(playBtn_, &QToolButton::clicked, this, [this] { play(isPlaying() ? 0.0 : kDefaultFps); });
+    connect(playBtn_, &QToolButton::clicked, this, [this] { play(isPlaying() ? 0.0 : playFps_); });
     connect(timer_, &QTimer::timeout, this, [this] {
         if (frame_ >= frameCount() - 1) {
             play(0);
@@ -249,8 +273,9 @@ void ImageView::setImage(const cv::Mat& viewArray, bool autoRangeOn, bool autoLe
     viewArray_ = viewArray;
     setDisplay(viewArray_);
     dataRange_ = view::dataRange(display_);
-    if (autoLevelsOn) levels_ = dataRange_.hi > dataRange_.lo ? dataRange_ : view::Levels{dataRange_.lo, dataRange_.lo + 1};
-    updateHistogram();
+    levelsHeld_ = false;
+    if (autoLevelsOn) levels_ = automaticLevels(display_);
+    updateHistogram(false);
     hist_->setLevels(levels_);
     refreshPicture();
     if (autoRangeOn) autoRange();
@@ -274,7 +299,9 @@ void ImageView::setImageStack(const cv::Mat& volume, bool autoRangeOn, bool auto
     frame_ = 0;
     const cv::Mat all = flatView(volume_);
     dataRange_ = view::dataRange(all);
-    if (autoLevelsOn) levels_ = dataRange_.hi > dataRange_.lo ? dataRange_ : view::Levels{dataRange_.lo, dataRange_.lo + 1};
+    stackLevels_ = automaticLevels(all);
+    levelsHeld_ = false;
+    if (autoLevelsOn) levels_ = stackLevels_;
     {
         const QSignalBlocker block(slider_);
         slider_->setRange(0, volume_.size[0] - 1);
@@ -308,15 +335,23 @@ void ImageView::setFrameSource(int count, FrameSource frameAt, bool autoRangeOn,
     frame_ = 0;
     // The range of an even sample of frames: a scan starts and ends on the dark sky, and
     // levels taken from its first frame alone would burn out the disk.
+    // (Levels per frame, when on, replace these as each frame is shown.)
     dataRange_ = view::dataRange(first);
+    view::Levels sampled = automaticLevels(first);
     const int samples = std::min(count, kLevelSampleFrames);
     for (int k = 1; k < samples; ++k) {
         const int i = static_cast<int>(static_cast<long long>(count - 1) * k / (samples - 1));
-        const view::Levels r = view::dataRange(sourceFrame(i));
+        const cv::Mat frame = sourceFrame(i);
+        const view::Levels r = view::dataRange(frame);
         dataRange_.lo = std::min(dataRange_.lo, r.lo);
         dataRange_.hi = std::max(dataRange_.hi, r.hi);
+        const view::Levels a = tail_ > 0 ? view::percentileLevels(frame, tail_) : r;
+        sampled.lo = std::min(sampled.lo, a.lo);
+        sampled.hi = std::max(sampled.hi, a.hi);
     }
-    if (autoLevelsOn) levels_ = dataRange_.hi > dataRange_.lo ? dataRange_ : view::Levels{dataRange_.lo, dataRange_.lo + 1};
+    stackLevels_ = usable(sampled);
+    levelsHeld_ = false;
+    if (autoLevelsOn) levels_ = stackLevels_;
     {
         const QSignalBlocker block(slider_);
         slider_->setRange(0, count - 1);
@@ -353,7 +388,7 @@ void ImageView::showFrame(int index) {
     else
         viewArray_ = cv::Mat(volume_.size[1], volume_.size[2], volume_.type(), volume_.ptr(index));
     setDisplay(viewArray_);
-    updateHistogram();
+    updateHistogram(levelEachFrame());
     refreshPicture();
     frameLbl_->setText(QString("%1 / %2").arg(index).arg(stackSize() - 1));
 }
@@ -367,16 +402,32 @@ void ImageView::setDisplay(const cv::Mat& image) {
         picture_->setImage(QImage(display_.cols, display_.rows, format));
 }
 
-void ImageView::updateHistogram() {
+void ImageView::updateHistogram(bool levelIt) {
     if (display_.empty()) {
         hist_->clearHistogram();
         return;
     }
-    const view::Levels r = stackSize() == 0 ? dataRange_ : view::dataRange(display_);
+    // 8- and 16-bit pictures (every SER frame) are counted once: range, bins and percentiles
+    // all come from the counts, so levels per frame cost no more than the histogram did.
+    const std::vector<std::int64_t> counts = view::valueCounts(display_);
+    view::Levels r = dataRange_;
+    if (stackSize() > 0) r = counts.empty() ? view::dataRange(display_) : view::rangeOfCounts(counts);
     int bins = 256;
     if (display_.depth() != CV_32F && display_.depth() != CV_64F)
         bins = static_cast<int>(std::clamp(r.hi - r.lo + 1, 1.0, 256.0));
-    hist_->setHistogram(view::histogram(display_, bins, r.lo, r.hi), r);
+    hist_->setHistogram(counts.empty() ? view::histogram(display_, bins, r.lo, r.hi) : view::binCounts(counts, bins, r.lo, r.hi), r);
+    if (!levelIt) return;
+    view::Levels l = r;
+    if (tail_ > 0) l = counts.empty() ? view::percentileLevels(display_, tail_) : view::percentileOfCounts(counts, tail_);
+    l = usable(l);
+    if (l == levels_) return;
+    levels_ = l;
+    hist_->setLevels(levels_);
+    emit levelsChanged(l.lo, l.hi);
+}
+
+view::Levels ImageView::automaticLevels(const cv::Mat& image) const {
+    return usable(tail_ > 0 ? view::percentileLevels(image, tail_) : view::dataRange(image));
 }
 
 void ImageView::refreshPicture() {
@@ -469,8 +520,35 @@ void ImageView::setLevels(double lo, double hi) {
 
 void ImageView::autoLevels() {
     if (display_.empty()) return;
-    const view::Levels r = dataRange_;
-    setLevels(r.lo, r.hi > r.lo ? r.hi : r.lo + 1);
+    levelsHeld_ = false;
+    const view::Levels r = stackSize() > 0 && !levelsPerFrame_ ? stackLevels_ : automaticLevels(display_);
+    setLevels(r.lo, r.hi);
+}
+
+void ImageView::setLevelsTail(double percent) {
+    tail_ = std::isfinite(percent) ? std::clamp(percent, 0.0, 49.0) : 0.0;
+}
+
+void ImageView::setLevelsPerFrame(bool on) {
+    levelsPerFrame_ = on;
+    if (on && stackSize() > 0) autoLevels();
+}
+
+// ---------------------------------------------------------------- keys
+
+KeyStepper ImageView::frameStepper() {
+    KeyStepper s;
+    s.count = [this] { return stackSize(); };
+    s.current = [this] { return frame_; };
+    s.go = [this](int i) { setCurrentIndex(i); };
+    s.togglePlay = [this] {
+        if (stackSize() > 1) play(isPlaying() ? 0.0 : playFps_);
+    };
+    return s;
+}
+
+bool ImageView::stepKey(int key, Qt::KeyboardModifiers modifiers) {
+    return (keyStepper_.go || keyStepper_.togglePlay ? keyStepper_ : frameStepper()).handleKey(key, modifiers);
 }
 
 // ---------------------------------------------------------------- range
@@ -671,6 +749,29 @@ void ImageView::showMenu(QPoint globalPos) {
     QMenu menu(this);
     menu.addAction(trv("Ajuster la vue"), this, &ImageView::autoRange);
     menu.addAction(trv("Niveaux automatiques"), this, &ImageView::autoLevels);
+    // How automatic levels are made: one choice of the program (the window keeps it).
+    auto* tails = new QActionGroup(&menu);
+    for (double t : kMenuTails) {
+        QAction* a = menu.addAction(tailText(t));
+        a->setCheckable(true);
+        a->setChecked(t == tail_);
+        tails->addAction(a);
+        connect(a, &QAction::triggered, this, [this, t] {
+            setLevelsTail(t);
+            autoLevels();
+            emit levelsTailChosen(t);
+        });
+    }
+    if (stackSize() > 1) {
+        QAction* perFrame = menu.addAction(trv("Niveaux par trame"));
+        perFrame->setCheckable(true);
+        perFrame->setChecked(levelsPerFrame_ && !levelsHeld_);
+        connect(perFrame, &QAction::toggled, this, [this](bool on) {
+            levelsHeld_ = false;
+            setLevelsPerFrame(on);
+        });
+    }
+    menu.addSeparator();
     QAction* exportAct = menu.addAction(trv("Exporter l'image..."));
     exportAct->setEnabled(hasImage());
     connect(exportAct, &QAction::triggered, this, &ImageView::exportAsked);

@@ -28,6 +28,7 @@
 #include <functional>
 #include <vector>
 
+#include "widgets/key_stepping.h"
 #include "widgets/view_items.h"
 #include "widgets/view_math.h"
 
@@ -54,7 +55,8 @@ public:
 
     // ---- image
     // Shows one image (as stored). autoRange fits it in the view, otherwise zoom and pan
-    // stay; autoLevels sets the levels to the image's minimum and maximum, otherwise they stay.
+    // stay; autoLevels sets the automatic levels (the image's minimum and maximum, or its
+    // percentiles, see setLevelsTail), otherwise they stay.
     // The first picture of an empty view is always fitted and levelled. The view shares the
     // array's data (no copy). An empty array clears the view. Throws std::invalid_argument for
     // unsupported arrays.
@@ -68,8 +70,9 @@ public:
     // Shows a stack of `count` frames made one at a time: `frameAt(i)` returns frame i (a 2-D
     // single-plane array as stored, every frame of the same size and type) when it is
     // shown, so that a recording far larger than memory plays without being loaded. Only the
-    // frame shown is held. Levels are fitted to the range of an even sample of frames (at most
-    // kLevelSampleFrames, first and last included). Frame 0 becomes current. A frame the source
+    // frame shown is held. Levels are fitted to each frame shown when levels per frame are on
+    // (setLevelsPerFrame), else to an even sample of frames (at most kLevelSampleFrames, first
+    // and last included). Frame 0 becomes current. A frame the source
     // cannot give (it throws, or returns another size or type) shows as zeros. Throws
     // std::invalid_argument when frame 0 is not a usable array.
     using FrameSource = std::function<cv::Mat(int index)>;
@@ -95,11 +98,36 @@ public:
     // 0 stops.
     void play(double fps);
     bool isPlaying() const;
+    // Frames per second of the frame bar's play button and of the Space key (25 at first).
+    void setPlaybackFps(double fps) { playFps_ = fps; }
+    double playbackFps() const { return playFps_; }
+
+    // ---- keys
+    // Left / Right (or Up / Down), Home and End step through the frames of a stack, Space
+    // plays or pauses them (key_stepping.h). A view that shows the images of a list steps the
+    // list instead: give it that list's stepper. An empty stepper goes back to the frames.
+    void setKeyStepper(KeyStepper stepper) { keyStepper_ = std::move(stepper); }
+    // Runs a key as pressed in the picture; true when it stepped or played.
+    bool stepKey(int key, Qt::KeyboardModifiers modifiers);
 
     // ---- levels
     void setLevels(double lo, double hi);
     view::Levels levels() const { return levels_; }
+    // Levels back to automatic: those of the picture shown (of the stack, for a stack without
+    // levels per frame).
     void autoLevels();
+    // How automatic levels are chosen: 0 the minimum and maximum; p > 0 black at the p-th
+    // percentile and white at the (100 - p)-th, so that a few hot pixels do not squeeze the
+    // rest into black. Takes effect at the next automatic levels.
+    void setLevelsTail(double percent);
+    double levelsTail() const { return tail_; }
+    // Stack frames each get their own automatic levels as they are shown, so that a dim frame
+    // is not shown black by the levels of brighter ones; levels set by hand hold until the
+    // next automatic levels or the next stack.
+    void setLevelsPerFrame(bool on);
+    bool levelsPerFrame() const { return levelsPerFrame_; }
+    // The tails the view's menu offers (0: minimum and maximum).
+    static constexpr double kMenuTails[] = {0.0, 0.1, 1.0};
 
     // ---- range
     void autoRange();
@@ -173,6 +201,8 @@ signals:
     void rangeChanged(QRectF sceneRect);
     // The ROI button's own region was shown (true) or removed (false).
     void roiToggled(bool shown);
+    // The user chose how automatic levels are made in the view's menu (see setLevelsTail).
+    void levelsTailChosen(double percent);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -188,7 +218,12 @@ private:
     int stackSize() const;  // frames of the stack or frame source, 0 for a single image
     cv::Mat sourceFrame(int index) const;
     void setDisplay(const cv::Mat& image);
-    void updateHistogram();
+    // The histogram of the picture shown; with `levelIt`, its automatic levels too (one count
+    // of the values serves both).
+    void updateHistogram(bool levelIt);
+    view::Levels automaticLevels(const cv::Mat& image) const;
+    bool levelEachFrame() const { return levelsPerFrame_ && !levelsHeld_ && stackSize() > 0; }
+    KeyStepper frameStepper();
     void applyTransform();
     void zoomAt(QPointF scenePos, double factor);
     void panBy(QPointF sceneDelta);
@@ -220,6 +255,12 @@ private:
     int frame_ = 0;
     view::Levels levels_{0, 1};
     view::Levels dataRange_{0, 0};
+    view::Levels stackLevels_{0, 1};  // automatic levels of a whole stack (or of its sample)
+    double tail_ = 0.0;
+    bool levelsPerFrame_ = false;
+    bool levelsHeld_ = false;  // set by hand since the last automatic levels
+    double playFps_ = 25.0;
+    KeyStepper keyStepper_;
 
     // view state: centre of the view in scene units and screen pixels per scene unit
     QPointF centre_{0, 0};

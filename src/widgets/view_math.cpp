@@ -3,6 +3,8 @@
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -139,52 +141,159 @@ Levels dataRange(const cv::Mat& image) {
     return {lo, hi};
 }
 
-std::vector<double> histogram(const cv::Mat& image, int bins, double lo, double hi) {
-    std::vector<double> counts(static_cast<std::size_t>(std::max(bins, 1)), 0.0);
-    if (image.empty()) return counts;
-    const int n = static_cast<int>(counts.size());
-    const bool step = hi <= lo;
-    const double k = step ? 0.0 : n / (hi - lo);
-    auto binOf = [&](double v) -> int {
+std::vector<std::int64_t> valueCounts(const cv::Mat& image) {
+    if (image.empty() || (image.depth() != CV_8U && image.depth() != CV_16U)) return {};
+    const int levels = image.depth() == CV_8U ? 256 : 65536;
+    std::vector<std::int64_t> full(static_cast<std::size_t>(levels), 0);
+    std::mutex m;
+    const cv::Mat whole = image.isContinuous() ? image : image.clone();
+    const cv::Mat row = whole.reshape(1, 1);
+    const int total = row.cols;
+    cv::parallel_for_(cv::Range(0, total), [&](const cv::Range& r) {
+        std::vector<std::int64_t> local(static_cast<std::size_t>(levels), 0);
+        if (image.depth() == CV_8U) {
+            const std::uint8_t* p = row.ptr<std::uint8_t>();
+            for (int i = r.start; i < r.end; ++i) ++local[p[i]];
+        } else {
+            const std::uint16_t* p = row.ptr<std::uint16_t>();
+            for (int i = r.start; i < r.end; ++i) ++local[p[i]];
+        }
+        std::lock_guard lock(m);
+        for (int v = 0; v < levels; ++v) full[static_cast<std::size_t>(v)] += local[static_cast<std::size_t>(v)];
+    }, std::max(1.0, total / 1048576.0));
+    return full;
+}
+
+Levels rangeOfCounts(const std::vector<std::int64_t>& counts) {
+    const auto first = std::find_if(counts.begin(), counts.end(), [](std::int64_t c) { return c > 0; });
+    if (first == counts.end()) return {0, 0};
+    const auto last = std::find_if(counts.rbegin(), counts.rend(), [](std::int64_t c) { return c > 0; });
+    return {static_cast<double>(first - counts.begin()), static_cast<double>(counts.rend() - last - 1)};
+}
+
+namespace {
+
+// Index of the bin of v among n equal bins over [lo, hi] (hi in the last), -1 outside or NaN.
+struct Binning {
+    int n;
+    double lo, hi, k;
+    bool step;
+    Binning(int bins, double lo0, double hi0) : n(bins), lo(lo0), hi(hi0), k(hi0 > lo0 ? bins / (hi0 - lo0) : 0.0), step(hi0 <= lo0) {}
+    int of(double v) const {
         if (!(v == v)) return -1;
         if (step) return v == lo ? 0 : -1;
         if (v < lo || v > hi) return -1;
         return std::min(n - 1, static_cast<int>((v - lo) * k));
+    }
+};
+
+// The two ranks around percentile p of n samples, and the weight of the upper one.
+struct Rank {
+    std::int64_t below, above;
+    double frac;
+};
+Rank rankOf(double percent, std::int64_t n) {
+    const double r = percent / 100.0 * static_cast<double>(n - 1);
+    const auto below = static_cast<std::int64_t>(std::floor(r));
+    return {below, std::min(below + 1, n - 1), r - static_cast<double>(below)};
+}
+
+double clampTail(double tail) { return std::isnan(tail) ? 0.0 : std::clamp(tail, 0.0, 50.0); }
+
+}  // namespace
+
+std::vector<double> binCounts(const std::vector<std::int64_t>& counts, int bins, double lo, double hi) {
+    std::vector<double> out(static_cast<std::size_t>(std::max(bins, 1)), 0.0);
+    const Binning b(static_cast<int>(out.size()), lo, hi);
+    for (std::size_t v = 0; v < counts.size(); ++v) {
+        if (counts[v] == 0) continue;
+        const int i = b.of(static_cast<double>(v));
+        if (i >= 0) out[static_cast<std::size_t>(i)] += static_cast<double>(counts[v]);
+    }
+    return out;
+}
+
+Levels percentileOfCounts(const std::vector<std::int64_t>& counts, double tail) {
+    tail = clampTail(tail);
+    std::int64_t n = 0;
+    for (std::int64_t c : counts) n += c;
+    if (n == 0) return {0, 0};
+    if (tail == 0) return rangeOfCounts(counts);
+    const Rank lo = rankOf(tail, n), hi = rankOf(100.0 - tail, n);
+    // The values at the four ranks, found in one walk up the cumulative counts, the ranks taken
+    // in increasing order (with tails near 50 % the upper rank of the low level can pass the
+    // lower rank of the high one).
+    std::array<std::pair<std::int64_t, int>, 4> ranks = {
+        {{lo.below, 0}, {lo.above, 1}, {hi.below, 2}, {hi.above, 3}}};
+    std::sort(ranks.begin(), ranks.end());
+    double values[4] = {0, 0, 0, 0};
+    std::size_t next = 0;
+    std::int64_t seen = 0;
+    for (std::size_t v = 0; v < counts.size() && next < ranks.size(); ++v) {
+        seen += counts[v];
+        while (next < ranks.size() && ranks[next].first < seen) values[ranks[next++].second] = static_cast<double>(v);
+    }
+    return {values[0] + lo.frac * (values[1] - values[0]), values[2] + hi.frac * (values[3] - values[2])};
+}
+
+namespace {
+
+template <class T>
+Levels percentileOfSamples(const cv::Mat& flat, double tail) {
+    std::vector<T> v;
+    v.reserve(flat.total());
+    const T* p = flat.ptr<T>();
+    for (std::size_t i = 0; i < flat.total(); ++i)
+        if (std::isfinite(static_cast<double>(p[i]))) v.push_back(p[i]);
+    if (v.empty()) return {0, 0};
+    const auto n = static_cast<std::int64_t>(v.size());
+    auto at = [&v](std::int64_t k) {
+        std::nth_element(v.begin(), v.begin() + k, v.end());
+        return static_cast<double>(v[static_cast<std::size_t>(k)]);
     };
+    const Rank lo = rankOf(tail, n), hi = rankOf(100.0 - tail, n);
+    // Four selections, each over all samples: linear in their number, no sort.
+    const double hiAbove = at(hi.above);
+    const double hiBelow = at(hi.below);
+    const double loAbove = at(lo.above);
+    const double loBelow = at(lo.below);
+    return {loBelow + lo.frac * (loAbove - loBelow), hiBelow + hi.frac * (hiAbove - hiBelow)};
+}
+
+}  // namespace
+
+Levels percentileLevels(const cv::Mat& image, double tail) {
+    if (image.empty()) return {0, 0};
+    tail = clampTail(tail);
+    if (image.depth() == CV_8U || image.depth() == CV_16U) return percentileOfCounts(valueCounts(image), tail);
+    if (tail == 0) return dataRange(image);
+    const cv::Mat whole = image.isContinuous() ? image : image.clone();
+    const cv::Mat flat = whole.reshape(1, 1);
+    switch (image.depth()) {
+    case CV_16S: return percentileOfSamples<std::int16_t>(flat, tail);
+    case CV_32S: return percentileOfSamples<std::int32_t>(flat, tail);
+    case CV_32F: return percentileOfSamples<float>(flat, tail);
+    case CV_64F: return percentileOfSamples<double>(flat, tail);
+    default: throw std::invalid_argument("image view: unsupported pixel type");
+    }
+}
+
+std::vector<double> histogram(const cv::Mat& image, int bins, double lo, double hi) {
     if (image.depth() == CV_8U || image.depth() == CV_16U) {
         // Count every stored value once, then spread the counts over the bins.
-        const int levels = image.depth() == CV_8U ? 256 : 65536;
-        std::vector<std::int64_t> full(levels, 0);
-        std::mutex m;
-        const cv::Mat whole = image.isContinuous() ? image : image.clone();
-        const cv::Mat row = whole.reshape(1, 1);
-        const int total = row.cols;
-        cv::parallel_for_(cv::Range(0, total), [&](const cv::Range& r) {
-            std::vector<std::int64_t> local(levels, 0);
-            if (image.depth() == CV_8U) {
-                const std::uint8_t* p = row.ptr<std::uint8_t>();
-                for (int i = r.start; i < r.end; ++i) ++local[p[i]];
-            } else {
-                const std::uint16_t* p = row.ptr<std::uint16_t>();
-                for (int i = r.start; i < r.end; ++i) ++local[p[i]];
-            }
-            std::lock_guard lock(m);
-            for (int v = 0; v < levels; ++v) full[v] += local[v];
-        }, std::max(1.0, total / 1048576.0));
-        for (int v = 0; v < levels; ++v) {
-            if (full[v] == 0) continue;
-            const int b = binOf(v);
-            if (b >= 0) counts[b] += static_cast<double>(full[v]);
-        }
-        return counts;
+        if (image.empty()) return std::vector<double>(static_cast<std::size_t>(std::max(bins, 1)), 0.0);
+        return binCounts(valueCounts(image), bins, lo, hi);
     }
+    std::vector<double> counts(static_cast<std::size_t>(std::max(bins, 1)), 0.0);
+    if (image.empty()) return counts;
+    const Binning b(static_cast<int>(counts.size()), lo, hi);
     cv::Mat values;
     const cv::Mat whole = image.isContinuous() ? image : image.clone();
     whole.reshape(1, 1).convertTo(values, CV_64F);
     const double* p = values.ptr<double>();
     for (int i = 0; i < values.cols; ++i) {
-        const int b = binOf(p[i]);
-        if (b >= 0) counts[b] += 1.0;
+        const int k = b.of(p[i]);
+        if (k >= 0) counts[static_cast<std::size_t>(k)] += 1.0;
     }
     return counts;
 }

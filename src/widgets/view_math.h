@@ -57,6 +57,22 @@ void applyLevels(const cv::Mat& src, Levels levels, std::uint8_t* dst, std::size
 // Smallest and largest finite value over all planes; {0, 0} for an empty image.
 Levels dataRange(const cv::Mat& image);
 
+// How many samples (all planes) hold each stored value of an 8-bit (256 entries) or unsigned
+// 16-bit (65536 entries) image; one pass, shared between the cores. Empty for other types.
+std::vector<std::int64_t> valueCounts(const cv::Mat& image);
+// Smallest and largest value present in such counts; {0, 0} when all are zero.
+Levels rangeOfCounts(const std::vector<std::int64_t>& counts);
+// The same counts gathered into `bins` equal bins over [lo, hi], as histogram() bins an image.
+std::vector<double> binCounts(const std::vector<std::int64_t>& counts, int bins, double lo, double hi);
+
+// Display levels from percentiles: black at the `tail` percentile, white at 100 - `tail`, each
+// the sample value at that rank with linear interpolation between neighbouring ranks (so that
+// one hot pixel among thousands does not set the white level). `tail` is clamped to [0, 50];
+// 0 gives the data range. 8- and 16-bit images are ranked from their value counts (no sort);
+// other types select the two ranks among their finite samples. {0, 0} for an empty image.
+Levels percentileLevels(const cv::Mat& image, double tail);
+Levels percentileOfCounts(const std::vector<std::int64_t>& counts, double tail);
+
 // Histogram of all planes of an image in `bins` equal bins over [lo, hi]; values outside are
 // not counted, hi itself falls in the last bin, NaN is skipped. hi <= lo puts every value equal
 // to lo in bin 0.

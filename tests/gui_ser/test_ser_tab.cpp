@@ -515,16 +515,26 @@ TEST_F(SerTabTest, ARecordingCutShortWhileShownShowsBlackFrames) {
     EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(1, 7, 3));
 }
 
-TEST_F(SerTabTest, LevelsSpanTheScanNotItsFirstFrame) {
-    // A scan starts on the dark sky: levels from frame 0 alone would burn out the disk.
+TEST_F(SerTabTest, EachFrameGetsItsOwnLevels) {
+    // A scan starts on the dark sky: a dim frame must not be shown black by the levels of the
+    // bright disk, nor the disk burnt out by those of the sky.
     SerBytes b;
     b.width = 8, b.height = 4, b.depth = 16, b.count = 41;
     std::string bytes = serHeader(b);
     for (int f = 0; f < 41; ++f)
         for (int s = 0; s < 32; ++s) putLE(bytes, f == 20 ? 30000 + s : 100 + s, 2);
     openFile(writeBytes(dir.file("dark.ser"), bytes));
-    EXPECT_EQ(view->levels().lo, 100);
-    EXPECT_EQ(view->levels().hi, 30031);
+    EXPECT_EQ(view->levels(), (pel::view::Levels{100, 131}));
+    goTo("20");
+    EXPECT_EQ(view->levels(), (pel::view::Levels{30000, 30031}));
+    // Without levels per frame, automatic levels are those of the whole scan, on every frame.
+    view->setLevelsPerFrame(false);
+    view->autoLevels();
+    EXPECT_EQ(view->levels(), (pel::view::Levels{100, 30031}));
+    goTo("3");
+    EXPECT_EQ(view->levels(), (pel::view::Levels{100, 30031}));
+    view->setLevelsPerFrame(true);
+    EXPECT_EQ(view->levels(), (pel::view::Levels{100, 131}));
 }
 
 TEST_F(SerTabTest, TooltipsSayHowFramesAreCounted) {

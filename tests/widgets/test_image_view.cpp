@@ -116,6 +116,39 @@ TEST_F(ViewTest, FrameStackSliderAndIndexClamping) {
     EXPECT_FALSE(playButton->icon().isNull());
 }
 
+TEST_F(ViewTest, KeysAndLevelsPerFrameOnAStack) {
+    // Three frames of 2 x 4, frame f holding 100 f + 10 x + y.
+    const int sizes[] = {3, 2, 4};
+    cv::Mat volume(3, sizes, CV_16U);
+    for (int f = 0; f < 3; ++f)
+        for (int x = 0; x < 4; ++x)
+            for (int y = 0; y < 2; ++y) volume.at<std::uint16_t>(f, y, x) = static_cast<std::uint16_t>(100 * f + 10 * x + y);
+    view.setLevelsPerFrame(true);
+    view.setImageStack(volume);
+    EXPECT_EQ(view.levels(), (pel::view::Levels{0, 31}));  // frame 0's own
+    auto* canvas = view.findChild<QGraphicsView*>();
+    QTest::keyClick(canvas, Qt::Key_Right);
+    EXPECT_EQ(view.currentIndex(), 1);
+    EXPECT_EQ(view.levels(), (pel::view::Levels{100, 131}));
+    QTest::keyClick(canvas, Qt::Key_End);
+    EXPECT_EQ(view.currentIndex(), 2);
+    // Levels dragged by hand hold from frame to frame, until levels are automatic again.
+    emit view.histogramPanel()->levelsDragged(150, 260);
+    QTest::keyClick(canvas, Qt::Key_Home);
+    EXPECT_EQ(view.currentIndex(), 0);
+    EXPECT_EQ(view.levels(), (pel::view::Levels{150, 260}));
+    view.autoLevels();
+    EXPECT_EQ(view.levels(), (pel::view::Levels{0, 31}));
+    // Space plays and pauses; Shift with an arrow is not a step.
+    QTest::keyClick(canvas, Qt::Key_Space);
+    EXPECT_TRUE(view.isPlaying());
+    QTest::keyClick(canvas, Qt::Key_Space);
+    EXPECT_FALSE(view.isPlaying());
+    view.setCurrentIndex(0);
+    QTest::keyClick(canvas, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(view.currentIndex(), 0);
+}
+
 TEST_F(ViewTest, OverlayItemsAndExportWithOverlay) {
     view.setImage(cv::Mat(10, 20, CV_8U, cv::Scalar(0)));
     auto* line = view.addLine(QLineF(0, 5, 20, 5), QPen(QColor(0, 255, 0), 1));

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "widgets/key_stepping.h"
 #include "widgets/view_math.h"
 
 using namespace pel::view;
@@ -119,4 +121,68 @@ TEST(ViewMath, NiceStepsForAxisTicks) {
     struct Case { double span; int count; double want; };
     const Case cases[] = {{27000, 10, 5000}, {1, 5, 0.2}, {65535, 8, 10000}, {0.03, 3, 0.01}, {100, 10, 10}, {0, 4, 1}};
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(niceStep(c.span, c.count), c.want) << c.span;
+}
+
+TEST(ViewMath, PercentileLevelsRankEveryPixelTypeAlike) {
+    // The samples 0..999 in a scrambled order: numpy's percentile (linear) gives 9.99 and 989.01
+    // at 1 %, and the plain range at 0 %.
+    cv::Mat base(25, 40, CV_64F);
+    for (int i = 0; i < 1000; ++i) base.at<double>(i / 40, i % 40) = (i * 7919) % 1000;
+    for (int type : {CV_16U, CV_16S, CV_32S, CV_32F, CV_64F}) {
+        cv::Mat m;
+        base.convertTo(m, type);
+        const Levels p = percentileLevels(m, 1.0);
+        EXPECT_NEAR(p.lo, 9.99, 1e-9) << type;
+        EXPECT_NEAR(p.hi, 989.01, 1e-9) << type;
+        EXPECT_EQ(percentileLevels(m, 0.0), (Levels{0, 999})) << type;
+        EXPECT_EQ(percentileLevels(m, 50.0).lo, percentileLevels(m, 50.0).hi) << type;  // the median twice
+    }
+    // 8-bit and colour: all planes ranked together.
+    cv::Mat rgb(1, 2, CV_8UC3, cv::Scalar(10, 20, 30));
+    rgb.at<cv::Vec3b>(0, 1) = cv::Vec3b(40, 50, 60);
+    EXPECT_NEAR(percentileLevels(rgb, 20.0).lo, 20, 1e-9);
+    EXPECT_NEAR(percentileLevels(rgb, 20.0).hi, 50, 1e-9);
+    EXPECT_EQ(percentileLevels(cv::Mat(), 1.0), (Levels{0, 0}));
+}
+
+TEST(ViewMath, PercentileLevelsIgnoreOneHotPixelAndNan) {
+    cv::Mat disk(100, 100, CV_16U);
+    for (int r = 0; r < 100; ++r)
+        for (int c = 0; c < 100; ++c) disk.at<std::uint16_t>(r, c) = static_cast<std::uint16_t>(1000 + 10 * c);
+    disk.at<std::uint16_t>(5, 5) = 65535;
+    const Levels p = percentileLevels(disk, 0.1);
+    EXPECT_GT(p.lo, 999);
+    EXPECT_LT(p.hi, 1991);  // the hot pixel does not set white
+    // The counts give what the image gives, and the histogram as before.
+    const std::vector<std::int64_t> counts = valueCounts(disk);
+    ASSERT_EQ(counts.size(), 65536u);
+    EXPECT_EQ(percentileOfCounts(counts, 0.1), p);
+    EXPECT_EQ(rangeOfCounts(counts), (Levels{1000, 65535}));
+    EXPECT_EQ(binCounts(counts, 8, 1000, 1990), histogram(disk, 8, 1000, 1990));
+
+    cv::Mat f(1, 5, CV_32F, cv::Scalar(1));
+    f.at<float>(0, 1) = std::numeric_limits<float>::quiet_NaN();
+    f.at<float>(0, 2) = std::numeric_limits<float>::infinity();
+    f.at<float>(0, 3) = 3;
+    EXPECT_NEAR(percentileLevels(f, 10.0).lo, 1, 1e-9);
+    EXPECT_NEAR(percentileLevels(f, 10.0).hi, 2.6, 1e-9);
+}
+
+TEST(ViewMath, SteppingKeysMoveWithinTheItems) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int current, count;
+        std::optional<int> want;
+    };
+    const Case cases[] = {
+        {Qt::Key_Right, {}, 0, 5, 1},  {Qt::Key_Down, {}, 3, 5, 4},  {Qt::Key_Right, {}, 4, 5, 4},  // stays on the last
+        {Qt::Key_Left, {}, 2, 5, 1},   {Qt::Key_Up, {}, 0, 5, 0},     {Qt::Key_Home, {}, 3, 5, 0},
+        {Qt::Key_End, {}, 0, 5, 4},    {Qt::Key_Left, {}, -1, 5, 0},  // nothing current yet
+        {Qt::Key_Right, Qt::KeypadModifier, 0, 5, 1},
+        {Qt::Key_Right, Qt::ShiftModifier, 0, 5, std::nullopt},  // a range selection: the list's own
+        {Qt::Key_Right, Qt::ControlModifier, 0, 5, std::nullopt},
+        {Qt::Key_A, {}, 0, 5, std::nullopt},  {Qt::Key_Right, {}, 0, 0, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pel::steppedIndex(c.key, c.mods, c.current, c.count), c.want) << c.key << " " << c.current;
 }
