@@ -462,7 +462,13 @@ QWidget* AnimTab::videoWidget() {
         box->insertWidget(0, video_, 1);
     else
         frame->layout()->addWidget(video_);
+    for (const auto& setup : surfaceSetups_) setup(video_);
     return video_;
+}
+
+void AnimTab::onVideoSurface(std::function<void(QWidget*)> setup) {
+    if (video_) setup(video_);
+    surfaceSetups_.push_back(std::move(setup));
 }
 
 void AnimTab::anim_play() {

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,6 +68,8 @@ public:
     // The video surface (a QVideoWidget) above the play button, made on first use: the player's
     // module, with Qt Multimedia, is loaded then (see anim/video_player.h).
     QWidget* videoWidget();
+    // Calls `setup` with the video surface when it is made (at once when it exists).
+    void onVideoSurface(std::function<void(QWidget*)> setup);
     // The tab's job (a crop or a creation).
     app::TabJob* job() const { return job_; }
 
@@ -115,6 +118,7 @@ private:
     bool flag_stop_ = false;
     std::string anim_file_name_, anim_file_name_gif_;
     QPointer<QObject> mediaPlayer_;
+    std::vector<std::function<void(QWidget*)>> surfaceSetups_;
 };
 
 }  // namespace pel::anim

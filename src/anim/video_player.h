@@ -22,4 +22,9 @@ inline constexpr const char* kVideoSurfaceEntryName = "pelorin_video_surface";
 using PlayVideoEntry = QObject* (*)(QWidget* surface, const QString& file, QObject* parent);
 inline constexpr const char* kPlayVideoEntryName = "pelorin_play_video";
 
+// The player's property "playbackState" (QMediaPlayer::PlaybackState): playing, paused; its
+// slots play() and pause() drive it.
+inline constexpr int kPlayerPlaying = 1;
+inline constexpr int kPlayerPaused = 2;
+
 }  // namespace pel::anim

@@ -26,3 +26,5 @@ QObject* pelorin_play_video(QWidget* surface, const QString& file, QObject* pare
 
 static_assert(std::is_same_v<decltype(&pelorin_video_surface), pel::anim::VideoSurfaceEntry>);
 static_assert(std::is_same_v<decltype(&pelorin_play_video), pel::anim::PlayVideoEntry>);
+static_assert(QMediaPlayer::PlayingState == pel::anim::kPlayerPlaying);
+static_assert(QMediaPlayer::PausedState == pel::anim::kPlayerPaused);
