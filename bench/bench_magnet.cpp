@@ -1,12 +1,15 @@
 // The magnetogram of two polarisations of 3 + 3 images of 2000 x 2000 (12 ORVA-like 16-bit FITS
 // files, disk radius 900): reading the twelve files alone, the computation alone on images already
-// in memory (crops, sums, means, V, I, continuum, magnetogram), the whole magnetogramme() (read and
-// compute), and the whole run with its eight result files. The CPU column is the process CPU time
-// of all threads.
+// in memory (all that magnetogramme() does after reading: crops, sums, means, V, I, continuum,
+// magnetogram) on one thread and on all, the whole magnetogramme() (read and compute), and the
+// whole run with its eight result files. The CPU column is the process CPU time of all threads.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <opencv2/core.hpp>
 
 #include "core/file_names.h"
@@ -69,26 +72,29 @@ void BM_ReadTwelveFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTwelveFiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// The computation without the reading: the twelve images are in memory.
+// Everything magnetogramme() does after reading (keyword checks, crops, sums, means, V, I,
+// continuum, magnetogram), the twelve images being in memory: each "read" hands out one of them.
+// Argument: the number of threads (1, or the machine's).
 void BM_ComputeFromMemory(benchmark::State& state) {
     const Series& s = series();
-    std::vector<cv::Mat> images;
-    for (const auto& p : s.paths) images.push_back(load_fits_image(p, ".fits").image);
+    std::map<std::string, pel::FitsImage> images;
+    for (const auto& p : s.paths) images[p] = load_fits_image(p, ".fits");
+    const FitsReader fromMemory = [&](const std::string& name, const std::string&) { return images.at(name); };
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        SeriesSums sums;
-        sums.n1 = sums.n2 = kCount;
-        cv::Mat* order[] = {&sums.b1, &sums.r1, &sums.b2, &sums.r2};
-        CropBox crop;
-        for (std::size_t i = 0; i < images.size(); ++i) {
-            crop = crop_box(kSize / 2, kSize / 2, kRadius + kMargin, kSize, kSize);
-            cv::Mat& sum = *order[(i / (2 * kCount)) * 2 + i % 2];
-            if (i % (2 * kCount) < 2) images[i](crop.rect()).copyTo(sum);
-            else sum += images[i](crop.rect());
-        }
-        benchmark::DoNotOptimize(combine(std::move(sums), norm_point(crop), kRadius).magnetogram.data);
+        auto m = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, fromMemory);
+        if (!m) state.SkipWithError("magnetogramme failed");
+        benchmark::DoNotOptimize(m);
     }
+    cv::setNumThreads(threads);
 }
-BENCHMARK(BM_ComputeFromMemory)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ComputeFromMemory)
+    ->Arg(1)
+    ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_Magnetogramme(benchmark::State& state) {
     const Series& s = series();

@@ -6,6 +6,7 @@
 #include "common/print_capture.h"
 #include "common/temp_dir.h"
 #include "core/errors.h"
+#include "magnet/large_pages.h"
 #include "magnet/magnet.h"
 #include "magnet_fixtures.h"
 
@@ -114,6 +115,49 @@ TEST(Magnetogramme, CountsThreeAndTwoDivideEachPolarisation) {
     EXPECT_EQ(m->magnetogram.at<float>(0, 0), kOutside);
     // The header is the last file's (left r-2).
     EXPECT_EQ(m->header.text("FILENAME").value_or(""), "q_r-2.fits");
+}
+
+// Float32 sums depend on the order of the additions: 1e8 + -1e8 + 1 is 1 from the left and 0
+// from the right (-1e8 + 1 rounds to -1e8). The crops are added in the order the files are read.
+TEST(Magnetogramme, SumsAddTheCropsInReadingOrder) {
+    TempDir dir;
+    const float right_b[] = {1e8f, -1e8f, 1.0f};
+    for (int k = 1; k <= 3; ++k) {
+        const cv::Mat v(200, 200, CV_32F, cv::Scalar(right_b[k - 1]));
+        writePolar(dir.path(), "p_b-" + std::to_string(k) + ".fits", v, 100, 100, 50);
+        writePolar(dir.path(), "p_r-" + std::to_string(k) + ".fits", v, 100, 100, 50);
+    }
+    for (const char* name : {"q_b-1.fits", "q_r-1.fits"})
+        writePolar(dir.path(), name, cv::Mat(200, 200, CV_32F, cv::Scalar(5.0)), 100, 100, 50);
+    const auto m = magnetogramme(dir.path().string() + "/", "p_", "q_", 3, 1);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->b1.at<float>(20, 30), 1.0f / 3.0f);
+    EXPECT_EQ(m->r1.at<float>(20, 30), 1.0f / 3.0f);
+}
+
+// Crops of noise larger than a large page, cut out of bigger images: each sum is the plain
+// float32 sum of its crops, pixel for pixel.
+TEST(AddCrop, LargeCropsSumExactlyInOrder) {
+    cv::RNG rng(7);
+    std::vector<cv::Mat> images(3);
+    for (auto& img : images) {
+        img = cv::Mat(900, 1000, CV_32F);
+        rng.fill(img, cv::RNG::UNIFORM, -3e7, 3e7);
+    }
+    const cv::Rect crop(13, 7, 950, 850);  // 3.2 MB, rows not contiguous in the image
+    cv::Mat sum;
+    for (const auto& img : images) add_crop(sum, img(crop));
+    ASSERT_EQ(sum.size(), crop.size());
+    EXPECT_TRUE(in_large_pages(sum));
+    for (int y = 0; y < crop.height; ++y)
+        for (int x = 0; x < crop.width; ++x) {
+            float expect = images[0].at<float>(y + crop.y, x + crop.x);
+            expect += images[1].at<float>(y + crop.y, x + crop.x);
+            expect += images[2].at<float>(y + crop.y, x + crop.x);
+            ASSERT_EQ(sum.at<float>(y, x), expect) << x << "," << y;
+        }
+    EXPECT_THROW(add_crop(sum, images[0](cv::Rect(0, 0, 950, 849))), std::invalid_argument);
+    EXPECT_THROW(add_crop(sum, cv::Mat(850, 950, CV_64F)), std::invalid_argument);
 }
 
 TEST(Magnetogramme, MissingFilePrintsTwoLinesAndStops) {
