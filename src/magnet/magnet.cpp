@@ -16,6 +16,30 @@ namespace {
 
 std::string sizeText(const CropBox& c) { return std::to_string(c.width()) + "x" + std::to_string(c.height()); }
 
+// Means (in place of the sums), V, continuum and magnetogram on columns x0 <= x < x1 of one row,
+// all in the disk or all outside it. Branch-free and on arrays that do not overlap, so that the
+// compiler works on several pixels at once; each pixel gets the same float32 operations in the
+// same order as one at a time.
+void combineColumns(float* __restrict pb1, float* __restrict pr1, float* __restrict pb2, float* __restrict pr2,
+                    float* __restrict ov, float* __restrict oc, float* __restrict om, int x0, int x1, float n1,
+                    float n2, float norm_i, bool disk) {
+    for (int x = x0; x < x1; ++x) {
+        const float b1 = pb1[x] / n1, r1 = pr1[x] / n1, b2 = pb2[x] / n2, r2 = pr2[x] / n2;
+        const float v = (b1 - r1) - (b2 - r2);
+        const float i = b1 + r1 + b2 + r2;
+        pb1[x] = b1;
+        pr1[x] = r1;
+        pb2[x] = b2;
+        pr2[x] = r2;
+        ov[x] = v;
+        oc[x] = i / 4.0f;
+        // Where the four images are all dark the ratio has no meaning: no signal. (The quotient
+        // is formed anyway and dropped; no floating-point trap is enabled.)
+        const float vn = v / i * norm_i;
+        om[x] = !disk ? kOutside : i != 0.0f ? vn : 0.0f;
+    }
+}
+
 }  // namespace
 
 FitsImage load_fits_image(const std::string& image_name, const std::string& fits_ext) {
@@ -128,20 +152,9 @@ Magnetogram combine(SeriesSums s, cv::Point norm, int radius) {
                 xin0 = std::clamp(xin0, 0, size.width);
                 xin1 = std::clamp(xin1, xin0, size.width);
             }
-            for (int x = 0; x < size.width; ++x) {
-                const float b1 = pb1[x] / n1, r1 = pr1[x] / n1, b2 = pb2[x] / n2, r2 = pr2[x] / n2;
-                const float v = (b1 - r1) - (b2 - r2);
-                const float i = b1 + r1 + b2 + r2;
-                pb1[x] = b1;
-                pr1[x] = r1;
-                pb2[x] = b2;
-                pr2[x] = r2;
-                ov[x] = v;
-                oc[x] = i / 4.0f;
-                // Where the four images are all dark the ratio has no meaning: no signal.
-                const float vn = i != 0.0f ? v / i * norm_i : 0.0f;
-                om[x] = x >= xin0 && x < xin1 ? vn : kOutside;
-            }
+            combineColumns(pb1, pr1, pb2, pr2, ov, oc, om, 0, xin0, n1, n2, norm_i, false);
+            combineColumns(pb1, pr1, pb2, pr2, ov, oc, om, xin0, xin1, n1, n2, norm_i, true);
+            combineColumns(pb1, pr1, pb2, pr2, ov, oc, om, xin1, size.width, n1, n2, norm_i, false);
         }
     });
     return out;
