@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -158,6 +159,54 @@ TEST(AddCrop, LargeCropsSumExactlyInOrder) {
         }
     EXPECT_THROW(add_crop(sum, images[0](cv::Rect(0, 0, 950, 849))), std::invalid_argument);
     EXPECT_THROW(add_crop(sum, cv::Mat(850, 950, CV_64F)), std::invalid_argument);
+}
+
+// Every output pixel is what the formulas give one pixel at a time in float32, bit for bit: no
+// operation reordered, no division turned into a product, dark pixels in the disk 0.
+TEST(Combine, EveryPixelAsComputedOneAtATime) {
+    const cv::Size size(301, 257);  // odd: the disk's centre falls between pixels
+    const int radius = 110, n1 = 3, n2 = 2;
+    const cv::Point norm(150, 128);
+    cv::RNG rng(11);
+    SeriesSums sums;
+    for (cv::Mat* m : {&sums.b1, &sums.r1, &sums.b2, &sums.r2}) {
+        *m = cv::Mat(size, CV_32F);
+        rng.fill(*m, cv::RNG::UNIFORM, -1e4, 1e6);
+        (*m)(cv::Rect(140, 100, 6, 5)).setTo(0.0);  // I = 0 inside the disk
+    }
+    const std::vector<cv::Mat> in = {sums.b1.clone(), sums.r1.clone(), sums.b2.clone(), sums.r2.clone()};
+    sums.n1 = n1;
+    sums.n2 = n2;
+    const Magnetogram m = combine(sums, norm, radius);
+
+    const auto means = [&](int y, int x) {
+        return std::array<float, 4>{in[0].at<float>(y, x) / float(n1), in[1].at<float>(y, x) / float(n1),
+                                    in[2].at<float>(y, x) / float(n2), in[3].at<float>(y, x) / float(n2)};
+    };
+    const auto intensity = [](const std::array<float, 4>& a) { return a[0] + a[1] + a[2] + a[3]; };
+    const float norm_i = intensity(means(norm.y, norm.x));
+    int dark = 0;
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const auto a = means(y, x);
+            const float v = (a[0] - a[1]) - (a[2] - a[3]);
+            const float i = intensity(a);
+            ASSERT_EQ(m.b1.at<float>(y, x), a[0]);
+            ASSERT_EQ(m.r1.at<float>(y, x), a[1]);
+            ASSERT_EQ(m.b2.at<float>(y, x), a[2]);
+            ASSERT_EQ(m.r2.at<float>(y, x), a[3]);
+            ASSERT_EQ(m.signal.at<float>(y, x), v);
+            ASSERT_EQ(m.continuum.at<float>(y, x), i / 4.0f);
+            float expect = kOutside;
+            if (std::hypot(x - size.width / 2.0, y - size.height / 2.0) <= radius) {
+                dark += i == 0.0f;
+                expect = i == 0.0f ? 0.0f : v / i * norm_i;
+            }
+            ASSERT_EQ(m.magnetogram.at<float>(y, x), expect) << x << "," << y;
+        }
+    EXPECT_EQ(dark, 30);
+    // The sums given were shared with the caller: they are left as they were.
+    EXPECT_EQ(cv::norm(sums.b1, in[0], cv::NORM_INF), 0.0);
 }
 
 TEST(Magnetogramme, MissingFilePrintsTwoLinesAndStops) {
