@@ -15,7 +15,8 @@ public:
 
 // The whole start: language setting, application ("fusion" style, numbers read and written
 // with a dot whatever the locale), catalogue, window, event loop. Returns the process status:
-// the event loop's, or -1 when the form cannot be opened.
+// the event loop's, or -1 when the form cannot be opened. With the argument --start-check the
+// window quits by itself once shown, after printing a line that says so (checks an installation).
 int runPelorin(int argc, char** argv);
 
 }  // namespace pel::app

@@ -1,5 +1,6 @@
 #include "app/ini_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +12,55 @@ namespace pel::app {
 namespace {
 // The ini file holds a few short values; anything this large is not one of ours.
 constexpr std::uintmax_t kMaxIniBytes = 1 << 20;
+// A key written as "key: value" may take up to 1024 characters as written (escapes included):
+// longer ones are written as "? key" then ": value".
+constexpr std::size_t kMaxPlainKeyChars = 1000;
+
+void emit(YAML::Emitter& out, const YAML::Node& node);
+
+bool longKey(const YAML::Node& key) {
+    if (!key.IsScalar()) return false;
+    YAML::Emitter alone;
+    alone.SetOutputCharset(YAML::EscapeNonAscii);
+    emit(alone, key);
+    return alone.size() > kMaxPlainKeyChars;
+}
+
+// Writes a node as yaml-cpp would, with three exceptions that keep the text readable back as
+// the same mapping: lists and mappings are written in block style (yaml-cpp writes a long key in
+// a flow mapping as "?key", which it cannot read), a long key is written as an explicit one, and
+// a text holding a control character is always double-quoted (yaml-cpp writes "x\r" bare, and
+// the carriage return then reads back as the end of the line).
+void emit(YAML::Emitter& out, const YAML::Node& node) {
+    switch (node.Type()) {
+        case YAML::NodeType::Map:
+            out << YAML::BeginMap;
+            for (const auto& entry : node) {
+                out << YAML::Key;
+                if (longKey(entry.first)) out << YAML::LongKey;
+                emit(out, entry.first);
+                out << YAML::Value;
+                emit(out, entry.second);
+            }
+            out << YAML::EndMap;
+            break;
+        case YAML::NodeType::Sequence:
+            out << YAML::BeginSeq;
+            for (const auto& item : node) emit(out, item);
+            out << YAML::EndSeq;
+            break;
+        case YAML::NodeType::Scalar: {
+            const std::string& text = node.Scalar();
+            if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+                out << YAML::DoubleQuoted;
+            out << text;
+            break;
+        }
+        default:
+            out << node;  // null
+    }
+}
+
 }  // namespace
 
 IniFile::IniFile() : map_(YAML::NodeType::Map) {
@@ -31,7 +81,13 @@ bool IniFile::load(const std::string& path) {
     } catch (const std::exception&) {
         return false;
     }
-    map_ = node.IsMap() ? node : YAML::Node(YAML::NodeType::Map);
+    // A setting is named by a text. An entry keyed by a list or a mapping is no setting of any
+    // version, and the YAML writer puts an empty one ("{}: x") on an indented line that makes the
+    // keys after it unreadable: such entries are dropped.
+    map_ = YAML::Node(YAML::NodeType::Map);
+    if (node.IsMap())
+        for (const auto& entry : node)
+            if (!entry.first.IsSequence() && !entry.first.IsMap()) map_[entry.first] = entry.second;
     return true;
 }
 
@@ -48,7 +104,7 @@ void IniFile::set(const std::string& key, const std::string& value) { map_[key] 
 std::string IniFile::text() const {
     YAML::Emitter out;
     out.SetOutputCharset(YAML::EscapeNonAscii);
-    out << map_;
+    emit(out, map_);
     std::string s = out.c_str();
     if (s == "{}") s.clear();
     if (!s.empty() && s.back() != '\n') s += '\n';

@@ -15,6 +15,7 @@ public:
 
     // Reads a file. A missing, unreadable, oversized (over 1 MiB) or invalid file returns false
     // and leaves the default mapping; valid YAML that is not a mapping gives an empty mapping.
+    // Entries keyed by a list or a mapping are dropped (no setting is named so).
     bool load(const std::string& path);
 
     // Text value of a key, or `fallback` when missing or not a plain value.

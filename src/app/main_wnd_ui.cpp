@@ -21,7 +21,9 @@
 #include "app/paths.h"
 #include "app/pointer_readout.h"
 #include "app/version_check.h"
+#include "core/pixel_limit.h"
 #include "core/print.h"
+#include "pelorin_version.h"
 #include "widgets/form_loader.h"
 #include "widgets/image_view.h"
 #include "widgets/plot_widget.h"
@@ -49,7 +51,7 @@ void installCatalogue(const QString& lang) {
 }
 
 main_wnd_UI::main_wnd_UI(Options options)
-    : iniPath_(iniFilePath(options.dataDir)), versionUrl_(std::move(options.versionUrl)),
+    : version_(QStringLiteral(PELORIN_VERSION)), iniPath_(iniFilePath(options.dataDir)), versionUrl_(std::move(options.versionUrl)),
       versionTimeoutMs_(options.versionTimeoutMs),
       dialogs_(options.dialogs ? std::move(options.dialogs) : std::make_unique<QtDialogs>()), guard_(this) {
     // The form first: everything else finds its widgets in it.
@@ -333,6 +335,15 @@ void main_wnd_UI::read_ini() {
         pel::print(pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Création du fichier pelorin_ini.yaml: ")), iniPath_.toStdString());
     langue_ = QString::fromStdString(my_dictini.value("lang", "Fr"));
     state_.working_dir = my_dictini.value("working_dir", "");
+    // The largest image any tab decodes, in millions of pixels.
+    const std::string limit = my_dictini.value("max_megapixels", "");
+    const auto megapixels = limit.empty() ? std::optional<double>(kDefaultMaxMegapixels) : parse_megapixels(limit);
+    if (megapixels) set_max_megapixels(*megapixels);
+    else {
+        set_max_megapixels(kDefaultMaxMegapixels);
+        pel::print("pelorin_ini.yaml: max_megapixels", limit, "is not a number above 0; the limit stays",
+                   kDefaultMaxMegapixels, "megapixels");
+    }
 }
 
 void main_wnd_UI::save_ini() {

@@ -13,6 +13,7 @@
 #include "app/dialogs.h"
 #include "app/guard.h"
 #include "app/ini_file.h"
+#include "app/paths.h"
 #include "app/tab_context.h"
 #include "app/version_check.h"
 
@@ -35,10 +36,6 @@ class ConsoleSink;
 class FormError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-// Organisation and application of the persistent settings.
-inline constexpr const char* kSettingsOrganisation = "Brannick";
-inline constexpr const char* kSettingsApplication = "pelorin";
 
 // The persistent language setting ("App/lang"), "Fr" when missing or unreadable.
 QString storedLanguage();
@@ -105,7 +102,7 @@ private:
         controllers_.push_back(std::make_unique<Controller>(*context_));
     }
 
-    QString version_ = QStringLiteral("0.4");
+    QString version_;  // the project's version (pelorin_version.h)
     QString langue_ = QStringLiteral("Fr");
     int current_tab_ = 0;
     bool stateRestored_ = false;

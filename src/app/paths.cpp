@@ -7,10 +7,20 @@
 
 namespace pel::app {
 
+// The installed resource folder relative to the executable's folder: bin/ -> ../share/pelorin;
+// each program that compiles this file is told its own (CMake computes it from the install layout).
+#ifndef PELORIN_INSTALLED_RESOURCES
+#define PELORIN_INSTALLED_RESOURCES "../share/pelorin"
+#endif
+
 namespace {
+QString installedResourceDir() {
+    return QDir::cleanPath(executableDir() + QStringLiteral("/" PELORIN_INSTALLED_RESOURCES));
+}
+
 QStringList resourceDirs() {
     const QString exe = executableDir();
-    QStringList dirs{QDir::cleanPath(exe + "/../share/pelorin"), exe + "/resources"};
+    QStringList dirs{installedResourceDir(), exe + "/resources"};
 #ifdef PELORIN_BUILD_RESOURCES
     dirs << QStringLiteral(PELORIN_BUILD_RESOURCES);
 #endif
@@ -37,12 +47,15 @@ QString resource_path(const QString& name) {
 
 QString data_path(const QString& name) { return executableDir() + "/" + name; }
 
+bool runsInstalled() { return QFileInfo::exists(installedResourceDir() + "/pelorin.ui"); }
+
 QString iniFilePath(const QString& dataDirOverride) {
     static const QString kIni = QStringLiteral("pelorin_ini.yaml");
     if (!dataDirOverride.isEmpty()) return QDir(dataDirOverride).absoluteFilePath(kIni);
     const QFileInfo exeDir(executableDir());
-    if (exeDir.isDir() && exeDir.isWritable()) return data_path(kIni);
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!runsInstalled() && exeDir.isDir() && exeDir.isWritable()) return data_path(kIni);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" +
+                           kSettingsOrganisation + "/" + kSettingsApplication;
     QDir().mkpath(config);
     return QDir(config).absoluteFilePath(kIni);
 }

@@ -1,7 +1,11 @@
 #include "cli/cli.h"
 
 #include <QCommandLineParser>
+#include <cctype>
 #include <charconv>
+
+#include "core/pixel_limit.h"
+#include "core/print.h"
 
 namespace pel::cli {
 
@@ -14,6 +18,12 @@ std::map<std::string, Command>& registry() {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// Options every command takes.
+std::vector<Option> commonOptions() {
+    return {{"max-megapixels", "MP",
+             "refuse images above MP million pixels before decoding them (default " + toText(kDefaultMaxMegapixels) + ")"}};
+}
+
 // A parser that knows the command's options; the command's name comes first among the
 // arguments, so that the usage line reads "pelorin-cli [options] NAME ARGUMENTS".
 struct CommandParser {
@@ -23,7 +33,9 @@ struct CommandParser {
     explicit CommandParser(const Command& c) {
         parser.setApplicationDescription(q(c.description));
         parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-        for (const auto& o : c.options) {
+        std::vector<Option> all = c.options;
+        for (const auto& o : commonOptions()) all.push_back(o);
+        for (const auto& o : all) {
             QCommandLineOption option(q(o.name), q(o.description));
             if (!o.value.empty()) option.setValueName(q(o.value));
             parser.addOption(option);
@@ -46,6 +58,7 @@ std::string usage_text() {
         "Runs Pelorin's operations without the window; prints the lines the console shows.\n"
         "Exit status: 0 success, 1 the work failed, 2 usage error."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("one of the commands below"),
                                  QStringLiteral("<command> [options] FILE..."));
     std::string text = parser.helpText().toStdString() + "\nCommands:\n";
@@ -60,10 +73,17 @@ std::string usage_text() {
 Args::Args(const Command& command, const std::vector<std::string>& argv) {
     CommandParser p(command);
     QStringList list{QStringLiteral("pelorin-cli"), q(command.name)};
+    // A negative number ("-5") is an argument, not a short option: hidden from the parser
+    // behind a mark that is taken off again below.
+    static const QString kNumberMark = QStringLiteral("\x1f");
+    auto isNumber = [](const std::string& a) {
+        return a.size() > 1 && a[0] == '-' && (std::isdigit(static_cast<unsigned char>(a[1])) || a[1] == '.');
+    };
+    auto unmark = [](QString v) { return (v.startsWith(kNumberMark) ? v.mid(1) : v).toStdString(); };
     // The arguments after an option that takes many become its values, one "--name=value" each.
     const Option* many = nullptr;
     for (const auto& a : argv) {
-        if (a.starts_with("-") && a.size() > 1) {
+        if (a.starts_with("-") && a.size() > 1 && !isNumber(a)) {
             many = nullptr;
             for (const auto& o : command.options)
                 if (o.many && a == "--" + o.name) many = &o;
@@ -72,21 +92,23 @@ Args::Args(const Command& command, const std::vector<std::string>& argv) {
             list << q("--" + many->name + "=" + a);
             continue;
         }
-        list << q(a);
+        list << (isNumber(a) ? kNumberMark + q(a) : q(a));
     }
     const bool parsed = p.parser.parse(list);
     help_ = p.parser.isSet(p.help) || p.parser.isSet(QStringLiteral("help-all"));
     if (help_) return;
     if (!parsed) throw UsageError(p.parser.errorText().toStdString());
-    for (const auto& o : command.options) {
+    std::vector<Option> all = command.options;
+    for (const auto& o : commonOptions()) all.push_back(o);
+    for (const auto& o : all) {
         if (!p.parser.isSet(q(o.name))) continue;
         if (o.value.empty()) flags_.push_back(o.name);
-        else values_[o.name] = p.parser.value(q(o.name)).toStdString();
+        else values_[o.name] = unmark(p.parser.value(q(o.name)));
         if (o.many)
-            for (const QString& v : p.parser.values(q(o.name))) lists_[o.name].push_back(v.toStdString());
+            for (const QString& v : p.parser.values(q(o.name))) lists_[o.name].push_back(unmark(v));
     }
     const QStringList rest = p.parser.positionalArguments();
-    for (qsizetype i = 1; i < rest.size(); ++i) positional_.push_back(rest[i].toStdString());
+    for (qsizetype i = 1; i < rest.size(); ++i) positional_.push_back(unmark(rest[i]));
 }
 
 bool Args::flag(const std::string& name) const {

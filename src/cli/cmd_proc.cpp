@@ -63,8 +63,16 @@ int runFlatten(const Args& args) {
 int runCrop(const Args& args) {
     args.expectPositional(4, 4);
     const auto& p = args.positional();
+    // The sizes are part of the command line: a word or a size not above 0 is a usage error.
+    const long width = Args::toInteger(p[0], "W"), height = Args::toInteger(p[1], "H");
+    if (width <= 0 || height <= 0) throw UsageError("W and H must be above 0, not " + p[0] + " x " + p[1]);
     auto img = readInput(p[2]);
     if (!img) return 1;
+    if (width > img->cols || height > img->rows) {
+        pel::print("cannot crop", p[2] + ":", p[0], "x", p[1], "is larger than the image (" + std::to_string(img->cols) +
+                   " x " + std::to_string(img->rows) + ")");
+        return 1;
+    }
     auto box = pel::proc::crop_box(p[0], p[1], img->cols, img->rows);
     if (!box) return 1;
     pel::proc::save_proc_image(p[3], pel::proc::crop_image(*img, *box));
@@ -95,8 +103,9 @@ pel::cli::Registrar flatten{{"flatten", "flatten the disk column by column", "IN
     runFlatten}};
 
 pel::cli::Registrar crop{{"crop", "crop an image to a centred rectangle", "W H IN OUT",
-    "Keeps the W x H rectangle centred in IN (an odd size loses one pixel) and writes it to OUT\n"
-    "with the image's own sample type.",
+    "Keeps the W x H rectangle centred in IN (png or fits; an odd size loses one pixel) and writes it\n"
+    "to OUT, the format from OUT's extension: .fits gives a 16-bit FITS file; .png a PNG of the samples\n"
+    "as read (8 or 16 bit from a PNG, 16 bit from a FITS file); .jpg an 8-bit JPEG.",
     {},
     runCrop}};
 

@@ -103,7 +103,8 @@ int runExtract(const std::vector<std::string>& rest, const pel::cli::Args& args)
         extract_png(ser);
     else
         extract_fit(ser);
-    return 0;
+    // Frames announced and none held (the reason was printed): nothing was extracted.
+    return ser.framesHeld() == 0 && ser.getLength() > 0 ? 1 : 0;
 }
 
 int runSer(const pel::cli::Args& args) {

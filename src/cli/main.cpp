@@ -10,10 +10,13 @@
 
 #include "cli/cli.h"
 #include "cli/heap.h"
+#include "core/pixel_limit.h"
 #include "core/print.h"
+#include "core/temp_files.h"
 
 int main(int argc, char** argv) {
     pel::share_one_heap();
+    pel::install_temp_file_cleanup();
     // Qt names the program in usage lines after the first argument: give it its plain name.
     static char name[] = "pelorin-cli";
     std::vector<char*> qtArgv(argv, argv + argc);
@@ -49,6 +52,11 @@ int main(int argc, char** argv) {
             makeApp();
             std::cout << pel::cli::help_text(cmd);
             return 0;
+        }
+        if (const auto mp = parsed.value("max-megapixels")) {
+            const auto limit = pel::parse_megapixels(*mp);
+            if (!limit) throw pel::cli::UsageError("--max-megapixels must be a number above 0, not '" + *mp + "'");
+            pel::set_max_megapixels(*limit);
         }
         const pel::LargeImageHeap heap;  // every command is a batch run on large images
         int rc = cmd.run(parsed);

@@ -23,6 +23,11 @@ std::string check_extension(const std::vector<std::string>& file_list);
 // True when a file or directory exists at the path.
 bool file_exist(const std::string& name);
 
+// Throws IoError unless `name` is a regular file (or a link to one) that can be opened for
+// reading: "cannot open F: no such file", "...: it is a folder, not a file", "...: not a regular
+// file", or the system's reason ("Permission denied").
+void check_input_file(const std::string& name);
+
 // Joins a directory and a name with one separator ("" directory gives the name).
 std::string join_path(const std::string& dir, const std::string& name);
 
@@ -31,7 +36,10 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 
 // Writes a file through a temporary file in the same folder, renamed into place once the
 // writer returned true: a failed write leaves the old file whole. `writer` gets the temporary
-// path, which keeps the target's extension. Throws IoError when writing or renaming fails.
+// path (see temp_files.h), which keeps the target's extension; it is listed for removal by a
+// signal while it is written, and stale ones of dead processes in the folder are cleared first.
+// A replaced file keeps its permissions. Throws IoError when the target is a folder, its folder
+// is missing or write-protected, it exists write-protected (nothing is written then), or writing or renaming fails.
 void write_replacing(const std::string& target, const std::function<bool(const std::string&)>& writer);
 
 }  // namespace pel

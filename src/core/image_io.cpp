@@ -13,6 +13,8 @@
 #include "core/file_names.h"
 #include "core/fits_library.h"
 #include "core/jpeg_file.h"
+#include "core/pixel_limit.h"
+#include "core/print.h"
 #include "core/png_file.h"
 
 namespace pel {
@@ -55,6 +57,22 @@ cv::Mat truncateToU16(const cv::Mat& src) {
     return out;
 }
 
+// Sets the samples that are not finite numbers (NaN, +-infinity: blank or saturated pixels of a
+// floating FITS image) to 0, so that no filter spreads them; returns how many there were.
+template <class T>
+std::size_t zeroNonFinite(cv::Mat& m) {
+    std::size_t n = 0;
+    for (int y = 0; y < m.rows; ++y) {
+        T* row = m.ptr<T>(y);
+        for (int x = 0; x < m.cols; ++x)
+            if (!std::isfinite(row[x])) {
+                row[x] = 0;
+                ++n;
+            }
+    }
+    return n;
+}
+
 }  // namespace
 
 namespace {
@@ -63,8 +81,8 @@ enum class Coding { Png, Jpeg };
 
 // The content decides the format, whatever the extension says.
 Coding codingOf(const std::string& file_name) {
+    check_input_file(file_name);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file_name, ec)) throw IoError("cannot open " + file_name + ": no such file");
     if (std::filesystem::file_size(file_name, ec) == 0) throw IoError("cannot read " + file_name + ": empty file");
     unsigned char magic[8] = {0};
     std::FILE* f = std::fopen(file_name.c_str(), "rb");
@@ -74,6 +92,9 @@ Coding codingOf(const std::string& file_name) {
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (got == 8 && std::equal(magic, magic + 8, kPng)) return Coding::Png;
     if (got >= 3 && magic[0] == 0xff && magic[1] == 0xd8 && magic[2] == 0xff) return Coding::Jpeg;
+    // A FITS primary header opens with the keyword SIMPLE: name what was given and what is taken.
+    if (got == 8 && std::equal(magic, magic + 8, "SIMPLE  "))
+        throw IoError("cannot read " + file_name + ": a FITS file, where a PNG or JPEG image is needed");
     throw IoError("cannot read " + file_name + ": not a PNG or JPEG image");
 }
 
@@ -116,8 +137,21 @@ cv::Mat apply_signed_shift(const cv::Mat& image) {
 }
 
 FitsImage read_fits_stored(const std::string& file_name, int depth) {
+    check_input_file(file_name);
+    {
+        // A picture given where a FITS file is read: say which it is.
+        unsigned char magic[4] = {0};
+        if (std::FILE* f = std::fopen(file_name.c_str(), "rb")) {
+            const std::size_t got = std::fread(magic, 1, sizeof magic, f);
+            std::fclose(f);
+            const bool png = got == 4 && magic[0] == 0x89 && magic[1] == 'P' && magic[2] == 'N' && magic[3] == 'G';
+            const bool jpeg = got >= 3 && magic[0] == 0xff && magic[1] == 0xd8 && magic[2] == 0xff;
+            if (png || jpeg)
+                throw IoError("cannot read " + file_name + ": a " + (png ? "PNG" : "JPEG") +
+                              " image, where a FITS file is needed");
+        }
+    }
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file_name, ec)) throw IoError("cannot open " + file_name + ": no such file");
     const auto fileSize = std::filesystem::file_size(file_name, ec);
 
     FitsFile ff;
@@ -161,6 +195,7 @@ FitsImage read_fits_stored(const std::string& file_name, int depth) {
     const unsigned long long count = static_cast<unsigned long long>(width) * height * planes;
     if (count * (std::abs(rawBitpix) / 8) > fileSize)
         throw IoError("FITS file " + file_name + " is truncated");
+    check_pixel_limit(file_name, static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
 
     int cvDepth = 0, fitsType = 0;
     switch (depth == CV_32F ? FLOAT_IMG : depth == CV_64F ? DOUBLE_IMG : bitpix) {
@@ -181,6 +216,11 @@ FitsImage read_fits_stored(const std::string& file_name, int depth) {
                           &status))
             throw IoError("cannot read FITS data of " + file_name + ": " + fitsErrorText(status));
         planeMats.push_back(plane);
+    }
+    if (cvDepth == CV_32F || cvDepth == CV_64F) {
+        std::size_t replaced = 0;
+        for (auto& m : planeMats) replaced += cvDepth == CV_32F ? zeroNonFinite<float>(m) : zeroNonFinite<double>(m);
+        if (replaced > 0) print(file_name + ":", replaced, "NaN or infinite samples replaced by 0");
     }
     if (planes == 1) result.image = planeMats[0];
     else cv::merge(planeMats, result.image);

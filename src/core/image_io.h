@@ -23,7 +23,8 @@ struct FitsImage {
 
 // PNG or JPEG as stored (the file's content decides which, not its name): 8 or 16 bit, 1, 3 or 4
 // planes, colour in blue, green, red (and alpha) order; see png_file.h and jpeg_file.h.
-// Throws IoError naming the file when it is missing, empty, damaged or not a PNG or JPEG.
+// Throws IoError naming the file when it is missing, a folder, empty, damaged, cut short or not a
+// PNG or JPEG, or when its header announces more pixels than the limit (pixel_limit.h).
 cv::Mat read_image(const std::string& file_name);
 
 // The part region(rows, cols) of such an image (cut at its borders). A PNG is inflated only down
@@ -38,7 +39,10 @@ cv::Mat read_image_region(const std::string& file_name, const std::function<cv::
 //   CV_16U modulo 65536 (-32768 -> 65535); other types keep their type.
 // - Rows come back reversed (FITS stores the bottom row first).
 // - A third axis of 2 to 4 planes gives a colour image (planes kept in stored order).
-// Throws IoError for a missing, truncated or malformed file, or one without a 2-D primary image.
+// - Floating samples that are NaN or infinite are set to 0; their number is printed
+//   ("F: 12 NaN or infinite samples replaced by 0").
+// Throws IoError for a missing, truncated or malformed file, one without a 2-D primary image, or
+// one whose NAXIS1 x NAXIS2 exceed the pixel limit (checked before any sample is read).
 FitsImage read_fits_image(const std::string& file_name);
 
 // The primary image of a FITS file as stored: the physical values, rows in the file's order (the

@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/errors.h"
+#include "core/pixel_limit.h"
 
 namespace pel {
 
@@ -102,7 +103,8 @@ cv::Mat read_jpeg(const std::string& path) {
         kPixelsPerByte * static_cast<unsigned long long>(fileSize) * (cinfo.arith_code ? kArithmeticGain : 1);
     const bool tooLarge = cinfo.image_width > kMaxSide || cinfo.image_height > kMaxSide || pixels > kMaxPixels ||
                           pixels > canHold;
-    if (!tooLarge) {
+    const bool overLimit = exceeds_pixel_limit(cinfo.image_width, cinfo.image_height);
+    if (!tooLarge && !overLimit) {
         const bool grey = cinfo.num_components == 1;
         const bool fourPlanes = cinfo.num_components == 4;
         cinfo.out_color_space = grey ? JCS_GRAYSCALE : fourPlanes ? JCS_CMYK : JCS_EXT_BGR;
@@ -121,6 +123,7 @@ cv::Mat read_jpeg(const std::string& path) {
     if (tooLarge)
         throw fail("the header announces " + std::to_string(width) + " x " + std::to_string(height) +
                    " pixels, more than the file can hold");
+    if (overLimit) check_pixel_limit(path, width, height);
     return cmyk.empty() ? out : cmykToBgr(cmyk);
 }
 

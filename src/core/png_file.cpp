@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/pixel_limit.h"
 
 namespace pel {
 
@@ -148,6 +149,7 @@ cv::Mat decode(const std::string& path, const std::function<cv::Rect(int, int)>*
     if ((static_cast<unsigned long long>(l.storedRowBytes) + 1) * l.height > kDeflateRatio * static_cast<unsigned long long>(fileSize))
         throw fail("the header announces " + std::to_string(l.width) + " x " + std::to_string(l.height) +
                    " pixels, more than the file can hold");
+    check_pixel_limit(path, l.width, l.height);
     if (!setTransforms(r, l)) throw fail(r.error.text);
     const int depth = l.depth == 16 ? CV_16U : CV_8U;
     const std::size_t pixelBytes = static_cast<std::size_t>(l.planes) * (l.depth == 16 ? 2 : 1);

@@ -235,8 +235,9 @@ void ProcTab::proc_saveas() {
             save_proc_image(path, image);
         } catch (const Stopped&) {
             throw;
-        } catch (const std::exception&) {
-            // The reason the writer gives is its own business; the user needs the file's name.
+        } catch (const std::exception& e) {
+            // Why (a write-protected file, a folder of that name...), then the file not written.
+            print(e.what());
             print(pel::tr(kMsgNotWritten) + path);
         }
     });

@@ -68,18 +68,26 @@ cv::Mat read_quality_window(const std::string& path) {
     throw IoError("cannot read " + path + ": not a png, jpg or fits file");
 }
 
-int img_variance(const std::string& path) {
+int img_variance(const std::string& path, std::string* why) {
     try {
-        return quality_of_window(read_quality_window(path));
+        const int q = quality_of_window(read_quality_window(path));
+        if (q < 0 && why) *why = "cannot measure " + path + ": the index cannot be computed on these samples";
+        return q;
+    } catch (const std::exception& e) {
+        if (why) *why = e.what();
+        return -1;
     } catch (...) {
+        if (why) *why = "cannot measure " + path;
         return -1;
     }
 }
 
 std::optional<std::vector<int>> compute_quality_indices(const std::vector<std::string>& paths,
-                                                        const QualityProgress& progress, int threads) {
+                                                        const QualityProgress& progress, int threads,
+                                                        std::vector<std::string>* reasons) {
     const std::size_t total = paths.size();
     std::vector<int> result(total, -1);
+    if (reasons) reasons->assign(total, std::string());
     if (total == 0) return result;
     // The images are independent: one per worker, the workers a pool of their own so that the
     // count asked for holds whatever else the program runs.
@@ -93,7 +101,7 @@ std::optional<std::vector<int>> compute_quality_indices(const std::vector<std::s
     std::exception_ptr failure;
     QtConcurrent::blockingMap(&pool, order, [&](std::size_t i) {
         if (stop) return;
-        result[i] = img_variance(paths[i]);
+        result[i] = img_variance(paths[i], reasons ? &(*reasons)[i] : nullptr);
         if (!progress) return;
         std::lock_guard lock(mutex);
         if (stop) return;

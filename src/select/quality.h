@@ -45,8 +45,9 @@ cv::Mat read_quality_window(const std::string& path);
 
 // The quality index of an image file, or -1 when it cannot be computed: an unreadable file,
 // an extension other than "png", "jpg" or "fits" (case included: "JPG" and "jpeg" give -1), a
-// sample type the median refuses. Never throws.
-int img_variance(const std::string& path);
+// sample type the median refuses. Never throws. With `why`, the reason of a -1 is written there
+// as a line naming the file ("cannot read F: not a png, jpg or fits file").
+int img_variance(const std::string& path, std::string* why = nullptr);
 
 // Called after each image with the number of images done and the total, on the worker that
 // measured it (one call at a time, the count going up). Returning false stops the computation:
@@ -55,8 +56,10 @@ using QualityProgress = std::function<bool(std::size_t done, std::size_t total)>
 
 // The indices of the files, in their order, computed on `threads` worker threads (0: one per
 // core; the images are independent). Returns nothing when the progress callback asked to stop.
+// With `reasons`, it receives one text per file: why its index is -1, empty for the others.
 std::optional<std::vector<int>> compute_quality_indices(const std::vector<std::string>& paths,
                                                         const QualityProgress& progress = {},
-                                                        int threads = 0);
+                                                        int threads = 0,
+                                                        std::vector<std::string>* reasons = nullptr);
 
 }  // namespace pel

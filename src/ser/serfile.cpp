@@ -14,6 +14,7 @@
 
 #include "core/file_names.h"
 #include "core/image_io.h"
+#include "core/pixel_limit.h"
 #include "ser/mapped_file.h"
 
 namespace pel::ser {
@@ -99,6 +100,7 @@ public:
     enum Mode { Read, Write, Create };
     OpenFile(const std::string& path, Mode mode) : file_(QString::fromStdString(path)), path_(path) {
         QIODevice::OpenMode m = QIODevice::Unbuffered;
+        if (mode == Read) check_input_file(path);
         if (mode == Read) m |= QIODevice::ReadOnly;
         else if (mode == Write) m |= QIODevice::ReadWrite | QIODevice::ExistingOnly;
         else m |= QIODevice::ReadWrite | QIODevice::Truncate;
@@ -215,6 +217,19 @@ Serfile::Serfile(std::string name, bool NEW, std::optional<SerHeader> header) : 
     }
     const HeaderRead r = _readExistingHeader();
     if (!r.ok) throw InputError("SERFile Error", "SER file doesn't look like a good SER File...");
+    // Frames larger than the pixel limit are refused from the header, before any is mapped. A
+    // header announcing frames the file cannot hold is damaged, and reported as such when a frame
+    // is asked for.
+    const std::uint64_t width = header_number(r.header, "ImageWidth").value_or(0);
+    const std::uint64_t height = header_number(r.header, "ImageHeight").value_or(0);
+    const SerGeometry g = ser_geometry(r.header);
+    if (exceeds_pixel_limit(width, height) && !g.overflow && _fileSize - kSerHeaderSize >= g.frameBytes) {
+        try {
+            check_pixel_limit(_nameOfSerfile, width, height);
+        } catch (const IoError& e) {
+            throw FrameError(e.what());
+        }
+    }
     adoptHeader(r);
     if (r.trail) _trail = readTrailFromHeader();
 }

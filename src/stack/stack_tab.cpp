@@ -49,10 +49,16 @@ QImage scaledThumbnail(const QImage& picture) {
     return picture.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-// A 16-bit grey thumbnail of an image's first plane (FITS data of any type, saturated to 16 bits).
+// A grey thumbnail of an image's first plane: 8-bit samples as they are, any other type saturated
+// to 16 bits.
 QImage thumbnailOf(const cv::Mat& image) {
     cv::Mat plane = image;
     if (plane.channels() > 1) cv::extractChannel(image, plane, 0);
+    if (plane.depth() == CV_8U) {
+        const cv::Mat u8 = plane.isContinuous() ? plane : plane.clone();
+        const QImage picture(u8.data, u8.cols, u8.rows, static_cast<qsizetype>(u8.step), QImage::Format_Grayscale8);
+        return scaledThumbnail(picture).copy();
+    }
     const cv::Mat u16 = to_u16(plane);
     const QImage picture(u16.data, u16.cols, u16.rows, static_cast<qsizetype>(u16.step), QImage::Format_Grayscale16);
     return scaledThumbnail(picture).copy();  // its own pixels: u16 goes with this function
@@ -61,23 +67,32 @@ QImage thumbnailOf(const cv::Mat& image) {
 // The thumbnail of one file of the series, made on any thread.
 struct Thumbnail {
     enum Kind { Grey, Colour, Unreadable, Other } kind = Other;
-    QImage picture;  // null for Other (an extension without pictures): listed by name only
+    QImage picture;   // null for Other (an extension without pictures): listed by name only
+    std::string why;  // what the reader said of an unreadable file
 };
 
+// True when every pixel of a colour image has equal planes (a grey picture stored as colour).
+bool allGrey(const cv::Mat& image) {
+    std::vector<cv::Mat> planes;
+    cv::split(image, planes);
+    for (int p = 1; p < std::min(3, image.channels()); ++p)
+        if (cv::countNonZero(planes[0] != planes[p]) > 0) return false;
+    return true;
+}
+
+// Pictures go through the program's own readers, so that a file cut short, one above the pixel
+// limit or a folder is refused here with the reader's reason rather than shown half grey.
 Thumbnail makeThumbnail(const std::string& path) {
     const std::string ext = get_extension(path);
-    if (isRasterExtension(ext)) {
-        const QImage picture(qs(path));
-        if (picture.isNull()) return {Thumbnail::Unreadable, {}};
-        if (!picture.isGrayscale()) return {Thumbnail::Colour, {}};
-        return {Thumbnail::Grey, scaledThumbnail(picture)};
-    }
-    if (ext == "fits") {
-        try {
-            return {Thumbnail::Grey, thumbnailOf(read_fits_image(path).image)};
-        } catch (const std::exception&) {
-            return {Thumbnail::Unreadable, {}};
+    try {
+        if (isRasterExtension(ext)) {
+            const cv::Mat picture = read_image(path);
+            if (picture.channels() > 1 && !allGrey(picture)) return {Thumbnail::Colour, {}, {}};
+            return {Thumbnail::Grey, thumbnailOf(picture), {}};
         }
+        if (ext == "fits") return {Thumbnail::Grey, thumbnailOf(read_fits_image(path).image), {}};
+    } catch (const std::exception& e) {
+        return {Thumbnail::Unreadable, {}, e.what()};
     }
     return {};
 }
@@ -245,6 +260,7 @@ void StackTab::load_imagettes() {
         launch();
         const Thumbnail t = pending.front().result();
         pending.pop_front();
+        if (!t.why.empty()) print(t.why);
         if (t.kind == Thumbnail::Colour || t.kind == Thumbnail::Unreadable) {
             // Left out of the series: a colour image cannot be stacked, a file that cannot be
             // read would stop the run.
@@ -350,11 +366,7 @@ void StackTab::flip(bool topBottom) {
     // Written over the file through a temporary file, depth and planes as stored.
     const cv::Mat flipped = flip_image_file(path, topBottom ? FlipAxis::TopBottom : FlipAxis::LeftRight);
     view_->setImage(flipped, false, true);
-    if (QListWidgetItem* item = thumbs_->item(i)) {
-        const QImage picture(qs(path));
-        if (!picture.isNull())
-            item->setIcon(QIcon(QPixmap::fromImage(scaledThumbnail(picture))));
-    }
+    if (QListWidgetItem* item = thumbs_->item(i)) item->setIcon(QIcon(QPixmap::fromImage(thumbnailOf(flipped))));
     print(path + pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " enregistré")));
 }
 

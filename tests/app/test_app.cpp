@@ -68,6 +68,37 @@ TEST(IniText, OrderKeptNewKeysLastAsciiOnly) {
     EXPECT_EQ(IniFile().text(), "working_dir: \"\"\nlang: Fr\n");
 }
 
+TEST(IniText, WhatIsSavedReadsBackAsTheSameSettings) {
+    // Files that were written so that settings were lost or changed at the next start: an empty
+    // list or mapping as a key (an indented line), a carriage return in a text (written bare), a
+    // key longer than 1024 characters once escaped (not readable as a plain key).
+    struct Case { std::string file, lang; };
+    const Case cases[] = {
+        {"{}: x\nlang: En\n", "En"},
+        {"[]: 1\n", ""},
+        {"[a, b]: x\nlang: En\n", "En"},
+        {"? {a: b}\n: x\nlang: En\n", "En"},
+        {"~: x\nlang: En\n", "En"},  // a null key is a plain value: kept
+        {"{a: \"J\\r\", lang: \"En\\r\"}", "En\r"},  // a carriage return in a text
+        {"lang: \"\\tEn\\x01\"\nlist: [\"a\\rb\", c]\n", "\tEn\x01"},
+        {"{\"" + std::string(300, '\xf3') + "\": 1, lang: En, n: {\"" + std::string(200, 'k') + "\": v}}", "En"},  // long keys
+        {std::string(125, '\xff') + "x: 1\nlang: En\n", "En"},  // long only once read: the same form both times
+    };
+    pel::testing::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.write("pelorin_ini.yaml", c.file);
+        IniFile ini;
+        ASSERT_TRUE(ini.load(path)) << c.file;
+        ini.set("working_dir", "/sun");
+        ini.save(path);
+        IniFile back;
+        ASSERT_TRUE(back.load(path)) << c.file;
+        EXPECT_EQ(back.value("working_dir"), "/sun") << c.file;
+        EXPECT_EQ(back.value("lang"), c.lang) << c.file;
+        EXPECT_EQ(back.text(), ini.text()) << c.file;
+    }
+}
+
 TEST(SaveNames, DialogExtensionAddedOnlyWhenTheNameHasNone) {
     const QString images = "Fichiers png (*.png);;Tous les fichiers (*)";
     EXPECT_EQ(dialogExtension(images), "png");

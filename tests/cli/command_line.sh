@@ -49,8 +49,9 @@ expect 2 "png flag for info" ser info --png x.ser
 expect 0 "quality" quality --sort "$pictures/grey16.png" "$pictures/rgb8.png"
 contains "grey16.png"
 expect 0 "options after files" quality "$pictures/grey16.png" --sort
-expect 0 "unreadable file gets -1" quality "$pictures/nosuch.png"
+expect 1 "nothing measured" quality "$pictures/nosuch.png"
 contains "-1"
+contains "no such file"
 expect 2 "animate: bad region" animate --roi 1,2,3 "$pictures/grey16.png"
 contains "--roi must be X,Y,W,H"
 expect 2 "animate: no rate" animate --fps 0 "$pictures/grey16.png"

@@ -31,6 +31,7 @@
 #include "core/image_io.h"
 #include "core/print.h"
 #include "gui_fixture.h"
+#include "pelorin_version.h"
 #include "widgets/image_view.h"
 
 using namespace pel::testing;
@@ -48,7 +49,7 @@ TEST_F(GuiTest, FirstStartFrenchTabZeroAndTwoLineIni) {
     EXPECT_EQ(w<QPushButton>("lang_button")->text(), "Fr");
     EXPECT_EQ(w<QTabWidget>("tab_main")->currentIndex(), 0);
     EXPECT_EQ(w<QStackedWidget>("panelWidget")->currentIndex(), 0);
-    EXPECT_EQ(w<QLabel>("version_label")->text(), "Version : 0.4");
+    EXPECT_EQ(w<QLabel>("version_label")->text(), "Version : " PELORIN_VERSION);
     EXPECT_EQ(w<QTabWidget>("tab_main")->tabText(7), "Traitements");
     EXPECT_TRUE(win.state().working_dir.empty());
     EXPECT_TRUE(console().contains("Création du fichier pelorin_ini.yaml:  " + QString::fromStdString(iniPath())));
@@ -364,7 +365,7 @@ TEST_P(VersionCases, LabelAndConsole) {
 INSTANTIATE_TEST_SUITE_P(
     Version, VersionCases,
     ::testing::Values(VersionCase{"newer", 200, "<html><body>Version = 0.5</body></html>", "version :  0.5\n", true},
-                      VersionCase{"same", 200, "<p>Version = 0.4 (stable)</p>", "version :  0.4\n", false},
+                      VersionCase{"same", 200, "<p>Version = " PELORIN_VERSION " (stable)</p>", "version :  " PELORIN_VERSION "\n", false},
                       VersionCase{"older", 200, "Version = 0.3", "version :  0.3\n", true},
                       VersionCase{"no_marker", 200, "<html>nothing here</html>", nullptr, false},
                       VersionCase{"field_cut_short", 200, "Version = 1", nullptr, false},
@@ -396,7 +397,7 @@ TEST_P(IniVersionCases, OnlyTheIniKeyTurnsTheNoticeOn) {
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     EXPECT_EQ(server.requests, c.requests);
     EXPECT_EQ(w<QLabel>("version_label")->styleSheet() == "color: red", c.red);
-    EXPECT_EQ(w<QLabel>("version_label")->text(), "Version : 0.4");
+    EXPECT_EQ(w<QLabel>("version_label")->text(), "Version : " PELORIN_VERSION);
 }
 
 INSTANTIATE_TEST_SUITE_P(Version, IniVersionCases,

@@ -604,7 +604,7 @@ TEST_F(StackJobTest, StopLeavesNoResultFile) {
 
     EXPECT_TRUE(console().endsWith("Empilement arrêté\n")) << console().mid(before.size()).toStdString();
     EXPECT_TRUE(leftInImages("_stack").empty());  // no result, whole or in part
-    EXPECT_TRUE(leftInImages(".tmp").empty());
+    EXPECT_TRUE(leftInImages(".pelorin-tmp-").empty());
     EXPECT_EQ(results->count(), 0);
     EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(stop->isHidden());

@@ -11,6 +11,7 @@
 
 #include "cli/launcher/help_table.h"
 #include "cli/launcher/start_program.h"
+#include "pelorin_version.h"
 
 namespace {
 
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     const std::string_view first = argv[1];
     if (first == "--help" || first == "-h" || first == "help") {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (first == "--version" || first == "-v") {
+        std::fputs("pelorin-cli " PELORIN_VERSION "\n", stdout);
         return 0;
     }
     const CommandHelp* command = find_command(first);
