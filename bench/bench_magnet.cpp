@@ -3,10 +3,14 @@
 // in memory (all that magnetogramme() does after reading: crops, sums, means, V, I, continuum,
 // magnetogram) on one thread and on all, the whole magnetogramme() (read and compute), and the
 // whole run with its eight result files. The CPU column is the process CPU time of all threads.
+// Reading and computing are also timed "cold", as a single run meets the memory (see coolDown).
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -65,16 +69,45 @@ const Series& series() {
     return s;
 }
 
+// "Cold" runs: before each iteration, untimed, the C library gives its free memory back to the
+// system and the benchmark waits a few seconds, as between two runs by a user. On virtual
+// machines that hand freed memory back to the host, the pages a run then touches first cost far
+// more than pages just used: a single run pays that, a loop of warm iterations does not.
+constexpr int kColdPauseSeconds = 3;
+
+void coolDown(benchmark::State& state, bool cold) {
+    if (!cold) return;
+    state.PauseTiming();
+    malloc_trim(0);
+    std::this_thread::sleep_for(std::chrono::seconds(kColdPauseSeconds));
+    state.ResumeTiming();
+}
+
+// Argument: cold (1) or warm (0).
 void BM_ReadTwelveFiles(benchmark::State& state) {
     const Series& s = series();
-    for (auto _ : state)
+    for (auto _ : state) {
+        coolDown(state, state.range(0) != 0);
         for (const auto& p : s.paths) benchmark::DoNotOptimize(load_fits_image(p, ".fits").image.data);
+    }
 }
-BENCHMARK(BM_ReadTwelveFiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ReadTwelveFiles)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_ReadTwelveFiles)
+    ->ArgName("cold")
+    ->Arg(1)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // Everything magnetogramme() does after reading (keyword checks, crops, sums, means, V, I,
 // continuum, magnetogram), the twelve images being in memory: each "read" hands out one of them.
-// Argument: the number of threads (1, or the machine's).
+// Arguments: the number of threads (1, or the machine's), cold (1) or warm (0).
 void BM_ComputeFromMemory(benchmark::State& state) {
     const Series& s = series();
     std::map<std::string, pel::FitsImage> images;
@@ -83,15 +116,26 @@ void BM_ComputeFromMemory(benchmark::State& state) {
     const int threads = cv::getNumThreads();
     cv::setNumThreads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
+        coolDown(state, state.range(1) != 0);
         auto m = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, fromMemory);
         if (!m) state.SkipWithError("magnetogramme failed");
         benchmark::DoNotOptimize(m);
     }
     cv::setNumThreads(threads);
 }
+const int kThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 BENCHMARK(BM_ComputeFromMemory)
-    ->Arg(1)
-    ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->ArgNames({"threads", "cold"})
+    ->Args({1, 0})
+    ->Args({kThreads, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_ComputeFromMemory)
+    ->ArgNames({"threads", "cold"})
+    ->Args({1, 1})
+    ->Args({kThreads, 1})
+    ->Iterations(4)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
