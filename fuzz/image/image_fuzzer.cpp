@@ -6,6 +6,7 @@
 #include "common/scratch_file.h"
 #include "core/errors.h"
 #include "core/image_io.h"
+#include "core/print.h"
 
 namespace {
 
@@ -14,6 +15,13 @@ void check(const cv::Mat& m) {
 }
 
 }  // namespace
+
+// The count of NaN samples the FITS reader prints is formatted as usual but not written out: at
+// thousands of inputs a second it would fill the log and slow the run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    pel::setPrintSink([](std::string_view) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string& file = pel::fuzz::scratchFile(data, size, ".img");

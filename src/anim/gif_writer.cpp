@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "anim/temp_output.h"
+#include "core/temp_output.h"
 #include "core/errors.h"
 
 namespace pel {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "anim/mp4_file.h"
-#include "anim/temp_output.h"
+#include "core/temp_output.h"
 #include "anim/x264_library.h"
 #include "core/errors.h"
 

@@ -8,14 +8,9 @@
 
 #include "core/errors.h"
 #include "core/print.h"
-#include "core/temp_files.h"
+#include "core/temp_output.h"
 
 namespace pel {
-
-namespace {
-constexpr auto kAnyWrite = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                          std::filesystem::perms::others_write;
-}  // namespace
 
 std::string short_name(const std::string& file_name) {
     auto pos = file_name.rfind('/');
@@ -78,44 +73,9 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 }
 
 void write_replacing(const std::string& target, const std::function<bool(const std::string&)>& writer) {
-    namespace fs = std::filesystem;
-    const fs::path t(target);
-    const std::string dir = t.parent_path().string();
-    std::error_code ec;
-    const fs::file_status old = fs::status(t, ec);
-    if (fs::is_directory(old)) throw IoError("cannot write " + target + ": a folder of that name is there");
-    if (!dir.empty() && !fs::is_directory(dir, ec)) throw IoError("cannot write " + target + ": no folder " + dir);
-    if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0)
-        throw IoError("cannot write " + target + ": the folder " + (dir.empty() ? "." : dir) + " is write-protected");
-    const bool replacing = fs::exists(old);
-    // Replacing goes through a rename, which the folder's permissions allow even for a file whose
-    // own permissions forbid writing: refuse what the user could not overwrite in place, and a
-    // file nobody may write (root may, but a file protected that way was protected on purpose).
-    if (replacing && (::access(target.c_str(), W_OK) != 0 || (old.permissions() & fs::perms::all & kAnyWrite) == fs::perms::none))
-        throw IoError("cannot write " + target + ": the file is write-protected");
-    clear_stale_temp_files_once(dir);
-
-    const std::string tmp = temp_path_for(target);
-    const TempFileEntry listed(tmp);
-    bool ok = false;
-    try {
-        ok = writer(tmp);
-    } catch (...) {
-        fs::remove(tmp, ec);
-        throw;
-    }
-    if (!ok || !fs::exists(tmp, ec)) {
-        fs::remove(tmp, ec);
-        throw IoError("cannot write " + target);
-    }
-    // The new file keeps the permissions of the one it replaces.
-    if (replacing) fs::permissions(tmp, old.permissions() & fs::perms::mask, ec);
-    fs::rename(tmp, t, ec);
-    if (ec) {
-        const std::string why = ec.message();
-        fs::remove(tmp, ec);
-        throw IoError("cannot write " + target + ": " + why);
-    }
+    TempOutput out(target);
+    if (!writer(out.temp())) throw IoError("cannot write " + target);
+    out.commit();
 }
 
 }  // namespace pel

@@ -166,6 +166,8 @@ void write_hostile_files(const std::string& dir) {
     fs::create_directory(at("odir.png"));
     put(at("locked.png"), png);
     fs::permissions(at("locked.png"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    put(at("locked.mp4"), png);
+    fs::permissions(at("locked.mp4"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     put(at("fsz_out.png"), png);
 }
 

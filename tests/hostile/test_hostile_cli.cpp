@@ -153,6 +153,15 @@ const Row kRows[] = {
     {"cut fits to grid", {"grid", "big_axes.fits", "o20.png"}, 1, "FITS file big_axes.fits is truncated"},
     {"animation of a cut png", {"animate", "cut.png", "good.png"}, 1, "cut.png: the file ends early"},
     {"animation over the limit", {"animate", "good.png", "big30k.png"}, 1, kLimit},
+    {"read-only video", {"animate", "--frames", "2", "--name", "locked", "good.png", "good.png"}, 1,
+     "locked.mp4: the file is write-protected", {"fr0.png", "fr1.png"}},
+    {"mosaic of strips without logs", {"mosaic", "good.png", "good.png"}, 1, "Erreur lecture géométrie"},
+    {"mosaic of a cut strip", {"mosaic", "good.png", "cut.png"}, 1, "cut.png: the file ends early"},
+    {"mosaic over the limit", {"mosaic", "good.png", "big30k.png"}, 1, kLimit},
+    {"spectrum pixel size a word", {"locate", "--pixel-size", "abc", "good.png"}, 2,
+     "--pixel-size must be a positive number, not 'abc'"},
+    {"cut spectrum", {"locate", "--pixel-size", "2.4", "cut.png"}, 1, "cannot read cut.png: the file ends early"},
+    {"spectrum over the limit", {"locate", "--pixel-size", "2.4", "big30k.png"}, 1, kLimit},
     // The file-size limit ends the run while its output is written: the old file stays whole.
     {"file-size limit", {"sharpen", "--level", "1", "noise.png", "fsz_out.png"}, -SIGXFSZ, "", {}, 4096},
 };

@@ -238,6 +238,11 @@ struct SampleCase {
     int want;
 };
 
+// Readable test names in ctest's list instead of the bytes of the case.
+void PrintTo(const SampleCase& c, std::ostream* os) {
+    *os << "dx " << c.dx << " dy " << c.dy << " at " << c.x << "," << c.y << " -> " << c.want;
+}
+
 class Sampling : public ::testing::TestWithParam<SampleCase> {};
 
 TEST_P(Sampling, BilinearReplicatedBorderHalvesUp) {
