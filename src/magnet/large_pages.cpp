@@ -16,6 +16,9 @@ constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
 std::size_t roundUp(std::size_t n) { return (n + kLargePage - 1) / kLargePage * kLargePage; }
 
+// The one Linux-only piece of this file. The same on the other desktop systems: on Windows,
+// VirtualAlloc with MEM_LARGE_PAGES (needs the "lock pages in memory" right) and VirtualFree; on
+// macOS, mmap with VM_FLAGS_SUPERPAGE_SIZE_2MB as its file descriptor argument, and munmap.
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 
 // Maps `len` bytes (a multiple of kLargePage) at a kLargePage boundary; nullptr when the system
