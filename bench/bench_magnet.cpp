@@ -1,12 +1,19 @@
 // The magnetogram of two polarisations of 3 + 3 images of 2000 x 2000 (12 ORVA-like 16-bit FITS
 // files, disk radius 900): reading the twelve files alone, the computation alone on images already
-// in memory (crops, sums, means, V, I, continuum, magnetogram), the whole magnetogramme() (read and
-// compute), and the whole run with its eight result files. The CPU column is the process CPU time
-// of all threads.
+// in memory (all that magnetogramme() does after reading: crops, sums, means, V, I, continuum,
+// magnetogram) on one thread and on all, the whole magnetogramme() (read and compute), and the
+// whole run with its eight result files. The CPU column is the process CPU time of all threads.
+// Reading and computing are also timed "cold", as a single run meets the memory (see coolDown).
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <opencv2/core.hpp>
 
 #include "core/file_names.h"
@@ -62,33 +69,76 @@ const Series& series() {
     return s;
 }
 
+// "Cold" runs: before each iteration, untimed, the C library gives its free memory back to the
+// system and the benchmark waits a few seconds, as between two runs by a user. On virtual
+// machines that hand freed memory back to the host, the pages a run then touches first cost far
+// more than pages just used: a single run pays that, a loop of warm iterations does not.
+constexpr int kColdPauseSeconds = 3;
+
+void coolDown(benchmark::State& state, bool cold) {
+    if (!cold) return;
+    state.PauseTiming();
+    malloc_trim(0);
+    std::this_thread::sleep_for(std::chrono::seconds(kColdPauseSeconds));
+    state.ResumeTiming();
+}
+
+// Argument: cold (1) or warm (0).
 void BM_ReadTwelveFiles(benchmark::State& state) {
     const Series& s = series();
-    for (auto _ : state)
-        for (const auto& p : s.paths) benchmark::DoNotOptimize(load_fits_image(p, ".fits").image.data);
-}
-BENCHMARK(BM_ReadTwelveFiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-
-// The computation without the reading: the twelve images are in memory.
-void BM_ComputeFromMemory(benchmark::State& state) {
-    const Series& s = series();
-    std::vector<cv::Mat> images;
-    for (const auto& p : s.paths) images.push_back(load_fits_image(p, ".fits").image);
     for (auto _ : state) {
-        SeriesSums sums;
-        sums.n1 = sums.n2 = kCount;
-        cv::Mat* order[] = {&sums.b1, &sums.r1, &sums.b2, &sums.r2};
-        CropBox crop;
-        for (std::size_t i = 0; i < images.size(); ++i) {
-            crop = crop_box(kSize / 2, kSize / 2, kRadius + kMargin, kSize, kSize);
-            cv::Mat& sum = *order[(i / (2 * kCount)) * 2 + i % 2];
-            if (i % (2 * kCount) < 2) images[i](crop.rect()).copyTo(sum);
-            else sum += images[i](crop.rect());
-        }
-        benchmark::DoNotOptimize(combine(std::move(sums), norm_point(crop), kRadius).magnetogram.data);
+        coolDown(state, state.range(0) != 0);
+        for (const auto& p : s.paths) benchmark::DoNotOptimize(load_fits_image(p, ".fits").image.data);
     }
 }
-BENCHMARK(BM_ComputeFromMemory)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ReadTwelveFiles)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_ReadTwelveFiles)
+    ->ArgName("cold")
+    ->Arg(1)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// Everything magnetogramme() does after reading (keyword checks, crops, sums, means, V, I,
+// continuum, magnetogram), the twelve images being in memory: each "read" hands out one of them.
+// Arguments: the number of threads (1, or the machine's), cold (1) or warm (0).
+void BM_ComputeFromMemory(benchmark::State& state) {
+    const Series& s = series();
+    std::map<std::string, pel::FitsImage> images;
+    for (const auto& p : s.paths) images[p] = load_fits_image(p, ".fits");
+    const FitsReader fromMemory = [&](const std::string& name, const std::string&) { return images.at(name); };
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        coolDown(state, state.range(1) != 0);
+        auto m = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, fromMemory);
+        if (!m) state.SkipWithError("magnetogramme failed");
+        benchmark::DoNotOptimize(m);
+    }
+    cv::setNumThreads(threads);
+}
+const int kThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+BENCHMARK(BM_ComputeFromMemory)
+    ->ArgNames({"threads", "cold"})
+    ->Args({1, 0})
+    ->Args({kThreads, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_ComputeFromMemory)
+    ->ArgNames({"threads", "cold"})
+    ->Args({1, 1})
+    ->Args({kThreads, 1})
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_Magnetogramme(benchmark::State& state) {
     const Series& s = series();

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pel::app::IniFile again;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     if (!again.load(pel::fuzz::scratchFile(bytes, text.size(), "_ini.yaml")) || again.text() != text) {
-        std::fprintf(stderr, "ini text not read back:\n%s\n", text.c_str());
+        std::fprintf(stderr, "ini text not read back:\n%s\nread back as:\n%s\n", text.c_str(), again.text().c_str());
         std::abort();
     }
     return 0;

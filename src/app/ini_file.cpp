@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QString>
+
 #include "core/errors.h"
 #include "core/file_names.h"
 
@@ -16,13 +18,13 @@ constexpr std::uintmax_t kMaxIniBytes = 1 << 20;
 // longer ones are written as "? key" then ": value".
 constexpr std::size_t kMaxPlainKeyChars = 1000;
 
-void emit(YAML::Emitter& out, const YAML::Node& node);
+void writeNode(YAML::Emitter& out, const YAML::Node& node);
 
 bool longKey(const YAML::Node& key) {
     if (!key.IsScalar()) return false;
     YAML::Emitter alone;
     alone.SetOutputCharset(YAML::EscapeNonAscii);
-    emit(alone, key);
+    writeNode(alone, key);
     return alone.size() > kMaxPlainKeyChars;
 }
 
@@ -31,22 +33,22 @@ bool longKey(const YAML::Node& key) {
 // a flow mapping as "?key", which it cannot read), a long key is written as an explicit one, and
 // a text holding a control character is always double-quoted (yaml-cpp writes "x\r" bare, and
 // the carriage return then reads back as the end of the line).
-void emit(YAML::Emitter& out, const YAML::Node& node) {
+void writeNode(YAML::Emitter& out, const YAML::Node& node) {
     switch (node.Type()) {
         case YAML::NodeType::Map:
             out << YAML::BeginMap;
             for (const auto& entry : node) {
                 out << YAML::Key;
                 if (longKey(entry.first)) out << YAML::LongKey;
-                emit(out, entry.first);
+                writeNode(out, entry.first);
                 out << YAML::Value;
-                emit(out, entry.second);
+                writeNode(out, entry.second);
             }
             out << YAML::EndMap;
             break;
         case YAML::NodeType::Sequence:
             out << YAML::BeginSeq;
-            for (const auto& item : node) emit(out, item);
+            for (const auto& item : node) writeNode(out, item);
             out << YAML::EndSeq;
             break;
         case YAML::NodeType::Scalar: {
@@ -58,6 +60,32 @@ void emit(YAML::Emitter& out, const YAML::Node& node) {
         }
         default:
             out << node;  // null
+    }
+}
+
+// A text as valid UTF-8: bytes that are not (a file edited in another encoding) become U+FFFD.
+// The writer escapes such bytes as it decodes them, so without this the first text written and
+// the one written after reading it back could differ.
+std::string validUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+}
+
+YAML::Node withValidTexts(const YAML::Node& node) {
+    switch (node.Type()) {
+        case YAML::NodeType::Scalar:
+            return YAML::Node(validUtf8(node.Scalar()));
+        case YAML::NodeType::Sequence: {
+            YAML::Node list(YAML::NodeType::Sequence);
+            for (const auto& item : node) list.push_back(withValidTexts(item));
+            return list;
+        }
+        case YAML::NodeType::Map: {
+            YAML::Node map(YAML::NodeType::Map);
+            for (const auto& entry : node) map[withValidTexts(entry.first)] = withValidTexts(entry.second);
+            return map;
+        }
+        default:
+            return node;
     }
 }
 
@@ -81,13 +109,15 @@ bool IniFile::load(const std::string& path) {
     } catch (const std::exception&) {
         return false;
     }
-    // A setting is named by a text. An entry keyed by a list or a mapping is no setting of any
-    // version, and the YAML writer puts an empty one ("{}: x") on an indented line that makes the
-    // keys after it unreadable: such entries are dropped.
+    // A setting is named by a text. An entry keyed by a list, a mapping or nothing is no setting
+    // of any version (and the YAML writer puts an empty list or mapping key, "{}: x", on an
+    // indented line that makes the keys after it unreadable): such entries are dropped. Entries
+    // are keyed by their text, so that a key given twice is one setting, the last one read, as it
+    // is when the file is read again.
     map_ = YAML::Node(YAML::NodeType::Map);
     if (node.IsMap())
         for (const auto& entry : node)
-            if (!entry.first.IsSequence() && !entry.first.IsMap()) map_[entry.first] = entry.second;
+            if (entry.first.IsScalar()) map_[validUtf8(entry.first.Scalar())] = withValidTexts(entry.second);
     return true;
 }
 
@@ -104,7 +134,7 @@ void IniFile::set(const std::string& key, const std::string& value) { map_[key] 
 std::string IniFile::text() const {
     YAML::Emitter out;
     out.SetOutputCharset(YAML::EscapeNonAscii);
-    emit(out, map_);
+    writeNode(out, map_);
     std::string s = out.c_str();
     if (s == "{}") s.clear();
     if (!s.empty() && s.back() != '\n') s += '\n';

@@ -1,11 +1,13 @@
 #include "magnet/magnet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/print.h"
+#include "magnet/large_pages.h"
 #include "magnet/magnet_messages.h"
 
 namespace pel::magnet {
@@ -13,6 +15,30 @@ namespace pel::magnet {
 namespace {
 
 std::string sizeText(const CropBox& c) { return std::to_string(c.width()) + "x" + std::to_string(c.height()); }
+
+// Means (in place of the sums), V, continuum and magnetogram on columns x0 <= x < x1 of one row,
+// all in the disk or all outside it. Branch-free and on arrays that do not overlap, so that the
+// compiler works on several pixels at once; each pixel gets the same float32 operations in the
+// same order as one at a time.
+void combineColumns(float* __restrict pb1, float* __restrict pr1, float* __restrict pb2, float* __restrict pr2,
+                    float* __restrict ov, float* __restrict oc, float* __restrict om, int x0, int x1, float n1,
+                    float n2, float norm_i, bool disk) {
+    for (int x = x0; x < x1; ++x) {
+        const float b1 = pb1[x] / n1, r1 = pr1[x] / n1, b2 = pb2[x] / n2, r2 = pr2[x] / n2;
+        const float v = (b1 - r1) - (b2 - r2);
+        const float i = b1 + r1 + b2 + r2;
+        pb1[x] = b1;
+        pr1[x] = r1;
+        pb2[x] = b2;
+        pr2[x] = r2;
+        ov[x] = v;
+        oc[x] = i / 4.0f;
+        // Where the four images are all dark the ratio has no meaning: no signal. (The quotient
+        // is formed anyway and dropped; no floating-point trap is enabled.)
+        const float vn = v / i * norm_i;
+        om[x] = !disk ? kOutside : i != 0.0f ? vn : 0.0f;
+    }
+}
 
 }  // namespace
 
@@ -51,6 +77,24 @@ CropBox crop_box(int xc, int yc, int delta, int cols, int rows) {
 
 cv::Point norm_point(const CropBox& last) { return {last.x2 / 2, last.y2 / 2}; }
 
+void add_crop(cv::Mat& sum, const cv::Mat& crop) {
+    if (crop.type() != CV_32FC1 || crop.dims != 2) throw std::invalid_argument("crop is not a float32 image");
+    const bool first = sum.empty();
+    if (first) sum = large_page_mat(crop.size(), CV_32F);
+    else if (sum.type() != CV_32FC1 || sum.size() != crop.size())
+        throw std::invalid_argument("crop of another size or type than its sum");
+    const int w = crop.cols;
+    cv::parallel_for_(cv::Range(0, crop.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            float* s = sum.ptr<float>(y);
+            const float* c = crop.ptr<float>(y);
+            if (first) std::copy(c, c + w, s);
+            else
+                for (int x = 0; x < w; ++x) s[x] += c[x];
+        }
+    });
+}
+
 Magnetogram combine(SeriesSums s, cv::Point norm, int radius) {
     const cv::Size size = s.b1.size();
     for (const cv::Mat* m : {&s.b1, &s.r1, &s.b2, &s.r2})
@@ -61,11 +105,15 @@ Magnetogram combine(SeriesSums s, cv::Point norm, int radius) {
         throw std::invalid_argument("normalisation point outside the crop");
 
     Magnetogram out;
-    for (cv::Mat* m : {&out.magnetogram, &out.signal, &out.continuum}) m->create(size, CV_32F);
+    for (cv::Mat* m : {&out.magnetogram, &out.signal, &out.continuum}) *m = large_page_mat(size, CV_32F);
     // The sums become the means where they lie (a sum shared with a caller is copied first).
     const std::pair<cv::Mat*, cv::Mat*> means[] = {{&out.b1, &s.b1}, {&out.r1, &s.r1}, {&out.b2, &s.b2}, {&out.r2, &s.r2}};
     for (const auto& [mean, sum] : means) {
-        if (sum->u && sum->u->refcount > 1) *sum = sum->clone();
+        if (sum->u && sum->u->refcount > 1) {
+            cv::Mat own = large_page_mat(size, CV_32F);
+            sum->copyTo(own);
+            *sum = own;
+        }
         *mean = *sum;
     }
 
@@ -104,20 +152,9 @@ Magnetogram combine(SeriesSums s, cv::Point norm, int radius) {
                 xin0 = std::clamp(xin0, 0, size.width);
                 xin1 = std::clamp(xin1, xin0, size.width);
             }
-            for (int x = 0; x < size.width; ++x) {
-                const float b1 = pb1[x] / n1, r1 = pr1[x] / n1, b2 = pb2[x] / n2, r2 = pr2[x] / n2;
-                const float v = (b1 - r1) - (b2 - r2);
-                const float i = b1 + r1 + b2 + r2;
-                pb1[x] = b1;
-                pr1[x] = r1;
-                pb2[x] = b2;
-                pr2[x] = r2;
-                ov[x] = v;
-                oc[x] = i / 4.0f;
-                // Where the four images are all dark the ratio has no meaning: no signal.
-                const float vn = i != 0.0f ? v / i * norm_i : 0.0f;
-                om[x] = x >= xin0 && x < xin1 ? vn : kOutside;
-            }
+            combineColumns(pb1, pr1, pb2, pr2, ov, oc, om, 0, xin0, n1, n2, norm_i, false);
+            combineColumns(pb1, pr1, pb2, pr2, ov, oc, om, xin0, xin1, n1, n2, norm_i, true);
+            combineColumns(pb1, pr1, pb2, pr2, ov, oc, om, xin1, size.width, n1, n2, norm_i, false);
         }
     });
     return out;
@@ -125,7 +162,7 @@ Magnetogram combine(SeriesSums s, cv::Point norm, int radius) {
 
 std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::string& racine_filtre1,
                                          const std::string& racine_filtre2, int nb_filtre1, int nb_filtre2,
-                                         const ReadProgress& progress) {
+                                         const ReadProgress& progress, const FitsReader& read) {
     if (nb_filtre1 < 1 || nb_filtre2 < 1) {
         print(tr(kMsgCount), racine_filtre1, nb_filtre1, racine_filtre2, nb_filtre2);
         return std::nullopt;
@@ -158,7 +195,7 @@ std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::
                 }
                 FitsImage img;
                 try {
-                    img = load_fits_image(name, ".fits");
+                    img = read ? read(name, ".fits") : load_fits_image(name, ".fits");
                 } catch (const IoError& e) {
                     print(tr(kMsgUnreadable), e.what());
                     return std::nullopt;
@@ -180,9 +217,7 @@ std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::
                     print(tr(kMsgCropSize), path, sizeText(crop), sizeText(first_crop));
                     return std::nullopt;
                 }
-                const cv::Mat part = img.image(crop.rect());
-                if (k == 1) part.copyTo(*sum);  // the first crop of a series starts its sum
-                else *sum += part;
+                add_crop(*sum, img.image(crop.rect()));
                 first = false;
                 last_crop = crop;
                 last_r = keys->r;

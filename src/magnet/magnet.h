@@ -76,8 +76,15 @@ struct Magnetogram {
     FitsHeader header;    // header of the last file read
 };
 
+// Adds one crop to the sum of its series; the first crop of a series (an empty `sum`) starts it.
+// Each pixel's sum is formed in the order the crops come, ((c1 + c2) + c3) ..., in float32.
+// Row by row on both cores. Throws std::invalid_argument when `crop` is not CV_32FC1 or differs in
+// size from the sum.
+void add_crop(cv::Mat& sum, const cv::Mat& crop);
+
 // Means, V, continuum and magnetogram from the series sums, in one pass over the crop (both
-// cores); the means are made in place of the sums, which are taken over. `norm` is the normalisation point (column, row) inside the crop; the disk is the circle
+// cores); the means are made in place of the sums, which are taken over. `norm` is the
+// normalisation point (column, row) inside the crop; the disk is the circle
 // of `radius` about the crop's centre (w/2, h/2, exact halves). Throws std::invalid_argument when
 // the sums differ in size or type, a count is below 1 or `norm` lies outside the crop.
 Magnetogram combine(SeriesSums sums, cv::Point norm, int radius);
@@ -85,6 +92,9 @@ Magnetogram combine(SeriesSums sums, cv::Point norm, int radius);
 // Called after each file read with the number read so far and the number to read; returning
 // false stops the computation (nothing is returned, nothing printed).
 using ReadProgress = std::function<bool(int done, int total)>;
+
+// Reads one input file as load_fits_image() does (name without ".fits", then ".fits").
+using FitsReader = std::function<FitsImage(const std::string& image_name, const std::string& fits_ext)>;
 
 // The whole computation on the files WorkDir + root + "b-"/"r-" + k + ".fits" (WorkDir ends with the
 // separator), read b-k then r-k for k = 1..nb_filtre1 of the first root, then likewise for the
@@ -97,6 +107,6 @@ using ReadProgress = std::function<bool(int done, int total)>;
 //   outside the crop, a count below 1: one line saying what and where.
 std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::string& racine_filtre1,
                                          const std::string& racine_filtre2, int nb_filtre1, int nb_filtre2,
-                                         const ReadProgress& progress = {});
+                                         const ReadProgress& progress = {}, const FitsReader& read = {});
 
 }  // namespace pel::magnet

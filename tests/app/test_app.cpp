@@ -78,11 +78,13 @@ TEST(IniText, WhatIsSavedReadsBackAsTheSameSettings) {
         {"[]: 1\n", ""},
         {"[a, b]: x\nlang: En\n", "En"},
         {"? {a: b}\n: x\nlang: En\n", "En"},
-        {"~: x\nlang: En\n", "En"},  // a null key is a plain value: kept
+        {"~: x\nlang: En\n", "En"},  // a null key names no setting: dropped
         {"{a: \"J\\r\", lang: \"En\\r\"}", "En\r"},  // a carriage return in a text
         {"lang: \"\\tEn\\x01\"\nlist: [\"a\\rb\", c]\n", "\tEn\x01"},
         {"{\"" + std::string(300, '\xf3') + "\": 1, lang: En, n: {\"" + std::string(200, 'k') + "\": v}}", "En"},  // long keys
         {std::string(125, '\xff') + "x: 1\nlang: En\n", "En"},  // long only once read: the same form both times
+        {"lang: Fr\nx: 1\nlang: En\n", "En"},  // a key given twice: one setting, the last one
+        {"{k\xc0\xb7: 1, lang: En}", "En"},       // not UTF-8 (an overlong '7'): written the same way both times
     };
     pel::testing::TempDir dir;
     for (const Case& c : cases) {
@@ -96,6 +98,8 @@ TEST(IniText, WhatIsSavedReadsBackAsTheSameSettings) {
         EXPECT_EQ(back.value("working_dir"), "/sun") << c.file;
         EXPECT_EQ(back.value("lang"), c.lang) << c.file;
         EXPECT_EQ(back.text(), ini.text()) << c.file;
+        const std::string text = "\n" + back.text();
+        EXPECT_EQ(text.find("\nlang:"), text.rfind("\nlang:")) << "lang written twice: " << text;
     }
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 #include "common/print_capture.h"
 #include "common/temp_dir.h"
 #include "core/errors.h"
+#include "magnet/large_pages.h"
 #include "magnet/magnet.h"
 #include "magnet_fixtures.h"
 
@@ -114,6 +116,97 @@ TEST(Magnetogramme, CountsThreeAndTwoDivideEachPolarisation) {
     EXPECT_EQ(m->magnetogram.at<float>(0, 0), kOutside);
     // The header is the last file's (left r-2).
     EXPECT_EQ(m->header.text("FILENAME").value_or(""), "q_r-2.fits");
+}
+
+// Float32 sums depend on the order of the additions: 1e8 + -1e8 + 1 is 1 from the left and 0
+// from the right (-1e8 + 1 rounds to -1e8). The crops are added in the order the files are read.
+TEST(Magnetogramme, SumsAddTheCropsInReadingOrder) {
+    TempDir dir;
+    const float right_b[] = {1e8f, -1e8f, 1.0f};
+    for (int k = 1; k <= 3; ++k) {
+        const cv::Mat v(200, 200, CV_32F, cv::Scalar(right_b[k - 1]));
+        writePolar(dir.path(), "p_b-" + std::to_string(k) + ".fits", v, 100, 100, 50);
+        writePolar(dir.path(), "p_r-" + std::to_string(k) + ".fits", v, 100, 100, 50);
+    }
+    for (const char* name : {"q_b-1.fits", "q_r-1.fits"})
+        writePolar(dir.path(), name, cv::Mat(200, 200, CV_32F, cv::Scalar(5.0)), 100, 100, 50);
+    const auto m = magnetogramme(dir.path().string() + "/", "p_", "q_", 3, 1);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->b1.at<float>(20, 30), 1.0f / 3.0f);
+    EXPECT_EQ(m->r1.at<float>(20, 30), 1.0f / 3.0f);
+}
+
+// Crops of noise larger than a large page, cut out of bigger images: each sum is the plain
+// float32 sum of its crops, pixel for pixel.
+TEST(AddCrop, LargeCropsSumExactlyInOrder) {
+    cv::RNG rng(7);
+    std::vector<cv::Mat> images(3);
+    for (auto& img : images) {
+        img = cv::Mat(900, 1000, CV_32F);
+        rng.fill(img, cv::RNG::UNIFORM, -3e7, 3e7);
+    }
+    const cv::Rect crop(13, 7, 950, 850);  // 3.2 MB, rows not contiguous in the image
+    cv::Mat sum;
+    for (const auto& img : images) add_crop(sum, img(crop));
+    ASSERT_EQ(sum.size(), crop.size());
+    EXPECT_TRUE(in_large_pages(sum));
+    for (int y = 0; y < crop.height; ++y)
+        for (int x = 0; x < crop.width; ++x) {
+            float expect = images[0].at<float>(y + crop.y, x + crop.x);
+            expect += images[1].at<float>(y + crop.y, x + crop.x);
+            expect += images[2].at<float>(y + crop.y, x + crop.x);
+            ASSERT_EQ(sum.at<float>(y, x), expect) << x << "," << y;
+        }
+    EXPECT_THROW(add_crop(sum, images[0](cv::Rect(0, 0, 950, 849))), std::invalid_argument);
+    EXPECT_THROW(add_crop(sum, cv::Mat(850, 950, CV_64F)), std::invalid_argument);
+}
+
+// Every output pixel is what the formulas give one pixel at a time in float32, bit for bit: no
+// operation reordered, no division turned into a product, dark pixels in the disk 0.
+TEST(Combine, EveryPixelAsComputedOneAtATime) {
+    const cv::Size size(301, 257);  // odd: the disk's centre falls between pixels
+    const int radius = 110, n1 = 3, n2 = 2;
+    const cv::Point norm(150, 128);
+    cv::RNG rng(11);
+    SeriesSums sums;
+    for (cv::Mat* m : {&sums.b1, &sums.r1, &sums.b2, &sums.r2}) {
+        *m = cv::Mat(size, CV_32F);
+        rng.fill(*m, cv::RNG::UNIFORM, -1e4, 1e6);
+        (*m)(cv::Rect(140, 100, 6, 5)).setTo(0.0);  // I = 0 inside the disk
+    }
+    const std::vector<cv::Mat> in = {sums.b1.clone(), sums.r1.clone(), sums.b2.clone(), sums.r2.clone()};
+    sums.n1 = n1;
+    sums.n2 = n2;
+    const Magnetogram m = combine(sums, norm, radius);
+
+    const auto means = [&](int y, int x) {
+        return std::array<float, 4>{in[0].at<float>(y, x) / float(n1), in[1].at<float>(y, x) / float(n1),
+                                    in[2].at<float>(y, x) / float(n2), in[3].at<float>(y, x) / float(n2)};
+    };
+    const auto intensity = [](const std::array<float, 4>& a) { return a[0] + a[1] + a[2] + a[3]; };
+    const float norm_i = intensity(means(norm.y, norm.x));
+    int dark = 0;
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const auto a = means(y, x);
+            const float v = (a[0] - a[1]) - (a[2] - a[3]);
+            const float i = intensity(a);
+            ASSERT_EQ(m.b1.at<float>(y, x), a[0]);
+            ASSERT_EQ(m.r1.at<float>(y, x), a[1]);
+            ASSERT_EQ(m.b2.at<float>(y, x), a[2]);
+            ASSERT_EQ(m.r2.at<float>(y, x), a[3]);
+            ASSERT_EQ(m.signal.at<float>(y, x), v);
+            ASSERT_EQ(m.continuum.at<float>(y, x), i / 4.0f);
+            float expect = kOutside;
+            if (std::hypot(x - size.width / 2.0, y - size.height / 2.0) <= radius) {
+                dark += i == 0.0f;
+                expect = i == 0.0f ? 0.0f : v / i * norm_i;
+            }
+            ASSERT_EQ(m.magnetogram.at<float>(y, x), expect) << x << "," << y;
+        }
+    EXPECT_EQ(dark, 30);
+    // The sums given were shared with the caller: they are left as they were.
+    EXPECT_EQ(cv::norm(sums.b1, in[0], cv::NORM_INF), 0.0);
 }
 
 TEST(Magnetogramme, MissingFilePrintsTwoLinesAndStops) {
