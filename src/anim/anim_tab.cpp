@@ -6,15 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
-#include <QVideoWidget>
 #include <opencv2/core.hpp>
 
 #include <algorithm>
@@ -23,6 +20,8 @@
 #include "anim/anim_create.h"
 #include "anim/anim_crop.h"
 #include "anim/anim_frames.h"
+#include "anim/video_player.h"
+#include "core/module.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
@@ -78,16 +77,6 @@ AnimTab::AnimTab(app::TabContext& ctx)
       job_(new app::TabJob(ctx.guard(), this)) {
     stacked_->setCurrentIndex(0);
     progress_->hide();
-
-    // The video above the play button, in the frame the form keeps for it.
-    auto* frame = ctx.widget<QFrame>("anim_video_frame");
-    video_ = new QVideoWidget(frame);
-    video_->setObjectName(QStringLiteral("anim_video_player"));
-    video_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    if (auto* box = qobject_cast<QBoxLayout*>(frame->layout()))
-        box->insertWidget(0, video_, 1);
-    else
-        frame->layout()->addWidget(video_);
 
     // While a crop or a creation runs, nothing that would change its series, its fields or the
     // files it writes can be used; the images can still be browsed.
@@ -460,21 +449,39 @@ void AnimTab::anim_create() {
         });
 }
 
-QMediaPlayer* AnimTab::mediaPlayer() const { return mediaPlayer_; }
+QObject* AnimTab::mediaPlayer() const { return mediaPlayer_; }
+
+QWidget* AnimTab::videoWidget() {
+    if (video_) return video_;
+    // The video above the play button, in the frame the form keeps for it.
+    auto* frame = ctx_.widget<QFrame>("anim_video_frame");
+    video_ = module_entry<VideoSurfaceEntry>(kPlayerModuleFile, kVideoSurfaceEntryName)(frame);
+    video_->setObjectName(QStringLiteral("anim_video_player"));
+    video_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (auto* box = qobject_cast<QBoxLayout*>(frame->layout()))
+        box->insertWidget(0, video_, 1);
+    else
+        frame->layout()->addWidget(video_);
+    for (const auto& setup : surfaceSetups_) setup(video_);
+    return video_;
+}
+
+void AnimTab::onVideoSurface(std::function<void(QWidget*)> setup) {
+    if (video_) setup(video_);
+    surfaceSetups_.push_back(std::move(setup));
+}
 
 void AnimTab::anim_play() {
     if (anim_file_name_.empty()) return;
+    QWidget* surface = videoWidget();
     stacked_->setCurrentIndex(1);
     // A new player for each playback; the former one goes.
     if (mediaPlayer_) {
-        mediaPlayer_->stop();
+        QMetaObject::invokeMethod(mediaPlayer_, "stop");
         mediaPlayer_->deleteLater();
     }
-    mediaPlayer_ = new QMediaPlayer(ctx_.window());
-    mediaPlayer_->setVideoOutput(video_);
-    mediaPlayer_->setSource(QUrl::fromLocalFile(qs(anim_file_name_)));
-    mediaPlayer_->setLoops(1);
-    mediaPlayer_->play();
+    mediaPlayer_ = module_entry<PlayVideoEntry>(kPlayerModuleFile, kPlayVideoEntryName)(surface, qs(anim_file_name_),
+                                                                                            ctx_.window());
 }
 
 }  // namespace pel::anim

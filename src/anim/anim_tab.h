@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,11 +20,9 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QMediaPlayer;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QVideoWidget;
 
 namespace pel {
 class ImageView;
@@ -64,9 +63,13 @@ public:
     const AnimTiming& timing() const { return timing_; }
     const std::string& anim_file_name() const { return anim_file_name_; }
     const std::string& anim_file_name_gif() const { return anim_file_name_gif_; }
-    // The player of the last playback (null before the first).
-    QMediaPlayer* mediaPlayer() const;
-    QVideoWidget* videoWidget() const { return video_; }
+    // The player (a QMediaPlayer) of the last playback, null before the first.
+    QObject* mediaPlayer() const;
+    // The video surface (a QVideoWidget) above the play button, made on first use: the player's
+    // module, with Qt Multimedia, is loaded then (see anim/video_player.h).
+    QWidget* videoWidget();
+    // Calls `setup` with the video surface when it is made (at once when it exists).
+    void onVideoSurface(std::function<void(QWidget*)> setup);
     // The tab's job (a crop or a creation).
     app::TabJob* job() const { return job_; }
 
@@ -102,7 +105,7 @@ private:
     QLineEdit* baseName_;
     QCheckBox* dated_;
     QProgressBar* progress_;
-    QVideoWidget* video_;
+    QWidget* video_ = nullptr;
     app::TabJob* job_;
 
     std::vector<std::string> file_names_;
@@ -114,7 +117,8 @@ private:
     bool flag_nologtxt_ = false;
     bool flag_stop_ = false;
     std::string anim_file_name_, anim_file_name_gif_;
-    QPointer<QMediaPlayer> mediaPlayer_;
+    QPointer<QObject> mediaPlayer_;
+    std::vector<std::function<void(QWidget*)>> surfaceSetups_;
 };
 
 }  // namespace pel::anim

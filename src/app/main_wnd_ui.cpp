@@ -5,6 +5,8 @@
 #include <QResizeEvent>
 #include <QDockWidget>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFuture>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -14,10 +16,13 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTranslator>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
 #include "app/console.h"
+#include "core/module.h"
+#include "app/net_module.h"
 #include "app/paths.h"
 #include "app/pointer_readout.h"
 #include "app/version_check.h"
@@ -47,6 +52,10 @@ main_wnd_UI::main_wnd_UI(Options options)
     : version_(QStringLiteral(PELORIN_VERSION)), iniPath_(iniFilePath(options.dataDir)), versionUrl_(std::move(options.versionUrl)),
       versionTimeoutMs_(options.versionTimeoutMs),
       dialogs_(options.dialogs ? std::move(options.dialogs) : std::make_unique<QtDialogs>()), guard_(this) {
+    // Reading the font configuration (every family on the system) takes a good part of the
+    // start; it is read on the second core while the form is parsed, so that it is ready, or
+    // nearly, when the form's first text is measured.
+    QFuture<void> fonts = QtConcurrent::run([] { QFontDatabase::families(); });
     // The form first: everything else finds its widgets in it.
     loadForm(options.formPath);
     dropDialogs_ = std::make_unique<DropDialogs>(*dialogs_);
@@ -84,6 +93,7 @@ main_wnd_UI::main_wnd_UI(Options options)
     // Smooth lines in every view and plot.
     for (ImageView* v : findChildren<ImageView*>()) v->setAntialiasing(true);
     for (PlotWidget* p : findChildren<PlotWidget*>()) p->setAntialiasing(true);
+    fonts.waitForFinished();  // long done: the form has measured its texts
 }
 
 main_wnd_UI::~main_wnd_UI() {
@@ -236,10 +246,10 @@ void main_wnd_UI::configureViews() {
     if (auto* plot = findChild<PlotWidget*>("spectre_view")) {
         plot->setBackground(Qt::white);
         const QPen axisPen(Qt::black, 2);
-        PlotWidget::styleAxis(plot->leftAxis(), axisPen, Qt::black);
-        PlotWidget::styleAxis(plot->bottomAxis(), axisPen, Qt::black);
-        PlotWidget::styleAxis(plot->rightAxis(), axisPen, Qt::white);
-        PlotWidget::styleAxis(plot->topAxis(), axisPen, Qt::white);
+        plot->styleAxis(PlotAxis::Left, axisPen, Qt::black);
+        plot->styleAxis(PlotAxis::Bottom, axisPen, Qt::black);
+        plot->styleAxis(PlotAxis::Right, axisPen, Qt::white);
+        plot->styleAxis(PlotAxis::Top, axisPen, Qt::white);
         plot->replot();
     }
 }
@@ -385,8 +395,16 @@ void main_wnd_UI::check_version() {
         versionUrl_ ? *versionUrl_ : QString::fromStdString(my_dictini.value("version_url", kDefaultVersionUrl));
     if (address.trimmed().isEmpty()) return;
     const QUrl url(address.trimmed());
-    if (!versionUrlAllowed(url)) return;
-    const PageReply reply = fetchPage(url, versionTimeoutMs_);
+    // The network module is loaded only when a version page is configured.
+    PageReply reply;
+    try {
+        if (!pel::module_entry<VersionUrlAllowedEntry>(kNetModuleFile, kVersionUrlAllowedEntryName)(url)) return;
+        pel::module_entry<FetchPageEntry>(kNetModuleFile, kFetchPageEntryName)(url, versionTimeoutMs_, kMaxVersionPageBytes,
+                                                                         &reply);
+    } catch (const std::exception& e) {
+        pel::print(e.what());  // no module: no notice, the window starts all the same
+        return;
+    }
     if (reply.status != 200) return;
     const std::optional<QString> announced = announcedVersion(reply.body);
     if (!announced) return;

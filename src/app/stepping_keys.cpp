@@ -1,11 +1,10 @@
 // The stepping keys of the whole window, set up in one place: every list steps its rows, a
 // view that shows the images of a list steps that list, and the players play on Space.
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QPushButton>
-#include <QVideoWidget>
 
 #include "anim/anim_tab.h"
+#include "anim/video_player.h"
 #include "app/main_wnd_ui.h"
 #include "ser/ser_tab.h"
 #include "widgets/image_view.h"
@@ -44,23 +43,27 @@ void main_wnd_UI::connectSteppingKeys() {
             raw->setKeyStepper(frames);
         }
     }
-    // The animation's video: Space pauses and plays it again, or plays the last video made.
+    // The animation's video: Space pauses and plays it again, or plays the last video made. The
+    // player lives in a module loaded on the first playback (anim/video_player.h): it is driven
+    // through its properties and slots, and its video surface gets the keys once it is made.
     auto* anim = findChild<pel::anim::AnimTab*>();
-    auto* video = findChild<QVideoWidget*>(QStringLiteral("anim_video_player"));
     auto* play = findChild<QPushButton*>(QStringLiteral("anim_play_btn"));
-    if (anim && video && play) {
-        video->setFocusPolicy(Qt::StrongFocus);
+    if (anim && play) {
         KeyStepper player;
         player.togglePlay = [anim, play] {
-            QMediaPlayer* p = anim->mediaPlayer();
-            if (p && p->playbackState() == QMediaPlayer::PlayingState)
-                p->pause();
-            else if (p && p->playbackState() == QMediaPlayer::PausedState)
-                p->play();
+            QObject* p = anim->mediaPlayer();
+            const int state = p ? p->property("playbackState").toInt() : 0;
+            if (state == pel::anim::kPlayerPlaying)
+                QMetaObject::invokeMethod(p, "pause");
+            else if (state == pel::anim::kPlayerPaused)
+                QMetaObject::invokeMethod(p, "play");
             else
                 play->click();
         };
-        installKeyStepping(video, player);
+        anim->onVideoSurface([player](QWidget* video) {
+            video->setFocusPolicy(Qt::StrongFocus);
+            installKeyStepping(video, player);
+        });
         installKeyStepping(play, player);
     }
 }

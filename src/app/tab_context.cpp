@@ -10,6 +10,23 @@ namespace pel::app {
 
 QStatusBar* TabContext::statusBar() const { return window_->statusBar(); }
 
+QObject* TabContext::indexed(const QString& name, const QMetaObject& kind) const {
+    if (!indexedNames_) {
+        indexedNames_ = true;
+        for (QObject* o : window_->findChildren<QObject*>())
+            if (!o->objectName().isEmpty()) names_[o->objectName()].append(o);
+    }
+    const auto it = names_.constFind(name);
+    if (it == names_.constEnd()) return nullptr;
+    QObject* found = nullptr;
+    for (const QPointer<QObject>& o : *it) {
+        if (!o || !o->metaObject()->inherits(&kind)) continue;
+        if (found) return nullptr;  // several: the window's own search order decides
+        found = o;
+    }
+    return found;
+}
+
 ImageView* TabContext::view(const char* objectName) const { return widget<ImageView>(objectName); }
 
 QString TabContext::resourcePath(const QString& name) const {

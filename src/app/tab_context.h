@@ -19,6 +19,8 @@
 
 #include <QMainWindow>
 #include <QObject>
+#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -66,7 +68,9 @@ public:
     // the form lacks it (a fault of the form, found at start-up).
     template <class T = QWidget>
     T* widget(const char* objectName) const {
-        T* w = window_->findChild<T*>(QString::fromLatin1(objectName));
+        const QString name = QString::fromLatin1(objectName);
+        T* w = static_cast<T*>(indexed(name, T::staticMetaObject));
+        if (!w) w = window_->findChild<T*>(name);
         if (!w) throw std::logic_error(std::string("form: no widget ") + objectName + " of the expected kind");
         return w;
     }
@@ -84,7 +88,14 @@ public:
     void setIni(const IniFile* ini) { ini_ = ini; }
 
 private:
+    // The window's one child of that name and kind, from an index of the names made at the first
+    // call (the tabs look up a few hundred names among a few thousand objects as they are made);
+    // null when the index holds none or several (widget() then asks the window itself).
+    QObject* indexed(const QString& name, const QMetaObject& kind) const;
+
     QMainWindow* window_;
+    mutable QHash<QString, QList<QPointer<QObject>>> names_;
+    mutable bool indexedNames_ = false;
     SharedState& state_;
     Dialogs& dialogs_;
     Guard& guard_;

@@ -4,6 +4,7 @@
 // what a web page says from steering where the browser goes. No networking here: the caller
 // fetches the listing and opens the address.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -50,6 +51,15 @@ std::string gong_image_name(const std::string& page);
 
 // The address to open: the listing address followed by the checked image name.
 std::string gong_image_url(const std::string& listingUrl, const std::string& page);
+
+// The outcome of fetching a day's listing (grid/gong_fetch.h).
+struct GongOutcome {
+    std::string imageUrl;  // the address to open, when found
+    std::string error;     // else the line to print (in the console's language)
+    bool ok() const { return error.empty(); }
+};
+
+using GongDone = std::function<void(const GongOutcome&)>;
 
 // A text safe to print on one line: control characters shown as \xNN, cut to `max` characters.
 std::string printable(const std::string& text, std::size_t max = 80);

@@ -17,14 +17,6 @@ namespace pel::grid {
 // A day's listing is a few hundred kilobytes of HTML; anything far larger is not one.
 inline constexpr qint64 kGongMaxListingBytes = 4 * 1024 * 1024;
 
-struct GongOutcome {
-    std::string imageUrl;  // the address to open, when found
-    std::string error;     // else the line to print (in the console's language)
-    bool ok() const { return error.empty(); }
-};
-
-using GongDone = std::function<void(const GongOutcome&)>;
-
 // Starts an HTTP GET of `listingUrl` (an address made by gong_listing_url) with a time-out of
 // `timeoutMs` on connecting and on each wait for data, redirects followed only to an address as
 // safe as the first. `done` is called once from the event loop: with the listing address

@@ -8,17 +8,16 @@
 #include <QGraphicsItem>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <opencv2/core.hpp>
 
 #include "app/dialogs.h"
+#include "core/module.h"
+#include "app/net_module.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/print.h"
 #include "grid/gong.h"
-#include "grid/gong_fetch.h"
 #include "grid/grid_render.h"
 #include "grid/img_rotate.h"
 #include "grid/solar_angles.h"
@@ -60,7 +59,6 @@ GridTab::GridTab(app::TabContext& ctx)
       Pdone_checkbox_(ctx.widget<QCheckBox>("grid_Pdone_checkbox")),
       color_combo_(ctx.widget<QComboBox>("grid_color_combo")),
       gong_btn_(ctx.widget<QPushButton>("grid_gong_btn")),
-      network_(new QNetworkAccessManager(this)),
       openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setObjectName(QStringLiteral("grid_tab"));
     view_->hideButtons(false);
@@ -233,9 +231,11 @@ void GridTab::grid_gong() {
         print(e.what());
         return;
     }
+    // The network module is loaded at the first look-up.
+    const auto lookup = module_entry<app::GongLookupEntry>(app::kNetModuleFile, app::kGongLookupEntryName);
     // The page comes while the window goes on; the button waits for it.
     gong_btn_->setEnabled(false);
-    gongReply_ = gong_lookup(*network_, listing, [this, self = QPointer<GridTab>(this)](const GongOutcome& outcome) {
+    gongReply_ = lookup(this, listing, [this, self = QPointer<GridTab>(this)](const GongOutcome& outcome) {
         if (!self) return;  // the window is closing
         gong_btn_->setEnabled(true);
         if (!outcome.ok()) {
@@ -245,7 +245,7 @@ void GridTab::grid_gong() {
         print("GONG :", outcome.imageUrl);
         if (!openUrl_(QUrl(QString::fromStdString(outcome.imageUrl), QUrl::StrictMode)))
             print(pel::tr(kMsgBrowser), outcome.imageUrl);
-    });
+    }, kGongTimeoutMs);
 }
 
 }  // namespace pel::grid

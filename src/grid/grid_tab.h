@@ -21,8 +21,6 @@ class QComboBox;
 class QGraphicsItem;
 class QLabel;
 class QLineEdit;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QPushButton;
 
 namespace pel::grid {
@@ -63,8 +61,7 @@ private:
     QCheckBox* Pdone_checkbox_;
     QComboBox* color_combo_;
     QPushButton* gong_btn_;
-    QNetworkAccessManager* network_;
-    QPointer<QNetworkReply> gongReply_;
+    QPointer<QObject> gongReply_;  // the listing's reply while it is fetched
     std::function<bool(const QUrl&)> openUrl_;
 
     std::string file_grid_;

@@ -294,7 +294,7 @@ void SerTab::showProfile(int x) {
     spectre_view_->setBackground(Qt::white);
     QPen pen(Qt::blue);
     pen.setWidthF(1.5);
-    spectre_view_->setCurve(rows, profile, pen)->setName(QStringLiteral("Trame %1").arg(f));
+    spectre_view_->setCurve(rows, profile, pen, QStringLiteral("Trame %1").arg(f));
 }
 
 // ---------------------------------------------------------------- trim

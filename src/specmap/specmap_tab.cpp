@@ -100,19 +100,39 @@ SpecmapTab::SpecmapTab(app::TabContext& ctx)
     // While a picture is read or located, its inputs wait; the atlas can still be browsed.
     job_->setInputs({open, locate, pixel_size_text_, flipud_checkbox_});
 
-    // The pictures go into the views when the tab is first shown: levelling and drawing the
-    // annotated atlas takes the window's thread a moment that other tabs need not wait for.
+    // The pictures are inflated and put into the views when the tab is first shown: inflating,
+    // levelling and drawing the annotated atlas takes a moment that the window's start and the
+    // other tabs need not wait for.
     auto* tabs = ctx.widget<QTabWidget>("tab_main");
     for (int i = 0; i < tabs->count(); ++i)
         if (tabs->widget(i)->isAncestorOf(ref_view_)) page_ = tabs->widget(i);
     connect(tabs, &QTabWidget::currentChanged, this, [this, tabs] {
-        if (tabs->currentWidget() == page_) showAtlasPictures();
+        if (tabs->currentWidget() != page_) return;
+        loadAtlas();
+        showAtlasPictures();
     });
 
-    loadAtlas();
+    atlasUsable_ = checkAtlas();
+}
+
+bool SpecmapTab::checkAtlas() {
+    try {
+        // The signature, the header and the first row of each picture; its end is looked at too,
+        // so that a picture cut short is refused here already.
+        for (const char* name : {kColourStrip, kAnnotatedAtlas, kGreyAtlas})
+            read_image_region(ctx_.resourcePath(QString::fromLatin1(name)).toStdString(),
+                              [](int, int cols) { return cv::Rect(0, 0, cols, 1); });
+    } catch (const std::exception& e) {
+        print(pel::tr(kMsgAtlasMissing), e.what());  // the reader's reason names the file
+        disableTab();
+        return false;
+    }
+    return true;
 }
 
 void SpecmapTab::loadAtlas() {
+    if (!atlasUsable_ || atlasRequested_) return;
+    atlasRequested_ = true;
     struct Pictures {
         cv::Mat strip, annotated, atlas;
         std::string error;
@@ -133,6 +153,7 @@ void SpecmapTab::loadAtlas() {
         [this, read] {
             if (!read->error.empty()) {
                 print(pel::tr(kMsgAtlasMissing), read->error);
+                atlasUsable_ = false;
                 disableTab();
                 return;
             }
@@ -152,9 +173,9 @@ void SpecmapTab::showAtlasPictures() {
     if (picturesShown_ || !atlasLoaded()) return;
     picturesShown_ = true;
     ref_view_->setImage(annotated_, false, true);
-    showAtlasRows(0);
     color_view_->setImage(strip_, false, true);
     color_view_->setRange(QRectF(0, 0, map_color_iw_, map_color_ih_), 0);
+    showAtlasRows(pendingRow_);
 }
 
 void SpecmapTab::disableTab() {
@@ -166,18 +187,20 @@ void SpecmapTab::disableTab() {
 }
 
 void SpecmapTab::showAtlasRows(double firstRow) {
-    showAtlasPictures();
+    // Asked before the pictures are read (a jump while they inflate): shown with them.
+    pendingRow_ = firstRow;
+    if (!picturesShown_) return showAtlasPictures();
     ref_view_->setRange(QRectF(kFirstColumn, firstRow, map_iw_ - kFirstColumn, kViewRows), 0);
 }
 
 void SpecmapTab::map_reset() {
-    if (!atlasLoaded()) return;
+    if (!atlasUsable_) return;
     showAtlasRows(0);
 }
 
 void SpecmapTab::map_goto() {
     const int i = goto_combo_->currentIndex();
-    if (!atlasLoaded() || i < 0 || i >= static_cast<int>(jump_places().size())) return;
+    if (!atlasUsable_ || i < 0 || i >= static_cast<int>(jump_places().size())) return;
     showAtlasRows(jump_places()[static_cast<std::size_t>(i)].row);
 }
 

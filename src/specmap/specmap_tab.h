@@ -2,9 +2,11 @@
 // The spectral map tab: the annotated atlas of the solar spectrum, the colour strip of the
 // visible range above it, and the locator that finds where a recorded spectrum lies in the atlas.
 //
-// The three atlas pictures are read once, as the window starts (off the window's thread: the
-// annotated atlas takes a good part of a second to inflate). Without them the tab cannot work:
-// a line says which file is missing and the tab is disabled; the other tabs work.
+// As the window starts, only the headers of the three atlas pictures are read: without them the
+// tab cannot work, so a line says which file is missing or unreadable and the tab is disabled;
+// the other tabs work. The pictures themselves are inflated when the tab is first shown (off the
+// window's thread: the annotated atlas takes a good part of a second), not while the window
+// starts.
 // Locating reads the user's picture and matches its profile against the grey atlas as a job of
 // the tab, so that a large picture does not hold the window.
 
@@ -60,8 +62,11 @@ public:
     app::TabJob* job() const { return job_; }
 
 private:
+    // Reads the headers of the three atlas pictures; false (the reason printed, the tab
+    // disabled) when one is missing or not a picture.
+    bool checkAtlas();
     // Reads the three atlas pictures as a job (the annotated one is large) and shows two of
-    // them; when one cannot be read, the reason is printed and the tab disabled.
+    // them, once; when one cannot be read, the reason is printed and the tab disabled.
     void loadAtlas();
     // Puts the atlas pictures into the two views, once.
     void showAtlasPictures();
@@ -86,7 +91,10 @@ private:
     cv::Mat atlas_;      // sun_spectre.png, 8-bit grey: what locations match against
     cv::Mat annotated_;  // sun_spectre_annot_V2.png, red, green, blue
     cv::Mat strip_;      // sun_spectre_color.png, red, green, blue
+    bool atlasUsable_ = false;   // the headers read: the pictures are inflated on first show
+    bool atlasRequested_ = false;
     bool picturesShown_ = false;
+    double pendingRow_ = 0;      // the atlas row a jump asked for before the pictures were read
     int map_iw_ = 0, map_ih_ = 0;
     int map_color_iw_ = 0, map_color_ih_ = 0;
     std::string file_map_;

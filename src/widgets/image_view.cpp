@@ -199,8 +199,9 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {
     frameBar_ = new QWidget(this);
     auto* fb = new QHBoxLayout(frameBar_);
     fb->setContentsMargins(2, 2, 2, 2);
+    // Its icon is set when the bar is first shown (a style's icons are read from picture files,
+    // and most views never show a stack of frames).
     playBtn_ = new QToolButton(frameBar_);
-    playBtn_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     playBtn_->setToolTip(trv("Lecture"));
     slider_ = new QSlider(Qt::Horizontal, frameBar_);
     frameLbl_ = new QLabel(frameBar_);
@@ -306,7 +307,7 @@ void ImageView::setImageStack(const cv::Mat& volume, bool autoRangeOn, bool auto
         slider_->setRange(0, volume_.size[0] - 1);
         slider_->setValue(0);
     }
-    frameBar_->setVisible(volume_.size[0] > 1);
+    showFrameBar(volume_.size[0] > 1);
     showFrame(0);
     hist_->setLevels(levels_);
     if (autoRangeOn) autoRange();
@@ -356,7 +357,7 @@ void ImageView::setFrameSource(int count, FrameSource frameAt, bool autoRangeOn,
         slider_->setRange(0, count - 1);
         slider_->setValue(0);
     }
-    frameBar_->setVisible(count > 1);
+    showFrameBar(count > 1);
     showFrame(0);
     hist_->setLevels(levels_);
     if (autoRangeOn) autoRange();
@@ -485,11 +486,23 @@ void ImageView::setCurrentIndex(int index) {
 void ImageView::play(double fps) {
     if (fps <= 0 || stackSize() == 0) {
         timer_->stop();
-        playBtn_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        setPlayIcon(false);
         return;
     }
     timer_->start(std::max(1, static_cast<int>(std::lround(1000.0 / fps))));
-    playBtn_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    setPlayIcon(true);
+}
+
+void ImageView::setPlayIcon(bool stop) {
+    if (stop == playIconStop_ && !playBtn_->icon().isNull()) return;
+    playIconStop_ = stop;
+    if (!frameBar_->isHidden() || !playBtn_->icon().isNull())
+        playBtn_->setIcon(style()->standardIcon(stop ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+}
+
+void ImageView::showFrameBar(bool on) {
+    frameBar_->setVisible(on);
+    if (on && playBtn_->icon().isNull()) setPlayIcon(playIconStop_);
 }
 
 bool ImageView::isPlaying() const { return timer_->isActive(); }

@@ -209,6 +209,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The play button's icon: Stop while playing, else Play.
+    void setPlayIcon(bool stop);
+    // Shows or hides the frame axis (slider and play button).
+    void showFrameBar(bool on);
     friend class ImageCanvas;
     void showFrame(int index);
     int stackSize() const;  // frames of the stack or frame source, 0 for a single image
@@ -237,6 +241,7 @@ private:
     QWidget* frameBar_;
     QSlider* slider_;
     QToolButton* playBtn_;
+    bool playIconStop_ = false;  // the play button shows Stop (playing) rather than Play
     QLabel* frameLbl_;
     QTimer* timer_;
 

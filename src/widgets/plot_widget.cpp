@@ -1,48 +1,67 @@
 #include "widgets/plot_widget.h"
 
+#include <QVBoxLayout>
+
+#include "core/module.h"
+
 namespace pel {
 
-PlotWidget::PlotWidget(QWidget* parent) : QCustomPlot(parent) {
-    xAxis2->setVisible(true);
-    yAxis2->setVisible(true);
-    // The right and top axes repeat the left and bottom ranges.
-    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), xAxis2, qOverload<const QCPRange&>(&QCPAxis::setRange));
-    connect(yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), yAxis2, qOverload<const QCPRange&>(&QCPAxis::setRange));
-    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
     setMinimumSize(120, 80);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void PlotWidget::styleAxis(QCPAxis* axis, const QPen& pen, const QColor& labelColor) {
-    axis->setBasePen(pen);
-    axis->setTickPen(pen);
-    axis->setSubTickPen(pen);
-    axis->setTickLabelColor(labelColor);
-    axis->setLabelColor(labelColor);
+PlotWidget::~PlotWidget() = default;
+
+PlotBackend& PlotWidget::backend() {
+    if (backend_) return *backend_;
+    backend_.reset(module_entry<PlotBackendEntry>(kPlotModuleFile, kPlotBackendEntryName)(this));
+    layout()->addWidget(backend_->widget());
+    if (background_) backend_->setBackground(*background_);
+    for (std::size_t a = 0; a < axisStyles_.size(); ++a)
+        if (axisStyles_[a]) backend_->styleAxis(static_cast<PlotAxis>(a), axisStyles_[a]->pen, axisStyles_[a]->labelColour);
+    if (antialiasing_) backend_->setAntialiasing(*antialiasing_);
+    backend_->replot();
+    return *backend_;
 }
 
-QCPGraph* PlotWidget::setCurve(const std::vector<double>& x, const std::vector<double>& y, const QPen& pen) {
-    if (!curve_) curve_ = addGraph(xAxis, yAxis);
-    const auto n = std::min(x.size(), y.size());
-    QVector<double> qx(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
-    QVector<double> qy(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
-    curve_->setData(qx, qy, true);
-    curve_->setPen(pen);
-    curve_->rescaleAxes();
-    replot();
-    return curve_;
+void PlotWidget::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    backend();
+}
+
+void PlotWidget::setBackground(const QColor& colour) {
+    background_ = colour;
+    if (backend_) backend_->setBackground(colour);
+}
+
+void PlotWidget::styleAxis(PlotAxis axis, const QPen& pen, const QColor& labelColour) {
+    axisStyles_[static_cast<std::size_t>(axis)] = AxisStyle{pen, labelColour};
+    if (backend_) backend_->styleAxis(axis, pen, labelColour);
+}
+
+void PlotWidget::setCurve(const std::vector<double>& x, const std::vector<double>& y, const QPen& pen,
+                          const QString& name) {
+    backend().setCurve(x, y, pen, name);
 }
 
 void PlotWidget::clearCurve() {
-    if (curve_) {
-        removeGraph(curve_);
-        curve_ = nullptr;
-    }
-    replot();
+    if (backend_) backend_->clearCurve();
 }
 
 void PlotWidget::setAntialiasing(bool on) {
-    setAntialiasedElements(on ? QCP::aeAll : QCP::aeNone);
-    replot();
+    antialiasing_ = on;
+    if (backend_) backend_->setAntialiasing(on);
 }
+
+void PlotWidget::replot() {
+    if (backend_) backend_->replot();
+}
+
+int PlotWidget::graphCount() { return backend().graphCount(); }
+std::optional<PlotCurve> PlotWidget::curve() { return backend().curve(); }
+bool PlotWidget::axisVisible(PlotAxis axis) { return backend().axisVisible(axis); }
+std::pair<double, double> PlotWidget::axisRange(PlotAxis axis) { return backend().axisRange(axis); }
 
 }  // namespace pel

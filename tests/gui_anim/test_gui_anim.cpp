@@ -139,7 +139,9 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
 
     // What the player decodes reaches the video widget's sink.
     QImage shown;
-    QObject::connect(tab->videoWidget()->videoSink(), &QVideoSink::videoFrameChanged, tab,
+    auto* video = qobject_cast<QVideoWidget*>(tab->videoWidget());
+    ASSERT_NE(video, nullptr);
+    QObject::connect(video->videoSink(), &QVideoSink::videoFrameChanged, tab,
                      [&shown](const QVideoFrame& f) {
                          if (f.isValid()) shown = f.toImage();
                      });
@@ -164,7 +166,7 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
     // and the decoded pictures handed to the video widget: the Sun's disk, not a black frame.
     EXPECT_EQ(page(), 1);
     EXPECT_EQ(tab->videoWidget()->objectName(), "anim_video_player");
-    QMediaPlayer* player = tab->mediaPlayer();
+    auto* player = qobject_cast<QMediaPlayer*>(tab->mediaPlayer());
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->source(), QUrl::fromLocalFile(QString::fromStdString(tab->anim_file_name())));
     auto played = [&] {
@@ -186,9 +188,9 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
     press("anim_play_btn");
     EXPECT_NE(tab->mediaPlayer(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        QMediaPlayer* p = tab->mediaPlayer();
-        return p->playbackState() == QMediaPlayer::PlayingState || p->position() > 0 ||
-               p->mediaStatus() == QMediaPlayer::EndOfMedia;
+        auto* p = qobject_cast<QMediaPlayer*>(tab->mediaPlayer());
+        return p && (p->playbackState() == QMediaPlayer::PlayingState || p->position() > 0 ||
+                     p->mediaStatus() == QMediaPlayer::EndOfMedia);
     }, 20000));
 
     // Reset: the series as it was at the crop step, the cropped files kept.

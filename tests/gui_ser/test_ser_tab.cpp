@@ -94,11 +94,8 @@ protected:
     QString status() const { return window->statusBar()->currentMessage(); }
 
     std::vector<double> curve() const {
-        std::vector<double> y;
-        if (!plot->curve()) return y;
-        for (auto it = plot->curve()->data()->constBegin(); it != plot->curve()->data()->constEnd(); ++it)
-            y.push_back(it->value);
-        return y;
+        const auto c = plot->curve();
+        return c ? c->y : std::vector<double>{};
     }
 
     SerTab* tab = nullptr;
@@ -153,8 +150,8 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     std::vector<double> want;
     for (int y = 0; y < kH; ++y) want.push_back(sample(17, 9, y));
     EXPECT_EQ(curve(), want);
-    EXPECT_EQ(plot->curve()->name(), "Trame 17");
-    EXPECT_EQ(plot->curve()->pen().color(), QColor(Qt::blue));
+    EXPECT_EQ(plot->curve()->name, "Trame 17");
+    EXPECT_EQ(plot->curve()->pen.color(), QColor(Qt::blue));
     auto* green = dynamic_cast<QGraphicsLineItem*>(tab->myline());
     ASSERT_NE(green, nullptr);
     EXPECT_EQ(green->line(), QLineF(9, 0, 9, kH));
@@ -332,7 +329,7 @@ TEST_F(SerTabTest, ProfileAndMarkerFollowTheFrameShown) {
     openFile(writeRecording("sun_test.ser"));
     // Before a column is chosen, frames change without a profile.
     goTo("4");
-    EXPECT_EQ(plot->curve(), nullptr);
+    EXPECT_FALSE(plot->curve());
     click(view, QPointF(9.5, 5.5));
     auto column = [&](int f) {
         std::vector<double> want;
@@ -342,7 +339,7 @@ TEST_F(SerTabTest, ProfileAndMarkerFollowTheFrameShown) {
     auto follows = [&](int f, const char* how) {
         EXPECT_EQ(view->currentIndex(), f) << how;
         EXPECT_EQ(curve(), column(f)) << how;
-        EXPECT_EQ(plot->curve()->name(), QString("Trame %1").arg(f)) << how;
+        EXPECT_EQ(plot->curve()->name, QString("Trame %1").arg(f)) << how;
         auto* red = dynamic_cast<QGraphicsEllipseItem*>(tab->mypoint());
         ASSERT_NE(red, nullptr) << how;
         EXPECT_EQ(red->rect().center(), QPointF(f, 9)) << how;
@@ -392,7 +389,7 @@ TEST_F(SerTabTest, ColumnsClicksAndTheFrameLine) {
     openFile(writeRecording("sun_test.ser"));
     // Previous at column 0 and next at the last column do nothing.
     press("ser_posx_prev_btn");
-    EXPECT_EQ(plot->curve(), nullptr);
+    EXPECT_FALSE(plot->curve());
     EXPECT_EQ(tab->ser_posx(), 0);
     click(view, QPointF(kW - 0.5, 0.5));
     EXPECT_EQ(tab->ser_posx(), kW - 1);

@@ -63,14 +63,16 @@ protected:
     void attach() {
         tab = window->findChild<pel::specmap::SpecmapTab*>("specmap_tab");
         ASSERT_NE(tab, nullptr);
-        // The atlas is read as the window starts.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
         atlasView = w<pel::ImageView>("map_image_ref_view");
         stripView = w<pel::ImageView>("map_image_color_view");
-        // The tab in front, so that its views have their size.
+        // The tab in front, so that its views have their size; the atlas is read then.
+        showTab();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
+        QCoreApplication::processEvents();
+    }
+    void showTab() {
         auto* tabs = w<QTabWidget>("tab_main");
         tabs->setCurrentIndex(tabs->indexOf(w<QWidget>("tab_map")));
-        QCoreApplication::processEvents();
     }
     void click(const char* button) {
         w<QPushButton>(button)->click();
@@ -103,7 +105,20 @@ protected:
 
 TempDir* SpecmapTabTest::demo_ = nullptr;
 
-TEST_F(SpecmapTabTest, AtlasShownAtStart) {
+TEST_F(SpecmapTabTest, AtlasReadWhenItsTabIsFirstShown) {
+    // A window that starts on another tab does not inflate the atlas.
+    quit();
+    setSetting("App/tab_index", 0);
+    open();
+    tab = window->findChild<pel::specmap::SpecmapTab*>("specmap_tab");
+    ASSERT_NE(w<QTabWidget>("tab_main")->currentWidget(), w<QWidget>("tab_map"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tab->job()->isRunning());
+    EXPECT_FALSE(tab->atlasLoaded());
+    EXPECT_FALSE(w<pel::ImageView>("map_image_ref_view")->hasImage());
+    EXPECT_TRUE(w<QTabWidget>("tab_main")->isTabEnabled(w<QTabWidget>("tab_main")->indexOf(w<QWidget>("tab_map"))));
+
+    attach();
     ASSERT_TRUE(tab->atlasLoaded());
     EXPECT_EQ(tab->map_ih(), pel::specmap::kAtlasRows);
     EXPECT_EQ(tab->map_iw(), pel::specmap::kAnnotCols);
@@ -193,6 +208,19 @@ TEST_F(SpecmapTabTest, DemoSpectrumFoundAtHAlphaWithItsMarks) {
     EXPECT_EQ(tab->redLines().size(), 4u);
     EXPECT_EQ(linesOf(atlasView, kRed), 4);
     EXPECT_EQ(linesOf(stripView, kWhite), 2);
+}
+
+TEST_F(SpecmapTabTest, JumpChosenWhileTheAtlasIsReadIsShownWithIt) {
+    quit();
+    setSetting("App/tab_index", 0);
+    open();
+    tab = window->findChild<pel::specmap::SpecmapTab*>("specmap_tab");
+    atlasView = w<pel::ImageView>("map_image_ref_view");
+    showTab();
+    ASSERT_TRUE(tab->job()->isRunning());
+    w<QComboBox>("map_goto_combo")->setCurrentIndex(7);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
+    expectRows(17000);
 }
 
 TEST_F(SpecmapTabTest, JumpListAndResetMoveTheView) {

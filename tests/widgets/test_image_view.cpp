@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <opencv2/core.hpp>
 
 #include <memory>
@@ -91,8 +92,13 @@ TEST_F(ViewTest, FrameStackSliderAndIndexClamping) {
     for (int f = 0; f < 3; ++f)
         for (int x = 0; x < 4; ++x)
             for (int y = 0; y < 2; ++y) volume.at<std::uint16_t>(f, y, x) = static_cast<std::uint16_t>(100 * f + 10 * x + y);
+    // The play button has its icon once the frame axis shows, Stop while playing.
+    auto* playButton = view.findChild<QToolButton*>();
+    ASSERT_NE(playButton, nullptr);
     QSignalSpy frames(&view, &pel::ImageView::frameChanged);
     view.setImageStack(volume);
+    EXPECT_FALSE(playButton->icon().isNull());
+    const qint64 playIcon = playButton->icon().cacheKey();
     EXPECT_EQ(view.frameCount(), 3);
     EXPECT_EQ(view.imageRect(), QRectF(0, 0, 4, 2));
     EXPECT_EQ(view.levels(), (pel::view::Levels{0, 231}));  // over all frames
@@ -104,8 +110,10 @@ TEST_F(ViewTest, FrameStackSliderAndIndexClamping) {
     EXPECT_EQ(frames.count(), 3);  // set, to 2, back to 0
     view.play(1000);
     EXPECT_TRUE(view.isPlaying());
+    EXPECT_NE(playButton->icon().cacheKey(), playIcon);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isPlaying(); }, 2000));  // stops by itself at the last frame
     EXPECT_EQ(view.currentIndex(), 2);
+    EXPECT_FALSE(playButton->icon().isNull());
 }
 
 TEST_F(ViewTest, KeysAndLevelsPerFrameOnAStack) {
@@ -272,13 +280,25 @@ TEST_F(ViewTest, ClickWheelZoomAndRoiDragWithTheMouse) {
 }
 
 TEST_F(ViewTest, PlotWidgetShowsFourAxesAndOneCurve) {
+    using pel::PlotAxis;
     pel::PlotWidget plot;
-    EXPECT_TRUE(plot.leftAxis()->visible() && plot.bottomAxis()->visible());
-    EXPECT_TRUE(plot.rightAxis()->visible() && plot.topAxis()->visible());
+    // Styles set before the drawing is made are handed over to it.
+    plot.setBackground(Qt::white);
+    plot.styleAxis(PlotAxis::Left, QPen(Qt::black, 2), Qt::black);
+    EXPECT_FALSE(plot.drawn());
+    for (PlotAxis a : {PlotAxis::Left, PlotAxis::Bottom, PlotAxis::Right, PlotAxis::Top}) EXPECT_TRUE(plot.axisVisible(a));
+    EXPECT_TRUE(plot.drawn());
     plot.setCurve({0, 1, 2}, {5, 7, 6}, QPen(Qt::blue));
-    plot.setCurve({0, 1, 2, 3}, {1, 2, 3, 9}, QPen(Qt::red));
+    plot.setCurve({0, 1, 2, 3}, {1, 2, 3, 9}, QPen(Qt::red), "Trame 3");
     EXPECT_EQ(plot.graphCount(), 1);
-    EXPECT_EQ(plot.curve()->data()->size(), 4);
-    EXPECT_DOUBLE_EQ(plot.leftAxis()->range().upper, 9);
-    EXPECT_DOUBLE_EQ(plot.rightAxis()->range().upper, 9);  // the right axis follows the left
+    const auto curve = plot.curve();
+    ASSERT_TRUE(curve);
+    EXPECT_EQ(curve->y, (std::vector<double>{1, 2, 3, 9}));
+    EXPECT_EQ(curve->name, "Trame 3");
+    EXPECT_EQ(curve->pen.color(), QColor(Qt::red));
+    EXPECT_DOUBLE_EQ(plot.axisRange(PlotAxis::Left).second, 9);
+    EXPECT_DOUBLE_EQ(plot.axisRange(PlotAxis::Right).second, 9);  // the right axis follows the left
+    plot.clearCurve();
+    EXPECT_EQ(plot.graphCount(), 0);
+    EXPECT_FALSE(plot.curve());
 }
