@@ -1,7 +1,6 @@
 // The solar grid: the orientation angles of dates, the grid drawn over an ORVA FITS disk as the
 // grid tab saves it, and the address of the GONG H-alpha image of a day.
 
-#include <QLibrary>
 #include <QString>
 
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "cli/grid_module.h"
+#include "core/module.h"
 #include "core/print.h"
 #include "grid/gong.h"
 #include "grid/solar_angles.h"
@@ -25,18 +25,6 @@ QString modulePath() {
     const auto path =
         ec ? std::filesystem::path(pel::cli::kGridModuleFile) : exe.parent_path() / pel::cli::kGridModuleFile;
     return QString::fromStdString(path.string());
-}
-
-// An entry point of the module, loaded at the first call and kept for the process.
-template <class Entry>
-Entry moduleEntry(const char* symbol) {
-    QLibrary module(modulePath());
-    if (!module.load())
-        throw std::runtime_error("cannot load " + module.fileName().toStdString() + ": " +
-                                 module.errorString().toStdString());
-    auto entry = reinterpret_cast<Entry>(module.resolve(symbol));
-    if (!entry) throw std::runtime_error(module.fileName().toStdString() + " lacks " + symbol);
-    return entry;
 }
 
 int runAngles(const Args& args) {
@@ -67,7 +55,7 @@ int runGrid(const Args& args) {
         if (*c < 0 || *c > 2) throw UsageError("--colour must be 0, 1 or 2");
         r.colour = static_cast<int>(*c);
     }
-    return moduleEntry<pel::cli::GridEntry>(pel::cli::kGridEntryName)(&r);
+    return pel::module_entry_at<pel::cli::GridEntry>(modulePath(), pel::cli::kGridEntryName)(&r);
 }
 
 int runGong(const Args& args) {
@@ -82,7 +70,8 @@ int runGong(const Args& args) {
     }
     pel::print(listing);
     pel::printFlush();
-    return moduleEntry<pel::cli::GongEntry>(pel::cli::kGongEntryName)(listing.c_str(), pel::grid::kGongTimeoutMs);
+    return pel::module_entry_at<pel::cli::GongEntry>(modulePath(), pel::cli::kGongEntryName)(listing.c_str(),
+                                                                                         pel::grid::kGongTimeoutMs);
 }
 
 pel::cli::Registrar angles{{"angles", "P, B0 and L0 of observation dates", "DATE...",

@@ -7,7 +7,6 @@
 
 #include <stdexcept>
 
-
 namespace pel {
 
 QString module_path(const QString& name) {
@@ -27,9 +26,11 @@ QString module_path(const QString& name) {
     return dirs.back() + "/" + name;
 }
 
-void* module_entry(const QString& name, const char* symbol) {
+void* module_entry(const QString& name, const char* symbol) { return module_entry_at(module_path(name), symbol); }
+
+void* module_entry_at(const QString& path, const char* symbol) {
     // QLibrary keeps a loaded library until the process ends unless unload() is called.
-    QLibrary module(module_path(name));
+    QLibrary module(path);
     if (!module.load())
         throw std::runtime_error("cannot load " + module.fileName().toStdString() + ": " + module.errorString().toStdString());
     void* entry = reinterpret_cast<void*>(module.resolve(symbol));

@@ -24,4 +24,12 @@ Entry module_entry(const QString& name, const char* symbol) {
     return reinterpret_cast<Entry>(module_entry(name, symbol));
 }
 
+// The same for the module file at `path` (a program that finds its modules by other means).
+void* module_entry_at(const QString& path, const char* symbol);
+
+template <class Entry>
+Entry module_entry_at(const QString& path, const char* symbol) {
+    return reinterpret_cast<Entry>(module_entry_at(path, symbol));
+}
+
 }  // namespace pel
