@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "core/file_names.h"
+#include "core/print.h"
+
 namespace pel::app {
 
 QString dialogExtension(const QString& filters, const QString& selectedFilter) {
@@ -35,11 +38,21 @@ QString proposedName(const QString& source, const QString& suffix, const QString
 }
 
 QString Dialogs::saveFileAs(QWidget* parent, const QString& title, const QString& dir, const QString& proposedName,
-                            const QString& filters) {
+                            const QString& filters, const QStringList& inputs) {
     const QString start = proposedName.isEmpty() ? dir : QDir(dir).filePath(proposedName);
     QString chosenFilter;
-    const QString name = saveFile(parent, title, start, filters, &chosenFilter);
-    return withExtension(name, dialogExtension(filters, chosenFilter));
+    const QString name = withExtension(saveFile(parent, title, start, filters, &chosenFilter),
+                                       dialogExtension(filters, chosenFilter));
+    if (name.isEmpty()) return name;
+    std::vector<std::string> sources;
+    for (const QString& in : inputs) sources.push_back(in.toStdString());
+    try {
+        check_output_not_input(name.toStdString(), sources);
+    } catch (const std::exception& e) {
+        print(e.what());
+        return QString();
+    }
+    return name;
 }
 
 QStringList QtDialogs::openFiles(QWidget* parent, const QString& title, const QString& dir, const QString& filters,

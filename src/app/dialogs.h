@@ -28,9 +28,10 @@ public:
     // The save dialog of a file the program writes: it starts in `dir` with `proposedName`
     // filled in (nothing when empty), and the name typed gets the dialog's extension when it
     // has none, so the file is written in the format offered and the open dialogs find it.
-    // Empty when cancelled.
+    // Empty when cancelled, and when the name chosen is the same file as one of `inputs` (the
+    // files the result is made from), which is refused with a printed line.
     QString saveFileAs(QWidget* parent, const QString& title, const QString& dir, const QString& proposedName,
-                       const QString& filters);
+                       const QString& filters, const QStringList& inputs = {});
     // A modal message box; returns the button pressed.
     virtual QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                                 const QString& text,

@@ -8,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "cli/grid_module.h"
+#include "core/file_names.h"
 #include "core/module.h"
 #include "core/print.h"
 #include "grid/gong.h"
@@ -47,6 +48,7 @@ int runGrid(const Args& args) {
     pel::cli::GridRequest r;
     r.in = args.positional()[0];
     r.out = args.positional()[1];
+    pel::check_output_not_input(r.out, {r.in});
     r.date = args.value("date");
     r.labels = args.flag("labels");
     r.pDone = args.flag("p-done");

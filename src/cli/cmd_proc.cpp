@@ -28,6 +28,7 @@ int runColorise(const Args& args) {
     const auto& p = args.positional();
     if (!pel::proc::is_colour_choice(p[0]))
         throw UsageError("unknown line '" + p[0] + "'");
+    pel::check_output_not_input(p[2], {p[1]});
     auto img = readInput(p[1]);
     if (!img) return 1;
     const cv::Mat rgb = pel::proc::Colorise_Image(p[0], *img);
@@ -39,6 +40,7 @@ int runColorise(const Args& args) {
 int runHelium(const Args& args) {
     args.expectPositional(2, 2);
     const auto& p = args.positional();
+    pel::check_output_not_input(p[1], {p[0]});
     auto img = readInput(p[0]);
     if (!img) return 1;
     std::string dir = pel::get_dirpath(p[0]);
@@ -52,6 +54,7 @@ int runHelium(const Args& args) {
 int runFlatten(const Args& args) {
     args.expectPositional(2, 2);
     const auto& p = args.positional();
+    pel::check_output_not_input(p[1], {p[0]});
     auto img = readInput(p[0]);
     if (!img) return 1;
     auto out = pel::proc::flatten_disk(*img);
@@ -66,6 +69,7 @@ int runCrop(const Args& args) {
     // The sizes are part of the command line: a word or a size not above 0 is a usage error.
     const long width = Args::toInteger(p[0], "W"), height = Args::toInteger(p[1], "H");
     if (width <= 0 || height <= 0) throw UsageError("W and H must be above 0, not " + p[0] + " x " + p[1]);
+    pel::check_output_not_input(p[3], {p[2]});
     auto img = readInput(p[2]);
     if (!img) return 1;
     if (width > img->cols || height > img->rows) {

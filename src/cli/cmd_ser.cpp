@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "core/file_names.h"
 #include "core/print.h"
 #include "ser/ser_recording.h"
 #include "ser/serfile.h"
@@ -83,6 +84,7 @@ int runTrim(const std::vector<std::string>& rest, const pel::cli::Args& args) {
     const auto& p = operands(rest, 4, args);
     const auto range = check_trim_fields(p[2], p[3]);
     if (!range) throw pel::cli::UsageError("FIRST and LAST are frame numbers from 1");
+    pel::check_output_not_input(p[1], {p[0]});
     auto rec = SerRecording::open(p[0]);
     const TrimRange clamped = clamp_trim_range(*range, static_cast<std::uint64_t>(rec->frameCount()));
     if (clamped.first != range->first || clamped.last != range->last)

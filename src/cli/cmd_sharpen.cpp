@@ -16,6 +16,7 @@ int runSharpen(const pel::cli::Args& args) {
     if (level < 0 || level > 10) throw pel::cli::UsageError("--level must lie between 0 and 10");
     const std::string& in = args.positional()[0];
     const std::string& out = args.positional()[1];
+    pel::check_output_not_input(out, {in});
 
     const bool fitsIn = pel::get_extension(in) == "fits";
     const bool fitsOut = pel::get_extension(out) == "fits";
@@ -40,7 +41,7 @@ int runSharpen(const pel::cli::Args& args) {
     } else if (sharp.depth() == CV_8U || sharp.depth() == CV_16U) {
         pel::write_image(out, sharp);
     } else {
-        pel::save_png_image(out, sharp);
+        pel::write_image(out, pel::to_u16_scaled(sharp, in));
     }
     pel::print(out, "sharpened, level", level);
     return 0;

@@ -2,17 +2,44 @@
 // answers help by itself and starts this program for a command (see launcher/).
 
 #include <QCoreApplication>
+#include <QTranslator>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
 
+#include "app/paths.h"
 #include "cli/cli.h"
 #include "cli/heap.h"
 #include "core/pixel_limit.h"
 #include "core/print.h"
 #include "core/temp_files.h"
+
+namespace {
+
+// The language of the user's messages as the C library takes it: the first of LC_ALL,
+// LC_MESSAGES and LANG that is set ("fr_FR.UTF-8" -> French); English for any other language
+// and when none is set.
+bool frenchAsked() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return std::strncmp(v, "fr", 2) == 0;
+    }
+    return false;
+}
+
+// The program's own texts are French; other users get the window's English catalogue.
+void installCatalogue() {
+    if (frenchAsked()) return;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(pel::app::resource_path(QStringLiteral("pelorin_EN.qm"))))
+        QCoreApplication::installTranslator(translator);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     pel::share_one_heap();
@@ -27,6 +54,7 @@ int main(int argc, char** argv) {
         if (app) return;
         app.emplace(qtArgc, qtArgv.data());
         std::setlocale(LC_NUMERIC, "C");
+        installCatalogue();
     };
     std::vector<std::string> args(argv + 1, argv + argc);
     const auto& cmds = pel::cli::commands();

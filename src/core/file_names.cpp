@@ -56,6 +56,17 @@ void check_input_file(const std::string& name) {
     if (::access(name.c_str(), R_OK) != 0) throw IoError("cannot open " + name + ": " + std::strerror(errno));
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(a, b, ec);
+    return !ec && same;
+}
+
+void check_output_not_input(const std::string& output, const std::vector<std::string>& inputs) {
+    for (const auto& in : inputs)
+        if (same_file(output, in)) throw IoError("cannot write " + output + ": it is the input " + in);
+}
+
 std::string join_path(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
     if (dir.back() == '/') return dir + name;

@@ -28,6 +28,15 @@ bool file_exist(const std::string& name);
 // file", or the system's reason ("Permission denied").
 void check_input_file(const std::string& name);
 
+// True when both paths name the same existing file (same device and inode: through links, "./",
+// "..", or a second hard link too). False when either does not exist.
+bool same_file(const std::string& a, const std::string& b);
+
+// Throws IoError "cannot write OUT: it is the input IN" when `output` is the same file as one of
+// `inputs`: an output is written over before its input is read to the end (a trim would replace a
+// recording with two of its frames), so no command or dialog may name its input as its output.
+void check_output_not_input(const std::string& output, const std::vector<std::string>& inputs);
+
 // Joins a directory and a name with one separator ("" directory gives the name).
 std::string join_path(const std::string& dir, const std::string& name);
 

@@ -57,8 +57,12 @@ std::optional<std::string> FitsHeader::text(const std::string& key) const {
 }
 
 bool FitsHeader::isStructural(const std::string& key) {
-    static const char* names[] = {"SIMPLE", "BITPIX", "NAXIS", "EXTEND", "BZERO", "BSCALE",
-                                  "PCOUNT", "GCOUNT", "END", "XTENSION"};
+    // With the layout, the records that describe the stored values: a copy of them would
+    // describe other data (cfitsio verifies CHECKSUM, viewers take DATAMIN/DATAMAX as levels,
+    // BLANK is not allowed in floating data).
+    static const char* names[] = {"SIMPLE", "BITPIX", "NAXIS",  "EXTEND",  "BZERO",   "BSCALE", "PCOUNT",
+                                  "GCOUNT", "END",    "XTENSION", "DATAMIN", "DATAMAX", "CHECKSUM", "DATASUM",
+                                  "BLANK"};
     for (const char* n : names)
         if (key == n) return true;
     return key.size() > 5 && key.compare(0, 5, "NAXIS") == 0;

@@ -33,7 +33,8 @@ public:
     void setText(const std::string& key, const std::string& value, const std::string& comment = "");
     void remove(const std::string& key);
 
-    // True for keywords that describe the data array and are rewritten from it.
+    // True for keywords that describe the data array and are rewritten from it (the layout, the
+    // scaling, BLANK, DATAMIN/DATAMAX and the checksums): a written file never copies them.
     static bool isStructural(const std::string& key);
 
 private:

@@ -187,6 +187,10 @@ FitsImage read_fits_stored(const std::string& file_name, int depth) {
     if (fitsio().get_img_size(ff.f, naxis, naxes, &status))
         throw IoError("cannot read FITS image size of " + file_name + ": " + fitsErrorText(status));
     const long width = naxes[0], height = naxes[1], planes = naxis == 3 ? naxes[2] : 1;
+    // Two to four planes are a colour picture; more are a cube of images.
+    if (planes > 4 && width > 0 && height > 0)
+        throw IoError("FITS file " + file_name + " is a cube of " + std::to_string(planes) +
+                      " images: one plane (or a colour image of 3) expected");
     if (width <= 0 || height <= 0 || planes <= 0 || planes > 4 || width > 1'000'000 || height > 1'000'000)
         throw IoError("FITS file " + file_name + " has an invalid image size");
 
@@ -197,8 +201,11 @@ FitsImage read_fits_stored(const std::string& file_name, int depth) {
         throw IoError("FITS file " + file_name + " is truncated");
     check_pixel_limit(file_name, static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
 
+    // Integer data with a BLANK value: undefined pixels are read as NaN, then counted and set
+    // to 0 as the undefined samples of floating data are, never taken as values.
+    const bool blanks = bitpix > 0 && result.header.number("BLANK").has_value();
     int cvDepth = 0, fitsType = 0;
-    switch (depth == CV_32F ? FLOAT_IMG : depth == CV_64F ? DOUBLE_IMG : bitpix) {
+    switch (depth == CV_32F ? FLOAT_IMG : depth == CV_64F || blanks ? DOUBLE_IMG : bitpix) {
         case BYTE_IMG: cvDepth = CV_8U; fitsType = TBYTE; break;
         case SBYTE_IMG: cvDepth = CV_8S; fitsType = TSBYTE; break;
         case SHORT_IMG: cvDepth = CV_16S; fitsType = TSHORT; break;
@@ -212,15 +219,19 @@ FitsImage read_fits_stored(const std::string& file_name, int depth) {
         cv::Mat plane(static_cast<int>(height), static_cast<int>(width), cvDepth);
         long first[3] = {1, 1, p + 1};
         int anyNull = 0;
-        if (fitsio().read_pix(ff.f, fitsType, first, static_cast<LONGLONG>(width) * height, nullptr, plane.data, &anyNull,
-                          &status))
+        double nullFloat = std::numeric_limits<double>::quiet_NaN();
+        float nullSingle = std::numeric_limits<float>::quiet_NaN();
+        void* nullValue = !blanks ? nullptr : cvDepth == CV_32F ? static_cast<void*>(&nullSingle) : &nullFloat;
+        if (fitsio().read_pix(ff.f, fitsType, first, static_cast<LONGLONG>(width) * height, nullValue, plane.data,
+                              &anyNull, &status))
             throw IoError("cannot read FITS data of " + file_name + ": " + fitsErrorText(status));
         planeMats.push_back(plane);
     }
     if (cvDepth == CV_32F || cvDepth == CV_64F) {
         std::size_t replaced = 0;
         for (auto& m : planeMats) replaced += cvDepth == CV_32F ? zeroNonFinite<float>(m) : zeroNonFinite<double>(m);
-        if (replaced > 0) print(file_name + ":", replaced, "NaN or infinite samples replaced by 0");
+        if (replaced > 0)
+            print(file_name + ":", replaced, blanks ? "undefined (BLANK) samples replaced by 0" : "NaN or infinite samples replaced by 0");
     }
     if (planes == 1) result.image = planeMats[0];
     else cv::merge(planeMats, result.image);
@@ -231,7 +242,11 @@ FitsImage read_fits_image(const std::string& file_name) {
     FitsImage result = read_fits_stored(file_name);
     double minVal = 0;
     cv::minMaxLoc(result.image.reshape(1), &minVal, nullptr);
-    cv::Mat data = minVal < 0 ? apply_signed_shift(result.image) : result.image;
+    // ORVA's signed integer images are brought into the unsigned range; floating data keep
+    // their physical values (to_u16_scaled says how a 16-bit tool takes them).
+    const int d = result.image.depth();
+    const bool integer = d == CV_8S || d == CV_16S || d == CV_32S;
+    cv::Mat data = integer && minVal < 0 ? apply_signed_shift(result.image) : result.image;
     cv::flip(data, result.image, 0);
     return result;
 }
@@ -247,6 +262,39 @@ cv::Mat to_u16(const cv::Mat& image) {
             return out;
         }
     }
+}
+
+cv::Mat to_u16_scaled(const cv::Mat& image, const std::string& file_name) {
+    if (image.depth() == CV_8U || image.depth() == CV_16U) return to_u16(image);
+    cv::Mat flat = image.reshape(1);
+    double lo = 0, hi = 0;
+    cv::minMaxLoc(flat, &lo, &hi);
+    bool whole = lo >= 0 && hi <= 65535;
+    if (whole && (image.depth() == CV_32F || image.depth() == CV_64F)) {
+        cv::Mat wide;
+        flat.convertTo(wide, CV_64F);
+        for (int y = 0; y < wide.rows && whole; ++y) {
+            const double* row = wide.ptr<double>(y);
+            for (int x = 0; x < wide.cols; ++x)
+                if (row[x] != std::floor(row[x])) {
+                    whole = false;
+                    break;
+                }
+        }
+    }
+    if (whole) return to_u16(image);
+    // Linear from the data's range to the whole 16-bit range; a constant image is mid-grey.
+    const double span = hi - lo;
+    const double scale = span > 0 ? 65535.0 / span : 0.0, offset = span > 0 ? -lo * scale : 32768.0;
+    cv::Mat out;
+    image.convertTo(out, CV_MAKETYPE(CV_16U, image.channels()), scale, offset);
+    auto shown = [](double v) {  // six significant digits: "0.07", "-1.75", "200000"
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.6g", v);
+        return std::string(buf);
+    };
+    print(file_name + ": values from", shown(lo), "to", shown(hi), "scaled to 0 .. 65535");
+    return out;
 }
 
 cv::Mat to_f32(const cv::Mat& image) {

@@ -35,8 +35,12 @@ cv::Mat read_image_region(const std::string& file_name, const std::function<cv::
 // - Values are the physical values BSCALE/BZERO define: 16-bit data with BZERO 32768 read as
 //   CV_16U; 8-bit as CV_8U, 16-bit CV_16S, 32-bit CV_32S, 64-bit integers and scaled integers as
 //   CV_64F (or CV_32F when the file says float), float CV_32F, double CV_64F.
-// - When the smallest value is below 0, 32767 is added to every pixel: signed 16-bit data become
-//   CV_16U modulo 65536 (-32768 -> 65535); other types keep their type.
+// - Integer data whose smallest value is below 0 (ORVA's signed images) get 32767 added to every
+//   pixel: signed 16-bit data become CV_16U modulo 65536 (-32768 -> 65535); other types keep
+//   their type. Floating data keep their values.
+// - Integer samples equal to the header's BLANK are undefined: such an image is read as CV_64F
+//   with those samples set to 0, and their number printed.
+// - NAXIS = 3 with more than 4 planes is a cube and refused as such.
 // - Rows come back reversed (FITS stores the bottom row first).
 // - A third axis of 2 to 4 planes gives a colour image (planes kept in stored order).
 // - Floating samples that are NaN or infinite are set to 0; their number is printed
@@ -71,6 +75,13 @@ void write_image(const std::string& name, const cv::Mat& data, const PngCompress
 // Any image to unsigned 16-bit: floating values truncated toward zero, everything clamped to
 // 0..65535 (a bright pixel never wraps to dark). Keeps the number of planes.
 cv::Mat to_u16(const cv::Mat& image);
+
+// An image read from `file_name` for a tool that works in 16 bits: 8- and 16-bit unsigned data
+// as to_u16; other data kept when every sample is a whole number in 0..65535, else scaled
+// linearly from their smallest and largest value to 0..65535, with a printed line
+// ("F: values from -1.75 to 3012.5 scaled to 0 .. 65535"), so that floating data of any range
+// (0.07 to 0.92 as well as -2e4 to 2e5) keep their contrast instead of being cut or truncated.
+cv::Mat to_u16_scaled(const cv::Mat& image, const std::string& file_name);
 
 // Any image to 32-bit float, values kept.
 cv::Mat to_f32(const cv::Mat& image);

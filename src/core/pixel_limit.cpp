@@ -1,5 +1,6 @@
 #include "core/pixel_limit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -35,15 +36,32 @@ bool exceeds_pixel_limit(unsigned long long width, unsigned long long height) {
     return static_cast<double>(width) * static_cast<double>(height) / 1e6 > max_megapixels();
 }
 
-void check_pixel_limit(const std::string& file_name, unsigned long long width, unsigned long long height) {
+namespace {
+
+void refuseOverLimit(const std::string& what, unsigned long long width, unsigned long long height) {
     if (!exceeds_pixel_limit(width, height)) return;
     const double megapixels = static_cast<double>(width) * static_cast<double>(height) / 1e6;
     const double limit = max_megapixels();
     std::ostringstream mp;  // three significant digits: "900", "0.0041"
     mp << std::setprecision(3) << megapixels;
-    throw IoError("cannot read " + file_name + ": " + std::to_string(width) + " x " + std::to_string(height) +
-                  " pixels (" + mp.str() + " megapixels) exceed the limit of " + toText(limit) +
-                  " megapixels (max_megapixels)");
+    throw IoError(what + ": " + std::to_string(width) + " x " + std::to_string(height) + " pixels (" + mp.str() +
+                  " megapixels) exceed the limit of " + toText(limit) + " megapixels (max_megapixels)");
+}
+
+}  // namespace
+
+void check_pixel_limit(const std::string& file_name, unsigned long long width, unsigned long long height) {
+    refuseOverLimit("cannot read " + file_name, width, height);
+}
+
+void check_output_pixel_limit(const std::string& file_name, double width, double height) {
+    // Sizes computed from a scale factor may be huge or not finite: compare before converting.
+    const double cap = 1e12;
+    const auto side = [&](double v) { return std::isfinite(v) && v > 0 ? static_cast<unsigned long long>(std::min(v, cap)) : 0ull; };
+    if (!std::isfinite(width) || !std::isfinite(height) || width > cap || height > cap)
+        throw IoError("cannot write " + file_name + ": an image of " + toText(width) + " x " + toText(height) +
+                      " pixels is not possible");
+    refuseOverLimit("cannot write " + file_name, side(width), side(height));
 }
 
 }  // namespace pel

@@ -31,4 +31,10 @@ bool exceeds_pixel_limit(unsigned long long width, unsigned long long height);
 // (max_megapixels)". Nothing is thrown for sizes within it.
 void check_pixel_limit(const std::string& file_name, unsigned long long width, unsigned long long height);
 
+// A writer asks this with the size of the image it is about to make (a grid drawn at a fixed
+// width over a very tall image, a video scaled up), before it allocates anything: throws IoError
+// "cannot write F: 800 x 320000 pixels (256 megapixels) exceed the limit of ..." over the limit,
+// and for a size that is not finite or beyond any memory.
+void check_output_pixel_limit(const std::string& file_name, double width, double height);
+
 }  // namespace pel

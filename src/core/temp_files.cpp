@@ -18,6 +18,8 @@ namespace pel {
 namespace {
 
 constexpr const char* kMarker = ".pelorin-tmp-";
+// ".fits", ".tiff", ".yaml": every extension a writer chooses its format by is shorter.
+constexpr std::size_t kLongestExtension = 8;
 
 // The table the signal handler reads: it may only look at plain memory, so each slot holds a
 // fixed buffer and a state (free, being filled, listed) changed atomically.
@@ -55,9 +57,11 @@ std::string temp_path_for(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     namespace fs = std::filesystem;
     const fs::path t(target);
-    return (t.parent_path() / ("." + t.stem().string() + kMarker + std::to_string(::getpid()) + "-" +
-                               std::to_string(counter++) + t.extension().string()))
-        .string();
+    // Short and fixed whatever the target's name, so that any legal name has a legal temporary
+    // one; the extension stays, as writers choose the format by it (a long one is not a format).
+    std::string ext = t.extension().string();
+    if (ext.size() > kLongestExtension) ext.clear();
+    return (t.parent_path() / (kMarker + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ext)).string();
 }
 
 std::optional<long> temp_file_pid(const std::string& name) {

@@ -3,9 +3,11 @@
 // table of those being written, removed by a signal that ends the process, and the clearing
 // of the ones an earlier run killed outright (SIGKILL, a power cut) left behind.
 //
-// A name reads ".<stem>.pelorin-tmp-<pid>-<n><ext>" beside the target: "dir/sun.png" is written
-// as "dir/.sun.pelorin-tmp-4711-0.png" (hidden; the extension kept, as writers choose the format
-// by it), so that a later run can tell its process and whether it still runs.
+// A name reads ".pelorin-tmp-<pid>-<n><ext>" beside the target: "dir/sun.png" is written as
+// "dir/.pelorin-tmp-4711-0.png" (hidden; short whatever the target's length, so that it is legal
+// wherever the target's name is; the extension kept, as writers choose the format by it), so that
+// a later run can tell its process and whether it still runs. Names of earlier versions,
+// ".<stem>.pelorin-tmp-<pid>-<n><ext>", are recognised too.
 
 #include <optional>
 #include <string>

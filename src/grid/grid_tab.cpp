@@ -115,7 +115,7 @@ void GridTab::grid_open() {
         view_->clear();
         return;
     }
-    const cv::Mat image = to_u16(fits.image);
+    const cv::Mat image = to_u16_scaled(fits.image, file_grid_);
     view_->setImage(image, true, true);
 
     if (const auto date = fits.header.text("DATE-OBS")) {
@@ -207,8 +207,9 @@ void GridTab::grid_saveas() {
     const QString filters = qtr(kSaveFilters);
     const QString proposed =
         app::proposedName(QString::fromStdString(file_grid_), QStringLiteral("_grid"), app::dialogExtension(filters));
-    const QString name = ctx_.dialogs().saveFileAs(ctx_.window(), qtr(kSaveTitle),
-                                                   QString::fromStdString(ctx_.state().working_dir), proposed, filters);
+    const QString name =
+        ctx_.dialogs().saveFileAs(ctx_.window(), qtr(kSaveTitle), QString::fromStdString(ctx_.state().working_dir),
+                                  proposed, filters, {QString::fromStdString(file_grid_)});
     if (name.isEmpty()) return;
     print(name.toStdString());
     const view::Levels levels = view_->levels();

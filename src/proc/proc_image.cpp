@@ -39,7 +39,7 @@ std::optional<cv::Mat> read_proc_image(const std::string& path) {
         if (img.channels() == 3) cv::cvtColor(img, img, cv::COLOR_BGR2RGB);
         return img;
     }
-    if (ext == "fits") return to_u16(read_fits_image(path).image);
+    if (ext == "fits") return to_u16_scaled(read_fits_image(path).image, path);
     return std::nullopt;
 }
 

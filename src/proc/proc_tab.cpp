@@ -227,8 +227,9 @@ void ProcTab::proc_saveas() {
     const QString filters = qtr(kSaveFilters);
     const QString proposed = app::proposedName(QString::fromStdString(file_proc_),
                                                QString::fromStdString(shownSuffix_), app::dialogExtension(filters));
-    const QString name = ctx_.dialogs().saveFileAs(ctx_.window(), qtr(kSaveTitle),
-                                                   QString::fromStdString(ctx_.state().working_dir), proposed, filters);
+    const QString name =
+        ctx_.dialogs().saveFileAs(ctx_.window(), qtr(kSaveTitle), QString::fromStdString(ctx_.state().working_dir),
+                                  proposed, filters, {QString::fromStdString(file_proc_)});
     if (name.isEmpty()) return;
     job_->start(QStringLiteral("proc_saveas"), [path = name.toStdString(), image = view_->image()](app::JobContext&) {
         try {

@@ -175,6 +175,17 @@ void writeAll(QFile& dst, const std::uint8_t* p, std::uint64_t bytes, std::uint6
     }
 }
 
+// The trailer of a trim: the timestamps of frames first .. last, little-endian as SER stores
+// them; none when the source has no trailer (or one too short to cover the range).
+std::vector<std::uint8_t> trailerBytes(const std::vector<std::uint64_t>& trail, TrimRange range) {
+    std::vector<std::uint8_t> bytes;
+    if (trail.size() < range.last) return bytes;
+    bytes.reserve(range.count() * 8);
+    for (std::uint64_t f = range.first; f <= range.last; ++f)
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(trail[f - 1] >> (8 * i)));
+    return bytes;
+}
+
 // Copies `bytes` at `from` in the recording's open file to the open file `dst` at `to`: in the
 // kernel when it can (no pass through user memory), else from the mapping.
 void copyRange(const MappedFile& map, std::uint64_t from, QFile& dst, std::uint64_t to, std::uint64_t bytes,
@@ -216,6 +227,9 @@ std::int64_t trim_ser(const SerRecording& src, const std::string& out, TrimRange
         writeAll(target, header.data(), header.size(), 0, out, stop);
         copyRange(*map, kSerHeaderSize + (range.first - 1) * frameBytes, target, kSerHeaderSize, n * frameBytes,
                   src.path(), out, stop);
+        // The capture times of the frames kept follow them, as in the source.
+        const std::vector<std::uint8_t> stamps = trailerBytes(src.file().trail(), range);
+        writeAll(target, stamps.data(), stamps.size(), kSerHeaderSize + n * frameBytes, out, stop);
         target.close();
         if (target.error() != QFileDevice::NoError)
             throw IoError("cannot write " + out + ": " + target.errorString().toStdString());

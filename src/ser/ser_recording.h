@@ -125,10 +125,10 @@ std::optional<TrimRange> check_trim_range(const SerRecording& src, TrimRange ran
 // Writes frames first .. last (from 1; a range check_trim_range gave) of `src` to `out`: the
 // source's 178 header bytes as they stand (text fields copied as read, whatever their encoding;
 // sizes, depth, colour, dates) with FrameCount the number of frames written, then the frames,
-// and no trailer. Everything is copied byte for byte from the file the recording holds open,
-// never from whatever the path names now (a trim over the recording itself replaced it), so
-// 8-bit recordings stay 8-bit. `out` is written through a temporary file, so trimming a
-// recording over itself is safe. Returns the frame count of the new file. Throws FrameError,
+// then, when the source has a trailer, the timestamps of the frames kept. Everything is copied
+// byte for byte from the file the recording holds open, never from whatever the path names now,
+// so 8-bit recordings stay 8-bit. `out` is written through a temporary file; callers refuse an
+// `out` that is the recording itself (check_output_not_input). Returns the frame count of the new file. Throws FrameError,
 // nothing written, for a range the file holds no frame of; IoError when writing fails. A stop
 // asked through `stop` ends the copy within 64 MiB by throwing Stopped; the temporary file goes
 // and `out` is left as it was.

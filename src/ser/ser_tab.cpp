@@ -318,7 +318,7 @@ void SerTab::ser_trim_save() {
     const QString chosen = ctx_.dialogs().saveFileAs(
         ctx_.window(), qtr(kSaveTitle), QString::fromStdString(ctx_.state().working_dir),
         app::proposedName(QString::fromStdString(rec_->path()), QStringLiteral("_trim"), QStringLiteral("ser")),
-        qtr(kSaveFilter));
+        qtr(kSaveFilter), {QString::fromStdString(rec_->path())});
     if (chosen.isEmpty()) return;
     const std::string out = chosen.toStdString();
     // The job holds the recording (and its mapping) until it has written the copy.

@@ -67,3 +67,29 @@ TEST(FileNames, ReplaceAllAndJoin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileNames, AnOutputIsNeverItsOwnInput) {
+    pel::testing::TempDir dir;
+    const std::string in = dir.write("in.png", "x"), other = dir.write("other.png", "y");
+    std::filesystem::create_symlink(in, dir.file("link.png"));
+    std::filesystem::create_hard_link(in, dir.file("hard.png"));
+    std::filesystem::create_directory(dir.file("sub"));
+    const std::string sameNames[] = {in, dir.file("link.png"), dir.file("hard.png"), dir.file("sub/../in.png")};
+    for (const auto& out : sameNames) {
+        SCOPED_TRACE(out);
+        EXPECT_TRUE(same_file(out, in));
+        try {
+            check_output_not_input(out, {other, in});
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot write " + out + ": it is the input " + in);
+        }
+    }
+    // Another file, or one not written yet, is a fine output.
+    EXPECT_NO_THROW(check_output_not_input(other, {in}));
+    EXPECT_NO_THROW(check_output_not_input(dir.file("new.png"), {in, dir.file("new.png")}));
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "common/temp_dir.h"
 #include "core/errors.h"
 #include "core/image_io.h"
+#include "core/print.h"
 
 using namespace pel;
 using pel::testing::TempDir;
@@ -32,8 +33,9 @@ const FitsCase kFitsCases[] = {
     {"i16_signed.fits", CV_16U, [](int r, int c) { return base(r, c) * 10 - 100 + 32767; }},
     {"i32.fits", CV_32S, [](int r, int c) { return base(r, c) * 100000; }},
     {"i64.fits", CV_64F, [](int r, int c) { return base(r, c) * 1e10; }},
-    // Floating with a negative minimum stays floating, shifted.
-    {"f32_negative.fits", CV_32F, [](int r, int c) { return base(r, c) - 5.5 + 32767; }},
+    // Floating data keep their physical values, a negative minimum too (only ORVA's signed
+    // integers are shifted).
+    {"f32_negative.fits", CV_32F, [](int r, int c) { return base(r, c) - 5.5; }},
     {"f64.fits", CV_64F, [](int r, int c) { return base(r, c) / 4.0; }},
     {"scaled.fits", CV_32F, [](int r, int c) { return 100 + 0.5 * base(r, c); }},
 };
@@ -150,6 +152,52 @@ TEST(Conversions, FloatToU16TruncatesAndSaturates) {
     EXPECT_EQ(u2.at<uint16_t>(0, 0), 0);
     EXPECT_EQ(u2.at<uint16_t>(0, 1), 65535);
     EXPECT_EQ(u2.at<uint16_t>(0, 2), 1234);
+}
+
+TEST(Conversions, SixteenBitToolsKeepWholeValuesAndScaleTheRest) {
+    struct Case {
+        const char* what;
+        cv::Mat in;
+        std::vector<uint16_t> out;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"whole floats in range", (cv::Mat_<float>(1, 3) << 0.f, 1234.f, 65535.f), {0, 1234, 65535}, ""},
+        {"a small floating range", (cv::Mat_<float>(1, 3) << 0.07f, 0.495f, 0.92f), {0, 32767, 65535},
+         "f: values from 0.07 to 0.92 scaled to 0 .. 65535\n"},
+        {"a negative minimum", (cv::Mat_<double>(1, 3) << -1.75, 1.25, 4212.75), {0, 47, 65535},
+         "f: values from -1.75 to 4212.75 scaled to 0 .. 65535\n"},
+        {"integers beyond 16 bits", (cv::Mat_<int>(1, 3) << 0, 100000, 200000), {0, 32768, 65535},
+         "f: values from 0 to 200000 scaled to 0 .. 65535\n"},
+        {"16-bit data", (cv::Mat_<uint16_t>(1, 2) << 7, 65535), {7, 65535}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string printed;
+        auto old = setPrintSink([&](std::string_view t) { printed += t; });
+        const cv::Mat u = to_u16_scaled(c.in, "f");
+        setPrintSink(old);
+        ASSERT_EQ(u.type(), CV_16U);
+        for (int i = 0; i < u.cols; ++i) EXPECT_NEAR(u.at<uint16_t>(0, i), c.out[i], 1) << i;
+        EXPECT_EQ(printed, c.said);
+    }
+}
+
+TEST(FitsWrite, KeepsTheHeaderButNotWhatDescribesOtherData) {
+    TempDir dir;
+    FitsHeader h;
+    h.setText("DATE-OBS", "2024-05-01T10:00:00");
+    h.setNumber("SOLAR_R", 330);
+    h.setNumber("DATAMIN", -1.75);
+    h.setNumber("DATAMAX", 4212.75);
+    h.setInteger("BLANK", -32768);
+    h.setText("CHECKSUM", "9aBA99ZA9aBA99ZA");
+    h.setText("DATASUM", "1234");
+    save_fits_image(dir.file("k.fits"), cv::Mat(4, 4, CV_32F, cv::Scalar(2.5)), h, 32);
+    const FitsHeader back = read_fits_image(dir.file("k.fits")).header;
+    EXPECT_EQ(back.text("DATE-OBS"), "2024-05-01T10:00:00");
+    EXPECT_EQ(back.number("SOLAR_R"), 330);
+    for (const char* gone : {"DATAMIN", "DATAMAX", "BLANK", "CHECKSUM", "DATASUM"}) EXPECT_FALSE(back.has(gone)) << gone;
 }
 
 TEST(Png, SixteenBitRoundTripAndSaturatingFloatWrite) {

@@ -37,7 +37,7 @@ TEST(TempFiles, NamesTellTheirProcess) {
     const std::string tmp = temp_path_for("/data/sun/_sun_disk.png");
     const std::string name = fs::path(tmp).filename().string();
     EXPECT_EQ(fs::path(tmp).parent_path(), "/data/sun");
-    EXPECT_EQ(name.rfind("._sun_disk.pelorin-tmp-" + std::to_string(getpid()) + "-", 0), 0u) << name;
+    EXPECT_EQ(name.rfind(".pelorin-tmp-" + std::to_string(getpid()) + "-", 0), 0u) << name;
     EXPECT_EQ(fs::path(tmp).extension(), ".png");
     EXPECT_EQ(temp_file_pid(name), getpid());
     EXPECT_NE(temp_path_for("/data/sun/_sun_disk.png"), tmp);
@@ -47,6 +47,7 @@ TEST(TempFiles, NamesTellTheirProcess) {
         {".a.pelorin-tmp-12-3", 12},           {"a.pelorin-tmp-12-3.png", std::nullopt},
         {".a.pelorin-tmp-x-3.png", std::nullopt}, {".a.pelorin-tmp-12.png", std::nullopt},
         {".a.tmp12_3.png", std::nullopt},      {".a.pelorin-tmp--3.png", std::nullopt},
+        {".pelorin-tmp-12-3.png", 12},
     };
     for (const auto& [n, pid] : names) EXPECT_EQ(temp_file_pid(n), pid) << n;
 }
@@ -94,6 +95,17 @@ TEST(TempFiles, StaleOnesOfDeadProcessesAreCleared) {
     dir.write(".old.pelorin-tmp-" + dead + "-9.png", "stale");
     write_replacing(dir.file("new.txt"), [](const std::string& tmp) { return std::ofstream(tmp) << "x", true; });
     EXPECT_FALSE(fs::exists(dir.file(".old.pelorin-tmp-" + dead + "-9.png")));
+}
+
+TEST(WriteReplacing, AnyLegalNameCanBeWritten) {
+    // The longest name a Linux folder takes: its temporary name must fit too.
+    pel::testing::TempDir dir;
+    const std::string longest = dir.file(std::string(251, 's') + ".png");
+    write_replacing(longest, [](const std::string& tmp) { return std::ofstream(tmp) << "x", true; });
+    EXPECT_EQ(slurp(longest), "x");
+    const std::string oddExtension = dir.file("a." + std::string(200, 'e'));
+    write_replacing(oddExtension, [](const std::string& tmp) { return std::ofstream(tmp) << "y", true; });
+    EXPECT_EQ(slurp(oddExtension), "y");
 }
 
 TEST(WriteReplacing, RefusesWhatItMayNotReplaceAndKeepsPermissions) {

@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The test data of Debian's python3-sunpy, which the tests install.
+const std::string kSunpyTestData = "/usr/lib/python3/dist-packages/sunpy/data/test";
+
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -142,6 +145,36 @@ void write_hostile_files(const std::string& dir) {
     f.at<float>(32, 32) = std::numeric_limits<float>::infinity();
     f.at<float>(40, 20) = -std::numeric_limits<float>::infinity();
     save_fits_image(at("nan.fits"), f, {}, 32);
+
+    // Values from elsewhere: floating data of a small range, integers beyond 16 bits, undefined
+    // (BLANK) pixels; and real files of other projects (Debian's sunpy and astropy test data).
+    cv::Mat small = disk(64, CV_16U);
+    small.convertTo(small, CV_32F, 0.85 / 65535, 0.07);
+    save_fits_image(at("small_range.fits"), small, {}, 32);
+    {
+        std::string data;
+        for (int i = 0; i < 64 * 64; ++i) {
+            const std::int32_t v = i == 100 ? 200000 : 40 * i;
+            for (int b = 3; b >= 0; --b) data += static_cast<char>((v >> (8 * b)) & 0xff);
+        }
+        data.resize((data.size() + 2879) / 2880 * 2880, '\0');
+        put(at("wide.fits"), fitsHeader({"SIMPLE  =                    T", "BITPIX  =                   32",
+                                         "NAXIS   =                    2", "NAXIS1  =                   64",
+                                         "NAXIS2  =                   64"}) + data);
+        std::string blank;
+        for (int i = 0; i < 64 * 64; ++i) {
+            const std::int16_t v = i % 1000 == 7 ? -999 : static_cast<std::int16_t>(100 + i % 3000);
+            blank += static_cast<char>((v >> 8) & 0xff), blank += static_cast<char>(v & 0xff);
+        }
+        blank.resize((blank.size() + 2879) / 2880 * 2880, '\0');
+        put(at("blank.fits"), fitsHeader({"SIMPLE  =                    T", "BITPIX  =                   16",
+                                          "NAXIS   =                    2", "NAXIS1  =                   64",
+                                          "NAXIS2  =                   64", "BLANK   =                 -999"}) + blank);
+    }
+    for (const auto& [from, to] : {std::pair{kSunpyTestData + "/hsi_image_20101016_191218.fits", "rhessi.fits"},
+                                   std::pair{kSunpyTestData + "/aia_171_level1.fits", "aia.fits"}})
+        fs::copy_file(from, at(to));  // throws when the package is missing: the test must not pass without it
+    fs::create_symlink("good.png", at("good_link.png"));
 
     // Cut short, damaged, empty.
     const std::string jpeg = slurp(at("good.jpg")), png = slurp(at("good.png")), fits = slurp(at("good.fits"));

@@ -162,6 +162,28 @@ const Row kRows[] = {
      "--pixel-size must be a positive number, not 'abc'"},
     {"cut spectrum", {"locate", "--pixel-size", "2.4", "cut.png"}, 1, "cannot read cut.png: the file ends early"},
     {"spectrum over the limit", {"locate", "--pixel-size", "2.4", "big30k.png"}, 1, kLimit},
+    // An output is never its own input, whatever name it is given.
+    {"trim over its recording", {"ser", "trim", "cut.ser", "cut.ser", "1", "2"}, 1,
+     "cannot write cut.ser: it is the input cut.ser"},
+    {"crop over its input", {"crop", "32", "32", "good.fits", "./good.fits"}, 1, "it is the input good.fits"},
+    {"sharpen over its input through a link", {"sharpen", "--level", "1", "good.png", "good_link.png"}, 1,
+     "cannot write good_link.png: it is the input good.png"},
+    {"colorise over its input", {"colorise", "H-alpha", "good.png", "good.png"}, 1, "it is the input"},
+    {"grid over its input", {"grid", "good.fits", "good.fits"}, 1, "it is the input"},
+    // Values from elsewhere are scaled into 16 bits with a line, undefined ones counted.
+    {"float fits of a small range", {"crop", "32", "32", "small_range.fits", "small_crop.png"}, 0,
+     "small_range.fits: values from 0.07", {"small_crop.png"}},
+    {"rhessi image", {"colorise", "H-alpha", "rhessi.fits", "rhessi_col.png"}, 0, "scaled to 0 .. 65535",
+     {"rhessi_col.png"}},
+    {"aia image with a negative minimum", {"flatten", "aia.fits", "aia_flat.png"}, 0,
+     "aia.fits: values from -1.75 to 4212.75 scaled to 0 .. 65535", {"aia_flat.png"}},
+    {"integers beyond 16 bits", {"crop", "32", "32", "wide.fits", "wide_crop.fits"}, 0,
+     "wide.fits: values from 0 to 200000 scaled", {"wide_crop.fits"}},
+    {"blank pixels", {"crop", "32", "32", "blank.fits", "blank_crop.fits"}, 0,
+     "blank.fits: 5 undefined (BLANK) samples replaced by 0", {"blank_crop.fits"}},
+    // Any legal output name can be written (its temporary name fits too).
+    {"longest output name", {"flatten", "good.png", std::string(251, 'n') + ".png"}, 0, "",
+     {std::string(251, 'n') + ".png"}},
     // The file-size limit ends the run while its output is written: the old file stays whole.
     {"file-size limit", {"sharpen", "--level", "1", "noise.png", "fsz_out.png"}, -SIGXFSZ, "", {}, 4096},
 };

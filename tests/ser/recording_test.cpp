@@ -71,7 +71,8 @@ TEST(Trim, CopiesTheRangeWithTheSourceHeader) {
     TempDir dir;
     for (std::uint32_t depth : {8u, 12u}) {
         const SerBytes b = hdr(6, 4, depth, 10);
-        std::vector<std::uint64_t> stamps(10, 5);
+        std::vector<std::uint64_t> stamps;
+        for (std::uint64_t i = 0; i < 10; ++i) stamps.push_back(638000000000000000ull + i * 333333 + (i << 56));
         const std::string src = writeBytes(dir.file("src.ser"), serFile(b, -1, stamps));
         const std::string out = dir.file("out.ser");
         auto rec = std::make_unique<SerRecording>(src);
@@ -80,17 +81,24 @@ TEST(Trim, CopiesTheRangeWithTheSourceHeader) {
         EXPECT_EQ(ser_trim_save(*rec, out, {3, 5}), 3);
         EXPECT_EQ(cap.text(), "write ser trim :  3\n" + out + "\n");
 
-        // Header: the source's, with the new count; samples byte for byte; no trailer.
+        // Header: the source's, with the new count; samples byte for byte; the timestamps of
+        // the frames kept in the trailer.
         const std::string s = readBytes(src), o = readBytes(out);
-        ASSERT_EQ(o.size(), 178 + 3 * b.frameBytes());
+        ASSERT_EQ(o.size(), 178 + 3 * b.frameBytes() + 3 * 8);
         std::string expectedHeader = s.substr(0, 178);
         expectedHeader[38] = 3;
         EXPECT_EQ(o.substr(0, 178), expectedHeader) << depth;
-        EXPECT_EQ(o.substr(178), s.substr(178 + 2 * b.frameBytes(), 3 * b.frameBytes()));
+        EXPECT_EQ(o.substr(178, 3 * b.frameBytes()), s.substr(178 + 2 * b.frameBytes(), 3 * b.frameBytes()));
         Serfile back(out);
         EXPECT_EQ(back.getLength(), 3);
         EXPECT_EQ(header_number(back.getHeader(), "PixelDepthPerPlane"), depth);
-        EXPECT_TRUE(back.trail().empty());
+        EXPECT_EQ(back.trail(), std::vector<std::uint64_t>(stamps.begin() + 2, stamps.begin() + 5));
+
+        // A recording without a trailer gives a trim without one.
+        const std::string bare = writeBytes(dir.file("bare.ser"), serFile(b));
+        auto plain = std::make_unique<SerRecording>(bare);
+        EXPECT_EQ(trim_ser(*plain, out, {3, 5}), 3);
+        EXPECT_EQ(readBytes(out).size(), 178 + 3 * b.frameBytes());
     }
 }
 

@@ -24,7 +24,7 @@ using namespace pel::grid;
 // asked, the grid of the date, 800 pixels high.
 int drawGrid(const pel::cli::GridRequest& r) {
     const pel::FitsImage fits = pel::read_fits_image(r.in);
-    cv::Mat image = pel::to_u16(fits.image);
+    cv::Mat image = pel::to_u16_scaled(fits.image, r.in);
     const std::optional<std::string> date = r.date ? r.date : fits.header.text("DATE-OBS");
     if (!date) {
         pel::print(pel::tr(kMissingKeywords));
