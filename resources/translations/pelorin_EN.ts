@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>Traitements</source>
-        <translation>Processings</translation>
+        <translation>Processing</translation>
     </message>
     <message>
         <source>Grille</source>
@@ -613,7 +613,7 @@
         <translation>Select directory</translation>
     </message>
     <message>
-        <source>Selectionner Images</source>
+        <source>Sélectionner Images</source>
         <translation>Select images</translation>
     </message>
     <message>
@@ -783,6 +783,10 @@
     <message>
         <source>Travail arrêté</source>
         <translation>Work stopped</translation>
+    </message>
+    <message>
+        <source>Un travail est en cours. L'arrêter et quitter ?</source>
+        <translation>A job is running. Stop it and quit?</translation>
     </message>
     <message>
         <source>Empilement arrêté</source>

@@ -160,7 +160,7 @@ void AnimTab::anim_img_list_open_clicked() {
     view_->clear();
     QString filter = ctx_.state().pattern;
     const QStringList chosen = ctx_.dialogs().openFiles(
-        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Selectionner Images")), qs(ctx_.state().working_dir),
+        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
         trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus "
                                              "(*_protus.png);;Fichiers clahe png (*_clahe.png);;Tous les fichiers (*)")),
         &filter);
@@ -176,7 +176,7 @@ void AnimTab::anim_img_list_open_clicked() {
 void AnimTab::anim_add_img() {
     QString filter = ctx_.state().pattern;  // preselected, not remembered from here
     const QStringList chosen = ctx_.dialogs().openFiles(
-        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Selectionner Images")), qs(ctx_.state().working_dir),
+        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
         trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus "
                                              "(*_protus.png);;Tous les fichiers (*)")),
         &filter);

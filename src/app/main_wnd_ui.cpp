@@ -9,6 +9,7 @@
 #include <QFuture>
 #include <QIcon>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -21,6 +22,7 @@
 #include <algorithm>
 
 #include "app/console.h"
+#include "app/job.h"
 #include "core/module.h"
 #include "app/net_module.h"
 #include "app/paths.h"
@@ -42,10 +44,15 @@ QString storedLanguage() {
 }
 
 void installCatalogue(const QString& lang) {
-    if (lang != QLatin1String("En") || !QCoreApplication::instance()) return;
+    if (!QCoreApplication::instance()) return;
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(resource_path(QStringLiteral("pelorin_EN.qm"))))
-        QCoreApplication::installTranslator(translator);
+    // The program's texts are French: English needs its catalogue; French needs Qt's own, so
+    // that the standard buttons and file dialogs speak as the rest of the window.
+    const bool loaded = lang == QLatin1String("En")
+                            ? translator->load(resource_path(QStringLiteral("pelorin_EN.qm")))
+                            : translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (loaded) QCoreApplication::installTranslator(translator);
+    else delete translator;
 }
 
 main_wnd_UI::main_wnd_UI(Options options)
@@ -295,13 +302,37 @@ void main_wnd_UI::lang_switch_clicked() {
     }
 }
 
+bool main_wnd_UI::stopJobsBeforeClosing() {
+    if (closingConfirmed_) return true;
+    std::vector<TabJob*> running;
+    for (TabJob* job : findChildren<TabJob*>())
+        if (job->isRunning()) running.push_back(job);
+    if (!running.empty()) {
+        const auto answer = dialogs_->message(
+            this, QMessageBox::Question, QStringLiteral("Pelorin"),
+            QCoreApplication::translate("main_wnd_UI", "Un travail est en cours. L'arrêter et quitter ?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) return false;
+        // Each job ends at its next step, removing what it had half written; the window waits
+        // for them as it closes.
+        for (TabJob* job : running) job->stop();
+    }
+    closingConfirmed_ = true;
+    return true;
+}
+
 void main_wnd_UI::exit_clicked() {
+    if (!stopJobsBeforeClosing()) return;
     save_ini();
     write_settings();
     QCoreApplication::quit();
 }
 
 void main_wnd_UI::closeEvent(QCloseEvent* e) {
+    if (!stopJobsBeforeClosing()) {
+        e->ignore();
+        return;
+    }
     try {
         save_ini();
     } catch (...) {

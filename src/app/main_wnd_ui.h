@@ -97,6 +97,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // True when no job runs, or the user agreed to stop them (asked once); false keeps the
+    // window open.
+    bool stopJobsBeforeClosing();
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
@@ -123,6 +126,7 @@ private:
     QString langue_ = QStringLiteral("Fr");
     int current_tab_ = 0;
     bool stateRestored_ = false;
+    bool closingConfirmed_ = false;
     int consoleHeight_ = 0;  // the console's height at its first layout or as the user dragged it
     SharedState state_;
     IniFile my_dictini;

@@ -36,7 +36,7 @@ QString truncated(double v) {
 bool readoutKindForTab(const QString& title, ReadoutKind* kind) {
     if (title == QLatin1String("Stack")) *kind = ReadoutKind::Intensity;
     else if (title == QLatin1String("Mosa") || title == QLatin1String("Magnet") ||
-             title == QLatin1String("Traitements") || title == QLatin1String("Processings"))
+             title == QLatin1String("Traitements") || title == QLatin1String("Processing"))
         *kind = ReadoutKind::IntensityOrColour;
     else if (title == QLatin1String("Animation")) *kind = ReadoutKind::CoordinatesOnly;
     else if (title == QLatin1String("SER")) *kind = ReadoutKind::FrameIntensity;

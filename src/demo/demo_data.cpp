@@ -168,9 +168,24 @@ void write_orva_log(const std::string& path, const std::string& serName, int cx,
 }
 
 void write_demo_data(const std::string& dir) {
+    // The folders the demo writes into; a folder that holds one of them without the demo's mark
+    // holds someone's files of those names, which the demo must not write over.
+    static const char* kParts[] = {"stack", "mosaic", "grid", "helium", "magnet", "anim", "specmap", "ser", "processing"};
+    const std::string mark = join_path(dir, kDemoMark);
     std::error_code ec;
+    if (fs::is_directory(dir, ec) && !fs::exists(mark, ec)) {
+        std::string taken;
+        for (const char* part : kParts)
+            if (fs::exists(join_path(dir, part), ec)) taken += std::string(taken.empty() ? "" : ", ") + part + "/";
+        if (!taken.empty())
+            throw IoError("cannot write the demo data into " + dir + ": it holds " + taken +
+                          " that the demo did not write; give an empty or new folder");
+    }
     fs::create_directories(dir, ec);
     if (ec) throw IoError("cannot create folder " + dir + ": " + ec.message());
+    write_replacing(mark, [](const std::string& tmp) {
+        return static_cast<bool>(std::ofstream(tmp) << "Pelorin's demo data: pelorin-cli samples writes over this folder's files.\n");
+    });
     writeStackSeries(dir);
     write_mosaic_demo(dir);
     write_grid_demo(dir);

@@ -6,8 +6,14 @@
 
 namespace pel::demo {
 
+// The file that marks a folder as the demo's: written first, so that a later run (or one after
+// a run stopped half-way) may write over the demo's own files.
+inline constexpr const char* kDemoMark = ".pelorin-demo";
+
 // Writes the whole data set into `dir` (created when missing), printing one line per folder.
-// Deterministic: the same files every time. Throws IoError when a file cannot be written.
+// Deterministic: the same files every time. Throws IoError when a file cannot be written, and,
+// before writing anything, when `dir` holds one of the demo's folders (stack/, mosaic/, ...)
+// without the demo's mark: those are someone else's files.
 void write_demo_data(const std::string& dir);
 
 // The animation series in dir/anim: ten disk images over forty minutes, unevenly spaced, the

@@ -28,7 +28,7 @@ namespace pel::grid {
 namespace {
 
 // The open dialog's title and filter are the same in both languages.
-const char* const kOpenTitle = "Selectionner image fits";
+const char* const kOpenTitle = "Sélectionner image fits";
 const char* const kOpenFilter = "Fichiers fits (*.fits)";
 const char* const kSaveTitle = QT_TRANSLATE_NOOP("main_wnd_UI", "Sauver fichier png");
 const char* const kSaveFilters = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers png (*.png);;Tous les fichiers (*)");

@@ -22,7 +22,7 @@ namespace pel::magnet {
 namespace {
 
 // The open dialog's title and filter are the same in both languages.
-const char* const kOpenTitle = "Selectionner fichier polarisation";
+const char* const kOpenTitle = "Sélectionner fichier polarisation";
 const char* const kOpenFilter = "Fichiers fits (*.fits)";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }

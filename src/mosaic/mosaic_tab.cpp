@@ -139,7 +139,7 @@ void MosaicTab::mosa_img_open_clicked() {
     view_->clear();
     QString filter = ctx_.state().pattern;
     const QStringList chosen = ctx_.dialogs().openFiles(
-        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Selectionner Images")), qs(mosa_dir),
+        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(mosa_dir),
         trq(QT_TRANSLATE_NOOP("main_wnd_UI",
                               "Fichiers png (*.png);;Fichiers disk.png (*_disk.png);;Fichiers protus.png "
                               "(*_protus.png);;Fichiers clahe.png (*_clahe.png);;Fichiers recon fits "

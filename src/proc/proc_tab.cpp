@@ -26,7 +26,7 @@ namespace pel::proc {
 namespace {
 
 // The open dialog's title and filters are the same in both languages.
-const char* const kOpenTitle = "Selectionner image png";
+const char* const kOpenTitle = "Sélectionner image png";
 const char* const kOpenFilters =
     "Tous les fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus png (*_protus.png);;"
     "Fichiers clahe png (*_clahe.png);;Fichiers fits (*.fits)";

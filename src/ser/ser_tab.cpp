@@ -130,7 +130,7 @@ void SerTab::ser_read() {
     app::SharedState& state = ctx_.state();
     file_ser_.clear();
     const QString chosen =
-        ctx_.dialogs().openFile(ctx_.window(), QStringLiteral("Selectionner fichier SER"),
+        ctx_.dialogs().openFile(ctx_.window(), QStringLiteral("Sélectionner fichier SER"),
                                 QString::fromStdString(state.working_dir), QStringLiteral("Fichiers SER (*.SER)"));
     if (chosen.isEmpty()) return;
     file_ser_ = chosen.toStdString();

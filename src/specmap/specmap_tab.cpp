@@ -27,7 +27,7 @@ namespace pel::specmap {
 namespace {
 
 // The open dialog's title and filters are the same in both languages.
-const char* const kOpenTitle = "Selectionner Image";
+const char* const kOpenTitle = "Sélectionner Image";
 const char* const kOpenFilters = "Fichiers png (*.png);;Tous les fichiers (*)";
 
 const char* const kGreyAtlas = "sun_spectre.png";

@@ -189,7 +189,7 @@ void StackTab::showListFolder() { dirLabel_->setText(qs(listFolder())); }
 void StackTab::stack_img_list_open_clicked() {
     QString filter = ctx_.state().pattern;
     const QStringList chosen = ctx_.dialogs().openFiles(
-        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Selectionner Images")), qs(ctx_.state().working_dir),
+        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
         trq(QT_TRANSLATE_NOOP("main_wnd_UI",
                               "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png)")),
         &filter);

@@ -4,6 +4,9 @@
 cli=$1
 pictures=$2
 failed=0
+# The program's own language (its French lines are quoted below), whatever the machine's.
+unset LC_ALL LC_MESSAGES
+export LANG=fr_FR.UTF-8
 # expect CODE WHAT ARGS...: runs the call, checks its exit code, keeps its output in $out.
 expect() {
   code=$1
@@ -143,4 +146,11 @@ contains "Polarisation droite : Erreur nombre de fichiers polarisation droite r 
 [ -e "$work/mag_s.fits" ] && { echo "FAIL magnet names: a result was written"; failed=1; }
 rm -rf "$work"
 expect 2 "magnet without left files" magnet --right "$magnet"/fx_d_b-1.fits
+# The language of the messages follows the environment: French for fr, English otherwise.
+out=$(LANG=C.UTF-8 "$cli" animate "$pictures/grey16.png" 2>&1)
+contains "Zero duration: all images have the same date"
+out=$(LC_ALL=en_GB.UTF-8 LANG=fr_FR.UTF-8 "$cli" animate "$pictures/grey16.png" 2>&1)
+contains "Zero duration"
+out=$(LC_MESSAGES=fr_FR.UTF-8 LANG=C "$cli" animate "$pictures/grey16.png" 2>&1)
+contains "Durée nulle : toutes les images ont la même date"
 exit $failed

@@ -88,8 +88,8 @@ TEST_F(Readout, SerFollowsTheFrameShown) {
 TEST_F(Readout, EnglishProcessingTitleAndOtherTabsDoNothing) {
     show("proc_view", cv::Mat(2, 2, CV_8U, cv::Scalar(7)));
     auto* tabs = w<QTabWidget>("tab_main");
-    tabs->setTabText(7, "Processings");  // as the English catalogue shows it
-    EXPECT_EQ(move("Processings", {0.5, 0.5}), "x : 1 , y : 1 , I : 7");
+    tabs->setTabText(7, "Processing");  // as the English catalogue shows it
+    EXPECT_EQ(move("Processing", {0.5, 0.5}), "x : 1 , y : 1 , I : 7");
     EXPECT_EQ(move("Grille", {1.5, 1.5}), "x : 1 , y : 1 , I : 7");  // no readout there: unchanged
     EXPECT_EQ(move("Sélection", {1.5, 1.5}), "x : 1 , y : 1 , I : 7");
 }

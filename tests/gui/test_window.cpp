@@ -19,12 +19,14 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "app/guard.h"
 #include "app/job.h"
+#include "core/stop.h"
 #include "app/paths.h"
 #include "app/version_check.h"
 #include "core/file_names.h"
@@ -121,13 +123,22 @@ TEST_F(GuiTest, StoredEnglishWithFrenchIniGivesEnglishNowFrenchNextTime) {
     writeText(iniPath(), "working_dir: \"\"\nlang: Fr\n");
     main_wnd_UI& win = open();
     EXPECT_EQ(w<QPushButton>("lang_button")->text(), "En");
-    EXPECT_EQ(w<QTabWidget>("tab_main")->tabText(7), "Processings");
+    EXPECT_EQ(w<QTabWidget>("tab_main")->tabText(7), "Processing");
     EXPECT_EQ(w<QTabWidget>("tab_main")->tabText(0), "Stack");
     EXPECT_EQ(w<QPushButton>("Exit")->text(), "Exit");
     EXPECT_EQ(w<QPushButton>("stack_img_list_open")->text(), "Open images");
     EXPECT_EQ(win.langue(), "Fr");
     quit();
     EXPECT_EQ(setting("App/lang").toString(), "Fr");
+}
+
+TEST_F(GuiTest, FrenchWindowGetsQtsOwnTextsInFrench) {
+    // The standard buttons and file dialogs are Qt's: in a French window they are French too.
+    pel::app::installCatalogue("Fr");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Annuler");
+    removeCatalogues();
+    pel::app::installCatalogue("En");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
 TEST_F(GuiTest, LanguageButtonTwiceOneBoxEachTime) {
@@ -304,6 +315,33 @@ TEST_F(GuiTest, ExitSavesBothStores) {
     EXPECT_EQ(setting("App/tab_index").toInt(), 5);
     EXPECT_TRUE(setting("MainWindow/geometry").isValid());
     EXPECT_TRUE(setting("MainWindow/windowState").isValid());
+}
+
+TEST_F(GuiTest, ClosingDuringAJobAsksAndStopsItOnYes) {
+    open();
+    window->show();
+    auto* job = new app::TabJob(window->guard(), window.get());
+    std::atomic<bool> ended{false};
+    ASSERT_TRUE(job->start("run_stack_clicked", [&](app::JobContext& ctx) {
+        while (!ctx.stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ended = true;
+        throw Stopped();
+    }));
+    // "No" keeps the window and the job.
+    dialogs->answerButton(QMessageBox::No);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(job->isRunning());
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls.back().kind, "message");
+    EXPECT_TRUE(dialogs->calls.back().filters.contains("Un travail est en cours"));
+    // "Yes" stops it and closes.
+    dialogs->answerButton(QMessageBox::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 5000));
+    // No job, no question.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !job->isRunning(); }, 5000));
+    EXPECT_EQ(dialogs->calls.size(), 2u);
 }
 
 // ---------------------------------------------------------------- update notice

@@ -93,7 +93,7 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
     std::swap(files[0], files[5]);
     openFiles(files);
     ASSERT_EQ(list->count(), 10);
-    EXPECT_EQ(dialogs->calls.back().title, "Selectionner Images");
+    EXPECT_EQ(dialogs->calls.back().title, "Sélectionner Images");
     EXPECT_EQ(window->state().working_dir, (dir.path() / "anim").string());
     EXPECT_EQ(label("anim_dir_lbl").toStdString(), (dir.path() / "anim").string());
     EXPECT_EQ(tab->current_index(), 0);

@@ -137,7 +137,7 @@ TEST_F(GridTabTest, OpenDrawFlipTurnUndoSave) {
     const std::string file = demo("_sun_0908_141505_recon.fits");
     openFile(file);
     ASSERT_TRUE(view->hasImage());
-    EXPECT_EQ(dialogs->calls.back().title, "Selectionner image fits");
+    EXPECT_EQ(dialogs->calls.back().title, "Sélectionner image fits");
     EXPECT_EQ(dialogs->calls.back().filters, "Fichiers fits (*.fits)");
     EXPECT_EQ(w<QLabel>("grid_filename_lbl")->text().toStdString(), file);
     EXPECT_EQ(window->state().working_dir, demo_->path().string() + "/grid");

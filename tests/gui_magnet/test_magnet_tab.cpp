@@ -82,7 +82,7 @@ TEST_F(MagnetTabTest, DemoSeriesGiveTheEightResultsAndShowThem) {
     ASSERT_EQ(dialogs->calls.size(), 2u);
     for (const auto& call : dialogs->calls) {
         EXPECT_EQ(call.kind, "openFiles");
-        EXPECT_EQ(call.title, "Selectionner fichier polarisation");
+        EXPECT_EQ(call.title, "Sélectionner fichier polarisation");
         EXPECT_EQ(call.filters, "Fichiers fits (*.fits)");
     }
     EXPECT_EQ(dialogs->calls[0].dir.toStdString(), demo.path().string());

@@ -113,7 +113,7 @@ TEST_F(MosaicTabTest, DemoStripsOpenAndJoinIntoASquareDiskWrittenAndShown) {
 
         // The dialog, the list, the folder and the first strip shown.
         const auto& call = dialogs->calls.back();
-        EXPECT_EQ(call.title, "Selectionner Images");
+        EXPECT_EQ(call.title, "Sélectionner Images");
         EXPECT_EQ(call.dir.toStdString(), startDir);
         EXPECT_EQ(call.filters, "Fichiers png (*.png);;Fichiers disk.png (*_disk.png);;Fichiers protus.png "
                                 "(*_protus.png);;Fichiers clahe.png (*_clahe.png);;Fichiers recon fits "

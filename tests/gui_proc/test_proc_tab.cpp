@@ -62,7 +62,7 @@ protected:
     void attach() {
         auto* tabs = w<QTabWidget>("tab_main");
         for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i) == "Traitements" || tabs->tabText(i) == "Processings") tabs->setCurrentIndex(i);
+            if (tabs->tabText(i) == "Traitements" || tabs->tabText(i) == "Processing") tabs->setCurrentIndex(i);
         tab = window->findChild<pel::proc::ProcTab*>("proc_tab");
         view = w<pel::ImageView>("proc_view");
         ASSERT_NE(tab, nullptr);
@@ -103,7 +103,7 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     openImage(ha, "Fichiers disk png (*_disk.png)");
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].kind, "openFile");
-    EXPECT_EQ(dialogs->calls[0].title, "Selectionner image png");
+    EXPECT_EQ(dialogs->calls[0].title, "Sélectionner image png");
     EXPECT_EQ(dialogs->calls[0].filters,
               "Tous les fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus png (*_protus.png);;"
               "Fichiers clahe png (*_clahe.png);;Fichiers fits (*.fits)");

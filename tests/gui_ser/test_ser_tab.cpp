@@ -110,7 +110,7 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
 
     // The open dialog, the labels and the fields.
     ASSERT_FALSE(dialogs->calls.empty());
-    EXPECT_EQ(dialogs->calls.back().title, "Selectionner fichier SER");
+    EXPECT_EQ(dialogs->calls.back().title, "Sélectionner fichier SER");
     EXPECT_EQ(dialogs->calls.back().filters, "Fichiers SER (*.SER)");
     EXPECT_EQ(text("ser_filename_lbl").toStdString(), path);
     EXPECT_EQ(window->state().working_dir, dir.path().string());

@@ -145,7 +145,7 @@ TEST_F(StackTabTest, OpenShowRemoveFlipAndCancel) {
     // The dialog: its title, filters, folder; the filter chosen is kept and preselected next time.
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].kind, "openFiles");
-    EXPECT_EQ(dialogs->calls[0].title, "Selectionner Images");
+    EXPECT_EQ(dialogs->calls[0].title, "Sélectionner Images");
     EXPECT_EQ(dialogs->calls[0].filters,
               "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png)");
     EXPECT_EQ(window->state().pattern, disk);

@@ -175,6 +175,9 @@ void write_hostile_files(const std::string& dir) {
                                    std::pair{kSunpyTestData + "/aia_171_level1.fits", "aia.fits"}})
         fs::copy_file(from, at(to));  // throws when the package is missing: the test must not pass without it
     fs::create_symlink("good.png", at("good_link.png"));
+    // A user's folder with a folder of the demo's names.
+    fs::create_directories(at("userdata/stack"));
+    put(at("userdata/stack/_sun_disk.png"), slurp(at("good.png")));
 
     // Cut short, damaged, empty.
     const std::string jpeg = slurp(at("good.jpg")), png = slurp(at("good.png")), fits = slurp(at("good.fits"));

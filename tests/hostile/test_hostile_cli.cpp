@@ -45,6 +45,10 @@ CliRun runCli(const std::string& dir, const std::vector<std::string>& args, rlim
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(120);
+        // The program's own language, whatever the machine's: the rows quote its French lines.
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("LANG", "fr_FR.UTF-8", 1);
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         dup2(fd, 2);
@@ -181,6 +185,8 @@ const Row kRows[] = {
      "wide.fits: values from 0 to 200000 scaled", {"wide_crop.fits"}},
     {"blank pixels", {"crop", "32", "32", "blank.fits", "blank_crop.fits"}, 0,
      "blank.fits: 5 undefined (BLANK) samples replaced by 0", {"blank_crop.fits"}},
+    {"demo data over a user's folder", {"samples", "userdata"}, 1,
+     "cannot write the demo data into userdata: it holds stack/ that the demo did not write"},
     // Any legal output name can be written (its temporary name fits too).
     {"longest output name", {"flatten", "good.png", std::string(251, 'n') + ".png"}, 0, "",
      {std::string(251, 'n') + ".png"}},

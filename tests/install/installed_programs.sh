@@ -64,7 +64,7 @@ out=$(cd "$tmp" && HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" QT_QPA_PLATFOR
 status=$?
 [ "$status" -eq 0 ] || fail "installed pelorin --start-check exited $status: $out"
 case "$out" in
-  *"shown: Pelorin; Version : $version; "*"Processings"*) ;;
+  *"shown: Pelorin; Version : $version; "*"Processing"*) ;;
   *) fail "the installed window did not show in English with version $version: $out" ;;
 esac
 [ -f "$tmp/config/Brannick/pelorin/pelorin_ini.yaml" ] || fail "no ini file in the user's configuration folder: $out"
