@@ -781,6 +781,10 @@
         <translation>Stop</translation>
     </message>
     <message>
+        <source>Plage ramenée aux trames de l'enregistrement :</source>
+        <translation>Range cut to the frames of the recording:</translation>
+    </message>
+    <message>
         <source>Travail arrêté</source>
         <translation>Work stopped</translation>
     </message>

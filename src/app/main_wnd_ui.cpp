@@ -155,6 +155,8 @@ void main_wnd_UI::loadForm(const QString& formPath) {
     // The side panel follows the tab (the form connects them too; this keeps it so for any form).
     connect(tab_main_, &QTabWidget::currentChanged, panelWidget_, &QStackedWidget::setCurrentIndex,
             Qt::UniqueConnection);
+    // The readout speaks of the pixel under the pointer in the tab it was read in.
+    connect(tab_main_, &QTabWidget::currentChanged, statusBar(), &QStatusBar::clearMessage);
 }
 
 void main_wnd_UI::show() {

@@ -93,6 +93,8 @@ inline constexpr const char* kTrimEndInvalid =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Valeur trame fin doit etre entière et numérique");
 inline constexpr const char* kTrimStartAfterEnd =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Trame début après trame fin, aucun fichier écrit :");
+inline constexpr const char* kTrimRangeCut =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Plage ramenée aux trames de l'enregistrement :");
 inline constexpr const char* kTrimNoFrameHeld =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Aucune trame de cette plage dans le fichier, aucun fichier écrit :");
 

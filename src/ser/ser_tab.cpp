@@ -178,8 +178,9 @@ void SerTab::ser_read() {
             // path, its frame line and its marker.
             clearRawImage();
         }
-        // A column chosen on the previous recording is chosen anew on this one.
-        columnChosen_ = false;
+        // The profile of the middle column, at once: the spectral line of the scan is in sight
+        // before any click (a click chooses another column).
+        showColumn(rec_->width() / 2);
     } catch (const std::exception& e) {
         print(pel::tr(kOpenFailed) + file_ser_);
         print(e.what());
@@ -310,6 +311,8 @@ void SerTab::ser_trim_save() {
     const TrimRange range = clamp_trim_range(*asked, static_cast<std::uint64_t>(frameCount_));
     if (range.last != asked->last) ser_trame_end_text_->setText(QString::number(range.last));
     if (range.first != asked->first) ser_trame_start_text_->setText(QString::number(range.first));
+    if (range.first != asked->first || range.last != asked->last)
+        print(pel::tr(kTrimRangeCut), std::to_string(range.first) + " .. " + std::to_string(range.last));
     // A range without a frame is refused before a name is asked.
     const auto frames = check_trim_range(*rec_, range);
     if (!frames) return;

@@ -66,6 +66,14 @@ TEST_F(Readout, OutsideKeepsInsideButPastTheEdgeClears) {
     EXPECT_EQ(move("Traitements", {1.5, 4.0}), "");
 }
 
+TEST_F(Readout, ClearedWhenTheTabChanges) {
+    show("proc_view", cv::Mat(4, 6, CV_8U, cv::Scalar(9)));
+    EXPECT_EQ(move("Traitements", {1, 1}), "x : 2 , y : 2 , I : 9");
+    auto* tabs = w<QTabWidget>("tab_main");
+    tabs->setCurrentIndex(tabOf(tabs, "Stack"));
+    EXPECT_EQ(window->statusBar()->currentMessage(), "");
+}
+
 TEST_F(Readout, AnimationCountsFromZeroWithoutValue) {
     show("anim_image_view", cv::Mat(5, 5, CV_8U, cv::Scalar(1)));
     EXPECT_EQ(move("Animation", {0.3, 0.9}), "X : 0 ; Y : 0");
