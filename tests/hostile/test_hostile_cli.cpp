@@ -176,7 +176,7 @@ const Row kRows[] = {
     {"grid over its input", {"grid", "good.fits", "good.fits"}, 1, "it is the input"},
     // Values from elsewhere are scaled into 16 bits with a line, undefined ones counted.
     {"float fits of a small range", {"crop", "32", "32", "small_range.fits", "small_crop.png"}, 0,
-     "small_range.fits: values from 0.07", {"small_crop.png"}},
+     "small_range.fits: values from 0.087", {"small_crop.png"}},
     {"rhessi image", {"colorise", "H-alpha", "rhessi.fits", "rhessi_col.png"}, 0, "scaled to 0 .. 65535",
      {"rhessi_col.png"}},
     {"aia image with a negative minimum", {"flatten", "aia.fits", "aia_flat.png"}, 0,

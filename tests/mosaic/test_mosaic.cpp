@@ -513,7 +513,7 @@ TEST(MosaicCli, WritesWhatTheTabWritesAndFailsOnTooLittleOverlap) {
         strips[0].y2 = c.y2;
         writeAll(dir, strips);
         const auto before = filesUnder(dir);
-        const std::string cmd = "cd '" + dir.path().string() + "' && '" PELORIN_CLI "' mosaic " + c.options +
+        const std::string cmd = "cd '" + dir.path().string() + "' && LC_ALL= LC_MESSAGES= LANG=fr_FR.UTF-8 '" PELORIN_CLI "' mosaic " + c.options +
                                 " _b_disk.png _a_disk.png 2>&1";
         std::string out;
         FILE* p = ::popen(cmd.c_str(), "r");

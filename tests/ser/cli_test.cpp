@@ -24,7 +24,9 @@ struct CliRun {
 
 CliRun cli(const TempDir& dir, const std::string& args) {
     CliRun r;
-    const std::string cmd = "cd '" + dir.path().string() + "' && '" PELORIN_CLI "' " + args + " 2>&1";
+    // In the program's own language, whatever the machine's: the cases quote its French lines.
+    const std::string cmd =
+        "cd '" + dir.path().string() + "' && LC_ALL= LC_MESSAGES= LANG=fr_FR.UTF-8 '" PELORIN_CLI "' " + args + " 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
