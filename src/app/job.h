@@ -83,6 +83,8 @@ public:
     // a job runs.
     bool start(const QString& handlerName, std::function<void(JobContext&)> work, std::function<void()> done = {});
     bool isRunning() const { return running_; }
+    // Work the user started and can stop (it has a Stop button): closing the window asks first.
+    bool stoppable() const { return !stopButton_.isNull(); }
     // Asks the running job to stop at its next step.
     void stop();
 

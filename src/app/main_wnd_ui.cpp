@@ -307,8 +307,10 @@ void main_wnd_UI::lang_switch_clicked() {
 bool main_wnd_UI::stopJobsBeforeClosing() {
     if (closingConfirmed_) return true;
     std::vector<TabJob*> running;
+    // Work the user can stop (a stack, a mosaic...); loading an atlas or a listing ends with the
+    // window without a question.
     for (TabJob* job : findChildren<TabJob*>())
-        if (job->isRunning()) running.push_back(job);
+        if (job->isRunning() && job->stoppable()) running.push_back(job);
     if (!running.empty()) {
         const auto answer = dialogs_->message(
             this, QMessageBox::Question, QStringLiteral("Pelorin"),

@@ -95,7 +95,7 @@ void GridTab::removeOverlay() {
 void GridTab::grid_open() {
     file_grid_.clear();
     removeOverlay();
-    const QString path = ctx_.dialogs().openFile(ctx_.window(), QString::fromLatin1(kOpenTitle),
+    const QString path = ctx_.dialogs().openFile(ctx_.window(), QString::fromUtf8(kOpenTitle),
                                                  QString::fromStdString(ctx_.state().working_dir),
                                                  QString::fromLatin1(kOpenFilter));
     if (path.isEmpty()) return;

@@ -81,7 +81,7 @@ void MagnetTab::mag_gauche_open() {
 }
 
 void MagnetTab::mag_open() {
-    const QStringList chosen = ctx_.dialogs().openFiles(ctx_.window(), QString::fromLatin1(kOpenTitle),
+    const QStringList chosen = ctx_.dialogs().openFiles(ctx_.window(), QString::fromUtf8(kOpenTitle),
                                                         qs(ctx_.state().working_dir), QString::fromLatin1(kOpenFilter));
     if (chosen.isEmpty()) return;  // cancelled: both lists stay as they were
     std::vector<std::string> paths;

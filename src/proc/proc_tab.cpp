@@ -145,7 +145,7 @@ int ProcTab::sharpeningLevel() const {
 
 void ProcTab::proc_open() {
     QString filter = ctx_.state().pattern;
-    const QString path = ctx_.dialogs().openFile(ctx_.window(), QString::fromLatin1(kOpenTitle),
+    const QString path = ctx_.dialogs().openFile(ctx_.window(), QString::fromUtf8(kOpenTitle),
                                                  QString::fromStdString(ctx_.state().working_dir),
                                                  QString::fromLatin1(kOpenFilters), &filter);
     ctx_.state().pattern = filter;

@@ -286,7 +286,17 @@ void SerTab::showProfile(int x) {
     // In the raw image frame f is column f and column x of the frames is row x.
     if (flag_raw_) mypoint_ = ser_raw_view_->addCircle(QRectF(f - 3, x - 3, 6, 6), QPen(QColor(250, 0, 0), 12));
 
-    const std::vector<double> profile = rec_->columnProfile(f, x);
+    std::vector<double> profile;
+    try {
+        profile = rec_->columnProfile(f, x);
+    } catch (const FrameError&) {
+        // A frame the file no longer holds: the view said so once and shows it black; no
+        // profile to draw.
+        ser_posx_ = x;
+        ser_posx_lbl_->setText(QString::number(x));
+        spectre_view_->clearCurve();
+        return;
+    }
     std::vector<double> rows(profile.size());
     for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = static_cast<double>(y);
     ser_posx_ = x;

@@ -205,7 +205,7 @@ void SpecmapTab::map_goto() {
 }
 
 void SpecmapTab::map_image_open() {
-    const QString path = ctx_.dialogs().openFile(ctx_.window(), QString::fromLatin1(kOpenTitle),
+    const QString path = ctx_.dialogs().openFile(ctx_.window(), QString::fromUtf8(kOpenTitle),
                                                  QString::fromStdString(ctx_.state().working_dir),
                                                  QString::fromLatin1(kOpenFilters));
     if (path.isEmpty()) return;

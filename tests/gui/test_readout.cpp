@@ -98,8 +98,9 @@ TEST_F(Readout, EnglishProcessingTitleAndOtherTabsDoNothing) {
     auto* tabs = w<QTabWidget>("tab_main");
     tabs->setTabText(7, "Processing");  // as the English catalogue shows it
     EXPECT_EQ(move("Processing", {0.5, 0.5}), "x : 1 , y : 1 , I : 7");
-    EXPECT_EQ(move("Grille", {1.5, 1.5}), "x : 1 , y : 1 , I : 7");  // no readout there: unchanged
-    EXPECT_EQ(move("Sélection", {1.5, 1.5}), "x : 1 , y : 1 , I : 7");
+    // No readout there: the tab change cleared the last one, and a move writes none.
+    EXPECT_EQ(move("Grille", {1.5, 1.5}), "");
+    EXPECT_EQ(move("Sélection", {1.5, 1.5}), "");
 }
 
 TEST_F(Readout, PointerMovesOverTheViewReachTheHandler) {

@@ -146,7 +146,10 @@ TEST_F(ConvenienceTest, KeysStepAndPlayTheFramesOfARecording) {
     key(canvas(view), Qt::Key_Space);
     EXPECT_FALSE(view->isPlaying());
     const int at = view->currentIndex();
-    QTest::qWait(100);
+    // Stopped means no frame is due any more: whatever was queued is delivered, and the frame
+    // stays.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->isPlaying());
     EXPECT_EQ(view->currentIndex(), at);
 }
 

@@ -255,7 +255,9 @@ TEST_F(SerTabTest, TrimFieldsAreCheckedAndBroughtIntoRange) {
         const char* line;
     };
     for (const Refused& r : {Refused{"60", "50", "Trame début après trame fin, aucun fichier écrit : 60 > 50\n"},
-                             Refused{"101", "500", "Trame début après trame fin, aucun fichier écrit : 101 > 100\n"}}) {
+                             Refused{"101", "500",
+                                     "Plage ramenée aux trames de l'enregistrement : 101 .. 100\n"
+                                     "Trame début après trame fin, aucun fichier écrit : 101 > 100\n"}}) {
         edit("ser_trame_start_text")->setText(r.start);
         edit("ser_trame_end_text")->setText(r.end);
         const std::string empty = writeBytes(dir.file("empty.ser"), "kept");
@@ -296,40 +298,27 @@ TEST_F(SerTabTest, TrimNamesGetTheirExtensionAndFailedWritesAreSaid) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("cut")));
 }
 
-TEST_F(SerTabTest, ASecondTrimCopiesTheFramesShownAfterATrimOverTheRecording) {
+TEST_F(SerTabTest, ATrimOverItsOwnRecordingIsRefused) {
     const std::string path = writeRecording("sun_test.ser");
+    const std::string kept = readBytes(path);
     openFile(path);
-    // Frames 11 to 20 over the recording itself; the view still shows the recording opened.
     edit("ser_trame_start_text")->setText("11");
     edit("ser_trame_end_text")->setText("20");
     dialogs->answerFiles({QString::fromStdString(path)});
+    const QString before = console();
     trim();
-    ASSERT_TRUE(console().contains(QString::fromStdString("write ser trim :  10\n" + path)));
-    std::vector<cv::Mat> shown;
-    for (int f = 0; f < 5; ++f) {
-        goTo(QString::number(f));
-        shown.push_back(view->image().clone());
-    }
-    // Frames 1 to 5 of what is shown, to another file.
-    edit("ser_trame_start_text")->setText("1");
-    edit("ser_trame_end_text")->setText("5");
-    const std::string other = dir.file("other.ser");
-    dialogs->answerFiles({QString::fromStdString(other)});
-    trim();
-    openFile(other);
-    ASSERT_EQ(view->frameCount(), 5);
-    for (int f = 0; f < 5; ++f) {
-        goTo(QString::number(f));
-        EXPECT_EQ(cv::norm(view->image(), shown[static_cast<std::size_t>(f)], cv::NORM_INF), 0) << f;
-        EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(f, 7, 3)) << f;
-    }
+    const QString said = console().mid(before.size());
+    EXPECT_EQ(said.toStdString(), "cannot write " + path + ": it is the input " + path + "\n");
+    EXPECT_EQ(readBytes(path), kept);
+    EXPECT_EQ(view->frameCount(), kFrames);
 }
 
 TEST_F(SerTabTest, ProfileAndMarkerFollowTheFrameShown) {
     openFile(writeRecording("sun_test.ser"));
-    // Before a column is chosen, frames change without a profile.
+    // The middle column's profile from the start.
+    EXPECT_TRUE(plot->curve());
+    EXPECT_EQ(tab->ser_posx(), kW / 2);
     goTo("4");
-    EXPECT_FALSE(plot->curve());
     click(view, QPointF(9.5, 5.5));
     auto column = [&](int f) {
         std::vector<double> want;
@@ -387,10 +376,15 @@ TEST_F(SerTabTest, ARecordingWithoutRawImageClearsThePreviousOne) {
 
 TEST_F(SerTabTest, ColumnsClicksAndTheFrameLine) {
     openFile(writeRecording("sun_test.ser"));
-    // Previous at column 0 and next at the last column do nothing.
+    // The middle column's profile at once; previous at column 0 and next at the last column do
+    // nothing.
+    EXPECT_TRUE(plot->curve());
+    EXPECT_EQ(tab->ser_posx(), kW / 2);
+    click(view, QPointF(0.5, 0.5));
+    const auto first = curve();
     press("ser_posx_prev_btn");
-    EXPECT_FALSE(plot->curve());
     EXPECT_EQ(tab->ser_posx(), 0);
+    EXPECT_EQ(curve(), first);
     click(view, QPointF(kW - 0.5, 0.5));
     EXPECT_EQ(tab->ser_posx(), kW - 1);
     const auto before = curve();
@@ -447,7 +441,10 @@ TEST_F(SerTabTest, PlayRunsToTheLastFrameAndStops) {
     press("ser_stop_btn");
     EXPECT_FALSE(view->isPlaying());
     const int stoppedAt = view->currentIndex();
-    QTest::qWait(100);
+    // Stopped means no frame is due any more: whatever was queued is delivered, and the frame
+    // stays.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->isPlaying());
     EXPECT_EQ(view->currentIndex(), stoppedAt);
 }
 
