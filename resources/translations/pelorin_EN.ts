@@ -473,6 +473,22 @@
         <translation>Keywords missing in the FITS header</translation>
     </message>
     <message>
+        <source>Pas de disque dans l&apos;image :</source>
+        <translation>No disk in the image:</translation>
+    </message>
+    <message>
+        <source>Date non comprise :</source>
+        <translation>Date not understood:</translation>
+    </message>
+    <message>
+        <source>Pas de date d&apos;observation dans l&apos;entête : en saisir une</source>
+        <translation>No observation date in the header: type one</translation>
+    </message>
+    <message>
+        <source>Angle P non valable (nombre attendu) :</source>
+        <translation>Angle P not valid (a number is expected):</translation>
+    </message>
+    <message>
         <source>Fichier non lu :</source>
         <translation>File not read:</translation>
     </message>
