@@ -132,7 +132,15 @@ void MagnetTab::mag_results_list_sel_changed() {
         print(e.what());
         return;
     }
-    view_->setImage(image, false, true);
+    // The magnetogram is levelled on the disk, symmetric about no field (32767): the black sky
+    // (0) would otherwise squeeze the disk into one grey.
+    const double level = short_name(file_results_[static_cast<std::size_t>(row)]) == kResultPng[0] ? field_level(image) : 0;
+    if (level > 0) {
+        view_->setImage(image, false, false);
+        view_->setLevels(kSignedShift - level, kSignedShift + level);
+    } else {
+        view_->setImage(image, false, true);
+    }
 }
 
 // ---------------------------------------------------------------- the run
