@@ -861,6 +861,14 @@
         <translation>Error, normalisation point outside the crop:</translation>
     </message>
     <message>
+        <source>Erreur centre du disque pas plus lumineux que le ciel :</source>
+        <translation>Error, disk centre no brighter than the sky:</translation>
+    </message>
+    <message>
+        <source>Erreur mêmes fichiers pour les polarisations droite et gauche</source>
+        <translation>Error, the same files for the right and left polarisations</translation>
+    </message>
+    <message>
         <source>Erreur nombre d&apos;images par série :</source>
         <translation>Error, number of images per series:</translation>
     </message>
