@@ -119,10 +119,25 @@ double field_level(const cv::Mat& magnetogram, double percentile) {
     return values[k];
 }
 
-void add_crop(cv::Mat& sum, const cv::Mat& crop) {
+void MagnetBuffers::recycle(Magnetogram&& m) {
+    for (cv::Mat* a : {&m.magnetogram, &m.signal, &m.continuum, &m.b1, &m.b2, &m.r1, &m.r2})
+        if (!a->empty()) arrays.push_back(std::move(*a));
+}
+
+cv::Mat MagnetBuffers::take(cv::Size size) {
+    for (auto it = arrays.begin(); it != arrays.end(); ++it)
+        if (it->size() == size && it->type() == CV_32FC1 && it->isContinuous() && it->u && it->u->refcount == 1) {
+            cv::Mat m = std::move(*it);
+            arrays.erase(it);
+            return m;
+        }
+    return cv::Mat(size, CV_32F);
+}
+
+void add_crop(cv::Mat& sum, const cv::Mat& crop, MagnetBuffers* spare) {
     if (crop.type() != CV_32FC1 || crop.dims != 2) throw std::invalid_argument("crop is not a float32 image");
     const bool first = sum.empty();
-    if (first) sum.create(crop.size(), CV_32F);
+    if (first) sum = spare ? spare->take(crop.size()) : cv::Mat(crop.size(), CV_32F);
     else if (sum.type() != CV_32FC1 || sum.size() != crop.size())
         throw std::invalid_argument("crop of another size or type than its sum");
     const int w = crop.cols;
@@ -137,7 +152,7 @@ void add_crop(cv::Mat& sum, const cv::Mat& crop) {
     });
 }
 
-Magnetogram combine(SeriesSums s, cv::Point centre, int radius) {
+Magnetogram combine(SeriesSums s, cv::Point centre, int radius, MagnetBuffers* spare) {
     const cv::Size size = s.b1.size();
     for (const cv::Mat* m : {&s.b1, &s.r1, &s.b2, &s.r2})
         if (m->type() != CV_32FC1 || m->size() != size || m->empty())
@@ -147,7 +162,8 @@ Magnetogram combine(SeriesSums s, cv::Point centre, int radius) {
         throw std::invalid_argument("disk centre outside the crop");
 
     Magnetogram out;
-    for (cv::Mat* m : {&out.magnetogram, &out.signal, &out.continuum}) m->create(size, CV_32F);
+    for (cv::Mat* m : {&out.magnetogram, &out.signal, &out.continuum})
+        *m = spare ? spare->take(size) : cv::Mat(size, CV_32F);
     // The sums become the means where they lie (a sum shared with a caller is copied first).
     const std::pair<cv::Mat*, cv::Mat*> means[] = {{&out.b1, &s.b1}, {&out.r1, &s.r1}, {&out.b2, &s.b2}, {&out.r2, &s.r2}};
     for (const auto& [mean, sum] : means) {
@@ -209,7 +225,8 @@ Magnetogram combine(SeriesSums s, cv::Point centre, int radius) {
 
 std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::string& racine_filtre1,
                                          const std::string& racine_filtre2, int nb_filtre1, int nb_filtre2,
-                                         const ReadProgress& progress, const FitsReader& read) {
+                                         const ReadProgress& progress, const FitsReader& read,
+                                         MagnetBuffers* spare) {
     if (nb_filtre1 < 1 || nb_filtre2 < 1) {
         print(tr(kMsgCount), racine_filtre1, nb_filtre1, racine_filtre2, nb_filtre2);
         return std::nullopt;
@@ -231,6 +248,7 @@ std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::
     CropBox first_crop, last_crop;
     DiskKeys last_keys;
     cv::Mat buffer;  // each scan is read into the one before's array
+    if (spare) buffer = std::move(spare->read);
     FitsHeader last_header;
     for (const auto& pass : passes) {
         for (int k = 1; k <= pass.count; ++k) {
@@ -266,7 +284,7 @@ std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::
                     print(tr(kMsgCropSize), path, sizeText(crop), sizeText(first_crop));
                     return std::nullopt;
                 }
-                add_crop(*sum, img.image(crop.rect()));
+                add_crop(*sum, img.image(crop.rect()), spare);
                 if (!read) buffer = img.image;
                 first = false;
                 last_crop = crop;
@@ -284,7 +302,8 @@ std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::
         print(tr(kMsgNormPoint), "x", centre.x, "y", centre.y, sizeText(last_crop));
         return std::nullopt;
     }
-    Magnetogram m = combine(std::move(sums), centre, last_keys.r);
+    if (spare) spare->read = std::move(buffer);
+    Magnetogram m = combine(std::move(sums), centre, last_keys.r, spare);
     // A centre no brighter than the sky is no disk centre (a wrong keyword, a dark frame): the
     // scaled signal would be noise.
     if (!(m.normIntensity > m.skyIntensity) || !(m.normIntensity > 0)) {

@@ -16,6 +16,7 @@
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/image_io.h"
 
@@ -81,11 +82,28 @@ struct Magnetogram {
     double skyIntensity = 0;  // mean I outside the disk (0 when the crop holds no sky)
 };
 
-// Adds one crop to the sum of its series; the first crop of a series (an empty `sum`) starts it.
+// Arrays a caller keeps from one magnetogram to the next (the tab for its runs), so that a run of
+// the same size finds its memory ready instead of asking the system again for some hundred
+// megabytes of fresh pages, each of which costs a fault on first use (slow on virtual machines).
+// A finished result is handed back with recycle(); a run takes the arrays that fit and that
+// nothing else holds, and makes the others anew. Nothing is kept unless a caller keeps it.
+struct MagnetBuffers {
+    cv::Mat read;                 // the array the scans are read into
+    std::vector<cv::Mat> arrays;  // the float arrays of earlier results
+
+    // Keeps the arrays of a result the caller is done with.
+    void recycle(Magnetogram&& m);
+    // A CV_32F array of `size` (contents undefined): a kept one that fits and is held by nothing
+    // else, or a new one.
+    cv::Mat take(cv::Size size);
+};
+
+// Adds one crop to the sum of its series; the first crop of a series (an empty `sum`) starts it,
+// in an array from `spare` when given.
 // Each pixel's sum is formed in the order the crops come, ((c1 + c2) + c3) ..., in float32.
 // Row by row on both cores. Throws std::invalid_argument when `crop` is not CV_32FC1 or differs in
 // size from the sum.
-void add_crop(cv::Mat& sum, const cv::Mat& crop);
+void add_crop(cv::Mat& sum, const cv::Mat& crop, MagnetBuffers* spare = nullptr);
 
 // Means, V, continuum and magnetogram from the series sums, in one pass over the crop (both
 // cores); the means are made in place of the sums, which are taken over. `centre` is the disk
@@ -93,7 +111,8 @@ void add_crop(cv::Mat& sum, const cv::Mat& crop);
 // `radius` outside which the magnetogram reads -32767. Also gives the intensity at the centre and
 // the mean intensity of the sky. Throws std::invalid_argument when the sums differ in size or
 // type, a count is below 1 or `centre` lies outside the crop.
-Magnetogram combine(SeriesSums sums, cv::Point centre, int radius);
+// The three new arrays come from `spare` when given.
+Magnetogram combine(SeriesSums sums, cv::Point centre, int radius, MagnetBuffers* spare = nullptr);
 
 // The header of the last scan made to describe a crop starting at column x1, stored row y1 of the
 // scan: the disk centre (CENTER_X, CENTER_Y, ORVA_XC, ORVA_YC) and the box (ORVA_X1, ORVA_X2,
@@ -118,7 +137,8 @@ using FitsReader = std::function<FitsImage(const std::string& image_name, const 
 // separator), read b-k then r-k for k = 1..nb_filtre1 of the first root, then likewise for the
 // second root. The crop's half-size is ORVA_R of the very first file + 25; the disk centre (the
 // normalisation point) and radius come from the last file. Each scan is read into one buffer
-// that the next scan of the same size reuses.
+// that the next scan of the same size reuses; `spare` (optional) lends the arrays of an earlier
+// run and keeps the read buffer for the next.
 // Failures print their lines and return nullopt; the program always goes on:
 // - a missing file: "ERROR: Image <path> not found." then "End.";
 // - a file that is not a readable 2-D FITS image, a missing or non-integer ORVA_* keyword, a disk
@@ -127,6 +147,7 @@ using FitsReader = std::function<FitsImage(const std::string& image_name, const 
 //   saying what and where.
 std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::string& racine_filtre1,
                                          const std::string& racine_filtre2, int nb_filtre1, int nb_filtre2,
-                                         const ReadProgress& progress = {}, const FitsReader& read = {});
+                                         const ReadProgress& progress = {}, const FitsReader& read = {},
+                                         MagnetBuffers* spare = nullptr);
 
 }  // namespace pel::magnet

@@ -54,13 +54,14 @@ std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::s
 }
 
 MagnetRun run_magnet(const std::vector<std::string>& droite, const std::vector<std::string>& gauche,
-                     const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress) {
+                     const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress,
+                     MagnetBuffers* spare) {
     return run_magnet(FileList::in_folder(input_dir, shortNames(droite)), FileList::in_folder(input_dir, shortNames(gauche)),
-                      out_dir, progress);
+                      out_dir, progress, spare);
 }
 
 MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::string& out_dir,
-                     const ReadProgress& progress) {
+                     const ReadProgress& progress, MagnetBuffers* spare) {
     MagnetRun run;
     const PolarCheck names = check_polar_names(droite.names(), gauche.names());
     run.racine_droite = names.racine_droite;
@@ -75,9 +76,9 @@ MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::
     // One folder for both series when they share it; otherwise each root carries its own folder.
     const bool shared = droite.folder == gauche.folder;
     const std::string work_dir = shared && !droite.folder.empty() ? join_path(droite.folder, "") : std::string();
-    const auto m = magnetogramme(work_dir, shared ? names.racine_droite : droite.path_of(names.racine_droite),
+    auto m = magnetogramme(work_dir, shared ? names.racine_droite : droite.path_of(names.racine_droite),
                                  shared ? names.racine_gauche : gauche.path_of(names.racine_gauche), names.nb_droite,
-                                 names.nb_gauche, progress);
+                                 names.nb_gauche, progress, {}, spare);
     if (!m) return run;
     cv::flip(m->signal, run.signal, 0);  // shown as the scans are: upright
     try {
@@ -89,6 +90,7 @@ MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::
         print(tr(kMsgWrite), e.what());
         return run;
     }
+    if (spare) spare->recycle(std::move(*m));
     run.ok = true;
     return run;
 }

@@ -42,12 +42,15 @@ std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::s
 // both polarisations are refused with a line. On any failure nothing of
 // the computation is written and the result has ok == false (a failed write prints "Erreur
 // écriture fichier : ..." and keeps the files written before it).
+// `spare` (optional) lends the arrays of the caller's earlier run and keeps this run's for the
+// next (see MagnetBuffers).
 MagnetRun run_magnet(const std::vector<std::string>& droite, const std::vector<std::string>& gauche,
-                     const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress = {});
+                     const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress = {},
+                     MagnetBuffers* spare = nullptr);
 
 // The same with each polarisation's series read from the folder of its own list (the folder of
 // the files chosen for it), so that right and left scans kept in two folders are both found.
 MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::string& out_dir,
-                     const ReadProgress& progress = {});
+                     const ReadProgress& progress = {}, MagnetBuffers* spare = nullptr);
 
 }  // namespace pel::magnet

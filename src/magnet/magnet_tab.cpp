@@ -151,7 +151,7 @@ void MagnetTab::mag_go() {
     auto run = std::make_shared<MagnetRun>();
     job_->start(
         QStringLiteral("mag_go"),
-        [droite = droite_, gauche = gauche_, out = resultsFolder_, run](app::JobContext& job) {
+        [droite = droite_, gauche = gauche_, out = resultsFolder_, run, spare = buffers_](app::JobContext& job) {
             bool first = true;
             *run = run_magnet(droite, gauche, out, [&](int done, int total) {
                 if (first) job.setMaximum(total);
@@ -159,7 +159,7 @@ void MagnetTab::mag_go() {
                 job.setValue(done);
                 stop_point(job.stop());
                 return true;
-            });
+            }, spare.get());
         },
         [this, run] { showResults(*run); });
 }

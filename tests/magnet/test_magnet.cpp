@@ -278,6 +278,34 @@ TEST(Combine, EveryPixelAsComputedOneAtATime) {
     EXPECT_EQ(cv::norm(sums.b1, in[0], cv::NORM_INF), 0.0);
 }
 
+// Arrays lent from one run to the next: a result the caller still holds is never written over;
+// one handed back is used again.
+TEST(Magnetogramme, BuffersLentFromOneRunToTheNext) {
+    TempDir dir;
+    writeConstantSeries(dir.path(), 1, 1);
+    const std::string work = dir.path().string() + "/";
+    MagnetBuffers spare;
+    auto first = magnetogramme(work, "p_", "q_", 1, 1, {}, {}, &spare);
+    ASSERT_TRUE(first);
+    const Magnetogram held{first->magnetogram, first->signal, first->continuum, first->b1, first->b2, first->r1, first->r2,
+                           {}, 0, 0};
+    const cv::Mat before = first->magnetogram.clone();
+    spare.recycle(std::move(*first));  // recycled while still held
+    auto second = magnetogramme(work, "p_", "q_", 1, 1, {}, {}, &spare);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->magnetogram.data, held.magnetogram.data);
+    EXPECT_EQ(cv::norm(held.magnetogram, before, cv::NORM_INF), 0.0);
+    const uchar* data = second->signal.data;
+    spare.recycle(std::move(*second));
+    auto third = magnetogramme(work, "p_", "q_", 1, 1, {}, {}, &spare);
+    ASSERT_TRUE(third);
+    bool reused = false;
+    for (const cv::Mat* a : {&third->magnetogram, &third->signal, &third->continuum, &third->b1, &third->b2, &third->r1, &third->r2})
+        reused = reused || a->data == data;
+    EXPECT_TRUE(reused);
+    EXPECT_EQ(cv::norm(third->magnetogram, before, cv::NORM_INF), 0.0);
+}
+
 TEST(Magnetogramme, MissingFilePrintsTwoLinesAndStops) {
     TempDir dir;
     writeConstantSeries(dir.path(), 2, 2);
