@@ -749,6 +749,18 @@
         <translation>Unreadable spectrum image, planes:</translation>
     </message>
     <message>
+        <source>Profil plat : aucun spectre à localiser dans l&apos;image</source>
+        <translation>Flat profile: no spectrum to locate in the picture</translation>
+    </message>
+    <message>
+        <source>Aucune correspondance fiable dans l&apos;atlas (corrélation %1 &lt; %2)</source>
+        <translation>No reliable match in the atlas (correlation %1 &lt; %2)</translation>
+    </message>
+    <message>
+        <source>Lignes %1 à %2 de l&apos;atlas (%3 lignes), %4 à %5 nm, corrélation %6</source>
+        <translation>Atlas rows %1 to %2 (%3 rows), %4 to %5 nm, correlation %6</translation>
+    </message>
+    <message>
         <source>Image couleur : ce traitement demande une image monochrome</source>
         <translation>Colour image: this processing needs a monochrome image</translation>
     </message>
