@@ -521,20 +521,12 @@
         <translation>GONG: date not valid: </translation>
     </message>
     <message>
-        <source>GONG : liste trop courte (%1 ligne)</source>
-        <translation>GONG: listing too short (%1 line)</translation>
+        <source>GONG : aucune image dans la liste du jour</source>
+        <translation>GONG: no image in the day&apos;s listing</translation>
     </message>
     <message>
-        <source>GONG : liste trop courte (%1 lignes)</source>
-        <translation>GONG: listing too short (%1 lines)</translation>
-    </message>
-    <message>
-        <source>GONG : pas de lien dans la liste du jour</source>
-        <translation>GONG: no link in the day&apos;s listing</translation>
-    </message>
-    <message>
-        <source>GONG : nom de fichier refusé : </source>
-        <translation>GONG: file name refused: </translation>
+        <source>GONG : image la plus proche de l&apos;observation, à %1 min :</source>
+        <translation>GONG: image nearest the observation, %1 min away:</translation>
     </message>
     <message>
         <source>Langue au prochain démarrage</source>

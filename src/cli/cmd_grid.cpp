@@ -73,8 +73,8 @@ int runGong(const Args& args) {
     }
     pel::print(listing);
     pel::printFlush();
-    return pel::module_entry_at<pel::cli::GongEntry>(modulePath(), pel::cli::kGongEntryName)(listing.c_str(),
-                                                                                         pel::grid::kGongTimeoutMs);
+    return pel::module_entry_at<pel::cli::GongEntry>(modulePath(), pel::cli::kGongEntryName)(
+        listing.c_str(), args.positional()[0].c_str(), pel::grid::kGongTimeoutMs);
 }
 
 pel::cli::Registrar angles{{"angles", "P, B0 and L0 of observation dates", "DATE...",
@@ -104,10 +104,11 @@ pel::cli::Registrar grid{{"grid", "draw the heliographic grid over an ORVA FITS 
 
 pel::cli::Registrar gong{{"gong", "address of the GONG H-alpha image of a day", "DATE",
     "Prints the address of the GONG H-alpha archive's listing of the day of DATE, then fetches the\n"
-    "listing (HTTPS, 10 s time-out) and prints the address of the day's first image, or why it\n"
-    "cannot (exit status 1). Never opens a browser.",
+    "listing (HTTPS, the whole request within 10 s) and prints the address of the image taken\n"
+    "nearest DATE (UTC) and how many minutes from it, or why it cannot (exit status 1). Never\n"
+    "opens a browser.",
     {{"print-url", "", "print the addresses (required)"},
-     {"host", "H", "archive host, name[:port] (default gong2.nso.gov)"}},
+     {"host", "H", "archive host, name[:port] (default gong2.nso.edu)"}},
     runGong}};
 
 }  // namespace

@@ -25,7 +25,7 @@ struct GridRequest {
 
 // Entry points of the module (looked up by these names).
 using GridEntry = int (*)(const GridRequest* request);
-using GongEntry = int (*)(const char* listingUrl, int timeoutMs);
+using GongEntry = int (*)(const char* listingUrl, const char* date, int timeoutMs);
 inline constexpr const char* kGridEntryName = "pelorin_cli_grid";
 inline constexpr const char* kGongEntryName = "pelorin_cli_gong";
 

@@ -256,14 +256,14 @@ void GridTab::grid_gong() {
     const auto lookup = module_entry<app::GongLookupEntry>(app::kNetModuleFile, app::kGongLookupEntryName);
     // The page comes while the window goes on; the button waits for it.
     gong_btn_->setEnabled(false);
-    gongReply_ = lookup(this, listing, [this, self = QPointer<GridTab>(this)](const GongOutcome& outcome) {
+    gongReply_ = lookup(this, listing, date, [this, self = QPointer<GridTab>(this)](const GongOutcome& outcome) {
         if (!self) return;  // the window is closing
         gong_btn_->setEnabled(true);
         if (!outcome.ok()) {
             print(outcome.error);
             return;
         }
-        print("GONG :", outcome.imageUrl);
+        print(gong_found_line(outcome));
         if (!openUrl_(QUrl(QString::fromStdString(outcome.imageUrl), QUrl::StrictMode)))
             print(pel::tr(kMsgBrowser), outcome.imageUrl);
     }, kGongTimeoutMs);

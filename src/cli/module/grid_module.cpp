@@ -74,13 +74,13 @@ int pelorin_cli_grid(const pel::cli::GridRequest* request) {
     return drawGrid(*request);
 }
 
-int pelorin_cli_gong(const char* listingUrl, int timeoutMs) {
+int pelorin_cli_gong(const char* listingUrl, const char* date, int timeoutMs) {
     QNetworkAccessManager manager;
     QEventLoop loop;
     GongOutcome result;
     bool done = false;
     gong_lookup(
-        manager, listingUrl,
+        manager, listingUrl, date,
         [&](const GongOutcome& outcome) {
             result = outcome;
             done = true;
@@ -88,7 +88,7 @@ int pelorin_cli_gong(const char* listingUrl, int timeoutMs) {
         },
         timeoutMs);
     if (!done) loop.exec();
-    pel::print(result.ok() ? result.imageUrl : result.error);
+    pel::print(result.ok() ? gong_found_line(result) : result.error);
     return result.ok() ? 0 : 1;
 }
 
