@@ -745,6 +745,10 @@
         <translation>Flat profile: no spectrum to locate in the picture</translation>
     </message>
     <message>
+        <source>Profil trop court pour le situer : %1 lignes de l&apos;atlas, %2 au moins</source>
+        <translation>Profile too short to place: %1 atlas rows, at least %2</translation>
+    </message>
+    <message>
         <source>Aucune correspondance fiable dans l&apos;atlas (corrélation %1 &lt; %2)</source>
         <translation>No reliable match in the atlas (correlation %1 &lt; %2)</translation>
     </message>

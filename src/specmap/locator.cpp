@@ -144,6 +144,8 @@ AtlasMatch locate_in_atlas(const cv::Mat& atlasGrey, const cv::Mat& pictureGrey,
     double lo = 0, hi = 0;
     cv::minMaxLoc(profile.col(0), &lo, &hi);
     if (lo == hi) throw LocateError(tr(kMsgFlat));
+    if (profile.rows < kMinProfileRows)
+        throw LocateError(QString::fromStdString(tr(kMsgShort)).arg(profile.rows).arg(kMinProfileRows).toStdString());
     const MatchPeak peak = best_match(atlasGrey, profile);
     if (!(peak.score >= kMinScore))
         throw LocateError(QString::fromStdString(tr(kMsgNoMatch)).arg(peak.score, 0, 'f', 3).arg(kMinScore, 0, 'f', 2).toStdString());

@@ -64,11 +64,15 @@ struct AtlasMatch {
 // 0.18, a disk image 0.65, a smooth gradient 0.69, and a band of the spectrum too short to be
 // told apart (72 atlas rows) 0.58, at a false place.
 constexpr double kMinScore = 0.8;
+// The fewest atlas rows a profile must span: a few rows correlate well with many places of the
+// atlas (a 7-row picture reaches 0.98 somewhere), so no correlation tells where they lie.
+constexpr int kMinProfileRows = 50;
 
 // Locates a grey picture (CV_8U) in the grey atlas (CV_8U, at least 400 columns) for a camera
 // of pixelSize microns; `flip` reverses the picture's rows first (a spectrum running the other
 // way). Throws LocateError when the pixel size is not above zero, the picture is empty, its
-// profile is taller than the atlas or flat (one value: no spectrum), or the best match
+// profile is taller than the atlas, shorter than kMinProfileRows or flat (one value: no
+// spectrum), or the best match
 // correlates below kMinScore (no reliable match: the line gives the score).
 AtlasMatch locate_in_atlas(const cv::Mat& atlasGrey, const cv::Mat& pictureGrey, double pixelSize, bool flip);
 

@@ -17,6 +17,8 @@ inline constexpr const char* kMsgAtlasMissing =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Atlas du spectre solaire illisible, carte spectrale désactivée :");
 inline constexpr const char* kMsgFlat =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Profil plat : aucun spectre à localiser dans l'image");
+inline constexpr const char* kMsgShort =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Profil trop court pour le situer : %1 lignes de l'atlas, %2 au moins");
 inline constexpr const char* kMsgNoMatch =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Aucune correspondance fiable dans l'atlas (corrélation %1 < %2)");
 inline constexpr const char* kMsgMatch =

@@ -230,6 +230,8 @@ TEST(Locate, NoSpectrumNoMatch) {
         {"flat", cv::Mat(600, 640, CV_8U, cv::Scalar(128)), 4.8, "Profil plat : aucun spectre à localiser dans l'image"},
         {"flat, resized", cv::Mat(600, 640, CV_8U, cv::Scalar(128)), 2.4, "Profil plat"},
         {"one row", cv::Mat(1, 640, CV_8U, cv::Scalar(7)), 4.8, "Profil plat"},
+        {"seven rows", atlas()(cv::Rect(0, 9000, 400, 7)).clone(), 4.8,
+         "Profil trop court pour le situer : 7 lignes de l'atlas, 50 au moins"},
         {"noise", noise, 4.8, "Aucune correspondance fiable dans l'atlas (corrélation 0."},
         {"noise, resized", noise, 9.6, "Aucune correspondance fiable"},
         {"gradient", gradient, 2.4, "Aucune correspondance fiable"},
