@@ -4,6 +4,8 @@
 // magnetogram) on one thread and on all, the whole magnetogramme() (read and compute), and the
 // whole run with its eight result files. The CPU column is the process CPU time of all threads.
 // Reading and computing are also timed "cold", as a single run meets the memory (see coolDown).
+// Runs lend their arrays to the next through MagnetBuffers, as the tab's runs do; the first run of
+// a process (pelorin-cli's one run) has none to borrow: BM_MagnetogrammeFirstRun.
 
 #include <benchmark/benchmark.h>
 
@@ -115,11 +117,16 @@ void BM_ComputeFromMemory(benchmark::State& state) {
     const FitsReader fromMemory = [&](const std::string& name, const std::string&) { return images.at(name); };
     const int threads = cv::getNumThreads();
     cv::setNumThreads(static_cast<int>(state.range(0)));
+    // The tab's runs after its first: the buffers of one run ready for the next.
+    MagnetBuffers spare;
+    if (auto first = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, fromMemory, &spare))
+        spare.recycle(std::move(*first));
     for (auto _ : state) {
         coolDown(state, state.range(1) != 0);
-        auto m = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, fromMemory);
+        auto m = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, fromMemory, &spare);
         if (!m) state.SkipWithError("magnetogramme failed");
         benchmark::DoNotOptimize(m);
+        if (m) spare.recycle(std::move(*m));
     }
     cv::setNumThreads(threads);
 }
@@ -142,20 +149,38 @@ BENCHMARK(BM_ComputeFromMemory)
 
 void BM_Magnetogramme(benchmark::State& state) {
     const Series& s = series();
+    MagnetBuffers spare;  // as in BM_ComputeFromMemory
+    if (auto first = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, {}, &spare))
+        spare.recycle(std::move(*first));
     for (auto _ : state) {
+        auto m = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, {}, &spare);
+        if (!m) state.SkipWithError("magnetogramme failed");
+        benchmark::DoNotOptimize(m);
+        if (m) spare.recycle(std::move(*m));
+    }
+}
+BENCHMARK(BM_Magnetogramme)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// A run with no earlier one to borrow from, the memory given back to the system before it.
+void BM_MagnetogrammeFirstRun(benchmark::State& state) {
+    const Series& s = series();
+    for (auto _ : state) {
+        coolDown(state, true);
         auto m = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount);
         if (!m) state.SkipWithError("magnetogramme failed");
         benchmark::DoNotOptimize(m);
     }
 }
-BENCHMARK(BM_Magnetogramme)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MagnetogrammeFirstRun)->Iterations(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_RunMagnetWithResults(benchmark::State& state) {
     const Series& s = series();
     const std::string out = pel::join_path(s.dir, "out");
     fs::create_directories(out);
+    MagnetBuffers spare;  // as in BM_ComputeFromMemory
+    run_magnet(s.droite, s.gauche, s.dir, out, {}, &spare);
     for (auto _ : state) {
-        const MagnetRun run = run_magnet(s.droite, s.gauche, s.dir, out);
+        const MagnetRun run = run_magnet(s.droite, s.gauche, s.dir, out, {}, &spare);
         if (!run.ok) state.SkipWithError("run failed");
     }
 }

@@ -473,6 +473,22 @@
         <translation>Keywords missing in the FITS header</translation>
     </message>
     <message>
+        <source>Pas de disque dans l&apos;image :</source>
+        <translation>No disk in the image:</translation>
+    </message>
+    <message>
+        <source>Date non comprise :</source>
+        <translation>Date not understood:</translation>
+    </message>
+    <message>
+        <source>Pas de date d&apos;observation dans l&apos;entête : en saisir une</source>
+        <translation>No observation date in the header: type one</translation>
+    </message>
+    <message>
+        <source>Angle P non valable (nombre attendu) :</source>
+        <translation>Angle P not valid (a number is expected):</translation>
+    </message>
+    <message>
         <source>Fichier non lu :</source>
         <translation>File not read:</translation>
     </message>
@@ -505,20 +521,12 @@
         <translation>GONG: date not valid: </translation>
     </message>
     <message>
-        <source>GONG : liste trop courte (%1 ligne)</source>
-        <translation>GONG: listing too short (%1 line)</translation>
+        <source>GONG : aucune image dans la liste du jour</source>
+        <translation>GONG: no image in the day&apos;s listing</translation>
     </message>
     <message>
-        <source>GONG : liste trop courte (%1 lignes)</source>
-        <translation>GONG: listing too short (%1 lines)</translation>
-    </message>
-    <message>
-        <source>GONG : pas de lien dans la liste du jour</source>
-        <translation>GONG: no link in the day&apos;s listing</translation>
-    </message>
-    <message>
-        <source>GONG : nom de fichier refusé : </source>
-        <translation>GONG: file name refused: </translation>
+        <source>GONG : image la plus proche de l&apos;observation, à %1 min :</source>
+        <translation>GONG: image nearest the observation, %1 min away:</translation>
     </message>
     <message>
         <source>Langue au prochain démarrage</source>
@@ -733,6 +741,22 @@
         <translation>Unreadable spectrum image, planes:</translation>
     </message>
     <message>
+        <source>Profil plat : aucun spectre à localiser dans l&apos;image</source>
+        <translation>Flat profile: no spectrum to locate in the picture</translation>
+    </message>
+    <message>
+        <source>Profil trop court pour le situer : %1 lignes de l&apos;atlas, %2 au moins</source>
+        <translation>Profile too short to place: %1 atlas rows, at least %2</translation>
+    </message>
+    <message>
+        <source>Aucune correspondance fiable dans l&apos;atlas (corrélation %1 &lt; %2)</source>
+        <translation>No reliable match in the atlas (correlation %1 &lt; %2)</translation>
+    </message>
+    <message>
+        <source>Lignes %1 à %2 de l&apos;atlas (%3 lignes), %4 à %5 nm, corrélation %6</source>
+        <translation>Atlas rows %1 to %2 (%3 rows), %4 to %5 nm, correlation %6</translation>
+    </message>
+    <message>
         <source>Image couleur : ce traitement demande une image monochrome</source>
         <translation>Colour image: this processing needs a monochrome image</translation>
     </message>
@@ -851,6 +875,14 @@
     <message>
         <source>Erreur point de normalisation hors de la zone découpée :</source>
         <translation>Error, normalisation point outside the crop:</translation>
+    </message>
+    <message>
+        <source>Erreur centre du disque pas plus lumineux que le ciel :</source>
+        <translation>Error, disk centre no brighter than the sky:</translation>
+    </message>
+    <message>
+        <source>Erreur mêmes fichiers pour les polarisations droite et gauche</source>
+        <translation>Error, the same files for the right and left polarisations</translation>
     </message>
     <message>
         <source>Erreur nombre d&apos;images par série :</source>

@@ -26,8 +26,8 @@ using FetchPageEntry = void (*)(const QUrl& url, int timeoutMs, qint64 maxBytes,
 inline constexpr const char* kFetchPageEntryName = "pelorin_fetch_page";
 // gong_lookup (grid/gong_fetch.h) through a network manager owned by `owner` (made at its first
 // look-up); returns the reply, deleted after `done`.
-using GongLookupEntry = QObject* (*)(QObject* owner, const std::string& listingUrl, const grid::GongDone& done,
-                                     int timeoutMs);
+using GongLookupEntry = QObject* (*)(QObject* owner, const std::string& listingUrl, const std::string& date,
+                                     const grid::GongDone& done, int timeoutMs);
 inline constexpr const char* kGongLookupEntryName = "pelorin_gong_lookup";
 
 }  // namespace pel::app

@@ -10,6 +10,7 @@
 #include "cli/grid_module.h"
 #include "core/file_names.h"
 #include "core/module.h"
+#include "core/pixel_limit.h"
 #include "core/print.h"
 #include "grid/gong.h"
 #include "grid/solar_angles.h"
@@ -50,6 +51,8 @@ int runGrid(const Args& args) {
     r.out = args.positional()[1];
     pel::check_output_not_input(r.out, {r.in});
     r.date = args.value("date");
+    r.p = args.value("p");
+    r.maxMegapixels = pel::max_megapixels();
     r.labels = args.flag("labels");
     r.pDone = args.flag("p-done");
     r.rotate = args.flag("rotate");
@@ -72,8 +75,8 @@ int runGong(const Args& args) {
     }
     pel::print(listing);
     pel::printFlush();
-    return pel::module_entry_at<pel::cli::GongEntry>(modulePath(), pel::cli::kGongEntryName)(listing.c_str(),
-                                                                                         pel::grid::kGongTimeoutMs);
+    return pel::module_entry_at<pel::cli::GongEntry>(modulePath(), pel::cli::kGongEntryName)(
+        listing.c_str(), args.positional()[0].c_str(), pel::grid::kGongTimeoutMs);
 }
 
 pel::cli::Registrar angles{{"angles", "P, B0 and L0 of observation dates", "DATE...",
@@ -89,9 +92,12 @@ pel::cli::Registrar grid{{"grid", "draw the heliographic grid over an ORVA FITS 
     "Draws the limb and the heliographic grid of the observation date over IN (a FITS disk with ORVA's\n"
     "CENTER_X, CENTER_Y and SOLAR_R) with the date, P, B0 and L0 in the corner, and writes it as a\n"
     "colour picture 800 pixels high to OUT (png or jpg), as the grid tab saves it. The date is\n"
-    "DATE-OBS unless --date gives one. --rotate turns the image by P about the disk centre first\n"
-    "(clockwise for a positive P, as the tab's button); add --p-done to draw the grid with P = 0.",
+    "DATE-OBS unless --date gives one, P that of the date unless --p gives one. The grid is drawn\n"
+    "on the picture shown north up, east left (P counted eastward). --rotate turns the image by P\n"
+    "about the disk centre first (clockwise for a positive P, as the tab's button: the north pole\n"
+    "comes to the top); add --p-done to draw the upright grid (P = 0) on it.",
     {{"date", "D", "observation date (UTC), instead of DATE-OBS"},
+     {"p", "DEG", "the position angle P to draw and turn by, instead of the date's"},
      {"labels", "", "latitude graduations at both ends of every parallel"},
      {"colour", "N", "0 yellow (default), 1 black lines with white texts, 2 white"},
      {"p-done", "", "the image is already turned by P: draw the grid with P = 0"},
@@ -100,10 +106,11 @@ pel::cli::Registrar grid{{"grid", "draw the heliographic grid over an ORVA FITS 
 
 pel::cli::Registrar gong{{"gong", "address of the GONG H-alpha image of a day", "DATE",
     "Prints the address of the GONG H-alpha archive's listing of the day of DATE, then fetches the\n"
-    "listing (HTTPS, 10 s time-out) and prints the address of the day's first image, or why it\n"
-    "cannot (exit status 1). Never opens a browser.",
+    "listing (HTTPS, the whole request within 10 s) and prints the address of the image taken\n"
+    "nearest DATE (UTC) and how many minutes from it, or why it cannot (exit status 1). Never\n"
+    "opens a browser.",
     {{"print-url", "", "print the addresses (required)"},
-     {"host", "H", "archive host, name[:port] (default gong2.nso.gov)"}},
+     {"host", "H", "archive host, name[:port] (default gong2.nso.edu)"}},
     runGong}};
 
 }  // namespace

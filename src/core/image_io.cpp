@@ -136,7 +136,7 @@ cv::Mat apply_signed_shift(const cv::Mat& image) {
     return out;
 }
 
-FitsImage read_fits_stored(const std::string& file_name, int depth) {
+FitsImage read_fits_stored(const std::string& file_name, int depth, const cv::Mat& reuse) {
     check_input_file(file_name);
     {
         // A picture given where a FITS file is read: say which it is.
@@ -216,7 +216,9 @@ FitsImage read_fits_stored(const std::string& file_name, int depth) {
     }
     std::vector<cv::Mat> planeMats;
     for (long p = 0; p < planes; ++p) {
-        cv::Mat plane(static_cast<int>(height), static_cast<int>(width), cvDepth);
+        const bool reusable = planes == 1 && reuse.type() == CV_MAKETYPE(cvDepth, 1) && reuse.dims == 2 &&
+                              reuse.rows == height && reuse.cols == width && reuse.isContinuous();
+        cv::Mat plane = reusable ? reuse : cv::Mat(static_cast<int>(height), static_cast<int>(width), cvDepth);
         long first[3] = {1, 1, p + 1};
         int anyNull = 0;
         double nullFloat = std::numeric_limits<double>::quiet_NaN();

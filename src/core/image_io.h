@@ -53,7 +53,10 @@ FitsImage read_fits_image(const std::string& file_name);
 // bottom row of the picture first), no signed shift. `depth` -1 gives the sample type
 // read_fits_image picks; CV_32F or CV_64F converts while reading (as a float cast of the physical
 // value). Fails as read_fits_image does.
-FitsImage read_fits_stored(const std::string& file_name, int depth = -1);
+// `reuse`: an array the samples are read into when it has the image's size and sample type, one
+// plane, and its rows contiguous (the result then shares it: a series of images of one size is
+// read into one buffer); otherwise a new array is made and `reuse` is left alone.
+FitsImage read_fits_stored(const std::string& file_name, int depth = -1, const cv::Mat& reuse = cv::Mat());
 
 // Writes `data` as the primary image of a new FITS file `name`, replacing any file there.
 // nb_bytes: 16 -> unsigned 16-bit (saturating, BITPIX 16 with BZERO 32768), 32 -> float32

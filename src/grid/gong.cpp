@@ -1,11 +1,14 @@
 #include "grid/gong.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include <QString>
 
 #include "core/print.h"
+#include "grid/solar_angles.h"
 
 namespace pel::grid {
 
@@ -13,13 +16,30 @@ namespace {
 
 const char* const kMsgHost = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : hôte non valable : ");
 const char* const kMsgDate = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : date non valable : ");
-const char* const kMsgShort1 = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : liste trop courte (%1 ligne)");
-const char* const kMsgShort = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : liste trop courte (%1 lignes)");
-const char* const kMsgNoLink = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : pas de lien dans la liste du jour");
-const char* const kMsgRefused = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : nom de fichier refusé : ");
+const char* const kMsgNoImage = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : aucune image dans la liste du jour");
+const char* const kMsgNearest =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : image la plus proche de l'observation, à %1 min :");
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlnum(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAlnum(char c) { return isDigit(c) || isAlpha(c); }
+
+// Seconds from the start of the Julian day count: enough to compare two instants.
+double seconds(const ObsDate& d) { return julian_date(d) * 86400.0; }
+
+// The time of an archive image name YYYYMMDDhhmmss<letter>h.jpg; nullopt for any other name.
+std::optional<ObsDate> imageTime(const std::string& name) {
+    if (name.size() != 20 || !std::all_of(name.begin(), name.begin() + 14, isDigit) || !isAlpha(name[14]) ||
+        name.compare(15, 5, "h.jpg") != 0)
+        return std::nullopt;
+    const std::string text = name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2) + "T" +
+                             name.substr(8, 2) + ":" + name.substr(10, 2) + ":" + name.substr(12, 2);
+    try {
+        return parse_obs_date(text);
+    } catch (const DateError&) {
+        return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -67,16 +87,19 @@ std::string gong_server(const std::string& hostSetting) {
                            std::all_of(name.begin(), name.end(), [](char c) { return isDigit(c) || c == '.'; }));
     if (!nameOk || !portOk || (scheme == "http" && !loopback))
         throw GongError(pel::tr(kMsgHost) + printable(hostSetting));
+    if (rest == kGongOldDefaultHost) rest = kGongDefaultHost;
     return scheme + "://" + rest;
 }
 
 std::string gong_day(const std::string& date) {
-    const std::string part = date.substr(0, date.find_first_of("T "));
-    std::string day;
-    for (const char c : part)
-        if (c != '-') day += c;
-    if (day.size() != 8 || !std::all_of(day.begin(), day.end(), isDigit))
+    ObsDate d;
+    try {
+        d = parse_obs_date(date);
+    } catch (const DateError&) {
         throw GongError(pel::tr(kMsgDate) + printable(date));
+    }
+    char day[16];
+    std::snprintf(day, sizeof day, "%04d%02d%02d", d.year, d.month, d.day);
     return day;
 }
 
@@ -85,36 +108,41 @@ std::string gong_listing_url(const std::string& date, const std::string& hostSet
     return gong_server(hostSetting) + "/HA/hag/" + day.substr(0, 6) + "/" + day + "/";
 }
 
-bool is_plain_file_name(const std::string& name) {
-    if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return isAlnum(c) || c == '.' || c == '_' || c == '-' || c == '+' || c == '~';
-    });
-}
-
-std::string gong_image_name(const std::string& page) {
-    // Line 11 of the listing: skip eleven line feeds.
-    std::size_t start = 0;
-    for (int i = 0; i < 11; ++i) {
-        const auto lf = page.find('\n', start);
-        if (lf == std::string::npos)
-            throw GongError(QString::fromStdString(pel::tr(i == 0 ? kMsgShort1 : kMsgShort)).arg(i + 1).toStdString());
-        start = lf + 1;
+GongImage gong_nearest_image(const std::string& page, const std::string& date) {
+    ObsDate when;
+    try {
+        when = parse_obs_date(date);
+    } catch (const DateError&) {
+        throw GongError(pel::tr(kMsgDate) + printable(date));
     }
-    const auto lf = page.find('\n', start);
-    const std::string line = page.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-    const auto href = line.find("href=");
-    if (href == std::string::npos) throw GongError(pel::tr(kMsgNoLink));
-    const auto from = href + 5;
-    const auto gt = line.find('>', from);
-    std::string name = line.substr(from, gt == std::string::npos ? std::string::npos : gt - from);
-    name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
-    if (!is_plain_file_name(name)) throw GongError(pel::tr(kMsgRefused) + printable(name));
-    return name;
+    const double t = seconds(when);
+    GongImage best;
+    double bestGap = INFINITY;
+    for (std::size_t at = page.find("href="); at != std::string::npos; at = page.find("href=", at + 5)) {
+        const std::size_t from = at + 5;
+        const std::size_t end = page.find_first_of("> \t\r\n", from);
+        std::string name = page.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '"' || c == '\''; }), name.end());
+        const auto taken = imageTime(name);
+        if (!taken) continue;
+        const double gap = std::abs(seconds(*taken) - t);
+        if (gap < bestGap) {
+            bestGap = gap;
+            best.name = name;
+        }
+    }
+    if (best.name.empty()) throw GongError(pel::tr(kMsgNoImage));
+    best.minutes = bestGap / 60.0;
+    return best;
 }
 
-std::string gong_image_url(const std::string& listingUrl, const std::string& page) {
-    return listingUrl + gong_image_name(page);
+std::string gong_image_url(const std::string& listingUrl, const std::string& page, const std::string& date) {
+    return listingUrl + gong_nearest_image(page, date).name;
+}
+
+std::string gong_found_line(const GongOutcome& outcome) {
+    return QString::fromStdString(pel::tr(kMsgNearest)).arg(std::lround(outcome.minutes)).toStdString() + " " +
+           outcome.imageUrl;
 }
 
 }  // namespace pel::grid

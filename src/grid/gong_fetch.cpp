@@ -1,6 +1,7 @@
 #include "grid/gong_fetch.h"
 
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -22,20 +23,26 @@ std::string arg(const char* source, double value) {
 
 }  // namespace
 
-QNetworkReply* gong_lookup(QNetworkAccessManager& manager, const std::string& listingUrl, GongDone done,
-                           int timeoutMs) {
+QNetworkReply* gong_lookup(QNetworkAccessManager& manager, const std::string& listingUrl, const std::string& date,
+                           GongDone done, int timeoutMs) {
     QNetworkRequest request(QUrl(QString::fromStdString(listingUrl)));
     request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = manager.get(request);
     auto tooLarge = std::make_shared<bool>(false);
+    auto late = std::make_shared<bool>(false);
+    // One deadline for the whole request; the transfer time-out above only watches for silence.
+    QTimer::singleShot(timeoutMs, reply, [reply, late] {
+        *late = true;
+        reply->abort();
+    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
         if (received > kGongMaxListingBytes || total > kGongMaxListingBytes) {
             *tooLarge = true;
             reply->abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge, listingUrl, timeoutMs, done] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge, late, listingUrl, date, timeoutMs, done] {
         reply->deleteLater();
         GongOutcome outcome;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -44,7 +51,7 @@ QNetworkReply* gong_lookup(QNetworkAccessManager& manager, const std::string& li
             outcome.error = pel::tr(kMsgTooLarge) + " " + url;
         } else if (status != 0 && status != 200) {
             outcome.error = arg(kMsgHttp, status) + " " + url;
-        } else if (reply->error() == QNetworkReply::OperationCanceledError ||
+        } else if (*late || reply->error() == QNetworkReply::OperationCanceledError ||
                    reply->error() == QNetworkReply::TimeoutError) {
             // The transfer time-out cancels the request.
             outcome.error = arg(kMsgNoAnswer, timeoutMs / 1000.0) + " " + url;
@@ -52,7 +59,9 @@ QNetworkReply* gong_lookup(QNetworkAccessManager& manager, const std::string& li
             outcome.error = pel::tr(kMsgNetwork) + " " + url + " : " + printable(reply->errorString().toStdString(), 200);
         } else {
             try {
-                outcome.imageUrl = gong_image_url(listingUrl, reply->readAll().toStdString());
+                const GongImage image = gong_nearest_image(reply->readAll().toStdString(), date);
+                outcome.imageUrl = listingUrl + image.name;
+                outcome.minutes = image.minutes;
             } catch (const GongError& e) {
                 outcome.error = e.what();
             }

@@ -1,7 +1,12 @@
 #include "grid/grid_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "core/print.h"
+#include "grid/gong.h"
+#include "grid/grid_messages.h"
 
 namespace pel::grid {
 
@@ -16,13 +21,26 @@ Polyline slice(const Polyline& p, std::size_t first, std::size_t last) {
     return Polyline(p.begin() + static_cast<std::ptrdiff_t>(first), p.begin() + static_cast<std::ptrdiff_t>(last) + 1);
 }
 
+// The direction straight out from the disk centre through `end`; for an end at the centre
+// (which no parallel's end is) the direction of the latitude `alpha` turned by P.
+cv::Point2d outward(const DiskGeometry& disk, const cv::Point2d& end, double alpha) {
+    const cv::Point2d d(end.x - disk.xc, end.y - disk.yc);
+    const double n = std::hypot(d.x, d.y);
+    if (n > 1e-9 * std::max(1.0, disk.r)) return d / n;
+    return {std::cos(alpha), -std::sin(alpha)};
+}
+
+void mirrorLine(Polyline& line, const Mirror& m, cv::Size size) {
+    for (auto& q : line) q = m.apply(q, size);
+}
+
 }  // namespace
 
 std::optional<cv::Point2d> centre_from_header(const FitsHeader& hdr, int rows) {
     const auto cx = hdr.number("CENTER_X");
     const auto cy = hdr.number("CENTER_Y");
     if (!cx || !cy) return std::nullopt;
-    return cv::Point2d(*cx, rows - *cy);
+    return cv::Point2d(*cx + 0.5, rows - *cy - 0.5);
 }
 
 std::optional<DiskGeometry> disk_from_header(const FitsHeader& hdr, int rows) {
@@ -30,6 +48,17 @@ std::optional<DiskGeometry> disk_from_header(const FitsHeader& hdr, int rows) {
     const auto r = hdr.number("SOLAR_R");
     if (!c || !r) return std::nullopt;
     return DiskGeometry{c->x, c->y, *r};
+}
+
+bool disk_meets_image(const DiskGeometry& disk, cv::Size size) {
+    if (!(disk.r > 0) || !std::isfinite(disk.r) || !std::isfinite(disk.xc) || !std::isfinite(disk.yc)) return false;
+    // The limb crosses the picture when the picture's nearest point lies inside the circle and its
+    // farthest corner outside.
+    const double w = size.width, h = size.height;
+    const double nx = std::clamp(disk.xc, 0.0, w) - disk.xc, ny = std::clamp(disk.yc, 0.0, h) - disk.yc;
+    const double fx = std::max(std::abs(disk.xc), std::abs(w - disk.xc));
+    const double fy = std::max(std::abs(disk.yc), std::abs(h - disk.yc));
+    return std::hypot(nx, ny) <= disk.r && std::hypot(fx, fy) >= disk.r;
 }
 
 GridColours grid_colours(int index) {
@@ -45,7 +74,8 @@ cv::Point2d project(const DiskGeometry& disk, double b, double l, double p, doub
     const double Y = disk.r * std::cos(b) * std::cos(l);
     const double Z = disk.r * std::sin(b);
     const double N = Z * std::cos(b0) - Y * std::sin(b0);  // towards the north point of the disk
-    return {disk.xc + N * std::sin(p) + X * std::cos(p), disk.yc - N * std::cos(p) + X * std::sin(p)};
+    // Turned counter-clockwise by P on the picture (y downwards).
+    return {disk.xc + X * std::cos(p) - N * std::sin(p), disk.yc - N * std::cos(p) - X * std::sin(p)};
 }
 
 std::size_t nearest_to_limb(const DiskGeometry& disk, const Polyline& points) {
@@ -111,29 +141,57 @@ GridOverlay grid_overlay(const DiskGeometry& disk, const std::string& date, cons
         Polyline kept = k != 0 ? slice(line, k, lastL - k) : line;
 
         if (options.graduations && kept.size() > 1 && std::abs(bd) != 90) {
-            const double alpha = bd * kRad + p;
-            const double c = std::cos(alpha), s = std::sin(alpha);
-            const cv::Point2d p1 = kept.front(), p2 = kept.back();
             const std::string text = std::to_string(bd);
-            g.ticks.push_back({p1, {p1.x - 20 * c, p1.y - 20 * s}});
-            g.graduations.push_back({text, {p1.x - 50 * c, p1.y - 50 * s}, {0.5, 0.5}});
-            g.ticks.push_back({p2, {p2.x + 20 * c, p2.y - 20 * s}});
-            g.graduations.push_back({text, {p2.x + 50 * c, p2.y - 50 * s}, {0.5, 0.5}});
+            for (const cv::Point2d& end : {kept.front(), kept.back()}) {
+                const cv::Point2d u = outward(disk, end, bd * kRad + p);
+                g.ticks.push_back({end, end + 20 * u});
+                g.graduations.push_back({text, end + 50 * u, {0.5, 0.5}});
+            }
         }
         g.parallels.push_back(std::move(kept));
+    }
+
+    // The picture's flips carry the grid with them.
+    if (options.mirror.leftRight || options.mirror.topBottom) {
+        const Mirror& m = options.mirror;
+        const cv::Size size = options.imageSize;
+        mirrorLine(g.limb, m, size);
+        for (auto* lines : {&g.meridians, &g.parallels})
+            for (auto& line : *lines) mirrorLine(line, m, size);
+        for (auto& t : g.ticks)
+            for (auto& q : t) q = m.apply(q, size);
+        for (auto& t : g.graduations) t.pos = m.apply(t.pos, size);
     }
     return g;
 }
 
-std::optional<GridOverlay> grid_for_header(const FitsHeader& hdr, int rows, const std::string& date,
-                                           const GridOptions& options) {
-    const auto disk = disk_from_header(hdr, rows);
-    if (!disk) return std::nullopt;
-    try {
-        return grid_overlay(*disk, date, angle_P_B0(date), options);
-    } catch (const DateError&) {
-        return std::nullopt;
+double p_from_field(const std::string& pText) {
+    const auto p = parse_angle(pText);
+    if (!p) throw GridError(tr(kMsgAngleP) + " \"" + printable(pText, 64) + "\"");
+    return *p;
+}
+
+GridOverlay grid_for_header(const FitsHeader& hdr, cv::Size size, const std::string& date, const std::string& pText,
+                            const GridOptions& options) {
+    const auto disk = disk_from_header(hdr, size.height);
+    if (!disk) throw GridError(tr(kMissingKeywords));
+    if (!disk_meets_image(*disk, size)) {
+        const auto key = [&](const char* name) { return std::string(name) + " " + toText(*hdr.number(name)); };
+        throw GridError(tr(kMsgNoDisk) + " " + key("CENTER_X") + " " + key("CENTER_Y") + " " + key("SOLAR_R") + " (" +
+                        std::to_string(size.width) + "x" + std::to_string(size.height) + ")");
     }
+    AngleTexts angles;
+    try {
+        angles = angle_P_B0(date);
+    } catch (const DateError&) {
+        throw GridError(tr(kMsgDate) + " \"" + printable(date, 64) + "\"");
+    }
+    // The P the user sees is the P drawn (and written in the corner).
+    angles.P = angle_text(p_from_field(pText));
+    angles.p = angle_value(angles.P);
+    GridOptions o = options;
+    if (o.imageSize.empty()) o.imageSize = size;
+    return grid_overlay(*disk, date, angles, o);
 }
 
 }  // namespace pel::grid

@@ -18,6 +18,7 @@
 #include "core/image_io.h"
 #include "core/print.h"
 #include "grid/gong.h"
+#include "grid/grid_messages.h"
 #include "grid/grid_render.h"
 #include "grid/img_rotate.h"
 #include "grid/solar_angles.h"
@@ -84,6 +85,13 @@ GridTab::GridTab(app::TabContext& ctx)
         ctx.guard().connect(ctx.widget<QPushButton>(b.name), &QPushButton::clicked, QString::fromLatin1(b.handler),
                             [this, slot] { (this->*slot)(); });
     }
+    // A date typed by hand brings its own P (a date still being typed leaves P as it is).
+    ctx.guard().connect(date_text_, &QLineEdit::textEdited, QStringLiteral("grid_date_edited"), [this] {
+        try {
+            angP_text_->setText(QString::fromStdString(angle_P_B0(date_text_->text().trimmed().toStdString()).P));
+        } catch (const DateError&) {
+        }
+    });
 }
 
 void GridTab::removeOverlay() {
@@ -118,14 +126,22 @@ void GridTab::grid_open() {
     const cv::Mat image = to_u16_scaled(fits.image, file_grid_);
     view_->setImage(image, true, true);
 
-    if (const auto date = fits.header.text("DATE-OBS")) {
-        date_text_->setText(QString::fromStdString(*date));
+    // The date and P fields are this file's: without a date that reads, both are emptied for
+    // the user to type one (never the previous file's).
+    const auto date = fits.header.text("DATE-OBS");
+    std::string p;
+    if (date) {
         try {
-            angP_text_->setText(QString::fromStdString(angle_P_B0(*date).P));
+            p = angle_P_B0(*date).P;
         } catch (const DateError&) {
-            // The date stays in its field for the user to correct; P keeps its text.
+            print(pel::tr(kMsgDate), "\"" + printable(*date, 64) + "\"");
         }
+    } else {
+        print(pel::tr(kMsgNoDate));
     }
+    date_text_->setText(p.empty() ? QString() : QString::fromStdString(*date));
+    angP_text_->setText(QString::fromStdString(p));
+    mirror_ = {};
     hdr_ = std::move(fits.header);
     img_grid_ = image;
     img_grid_orig_ = image.clone();
@@ -139,13 +155,13 @@ void GridTab::grid_plot() {
     options.pDone = Pdone_checkbox_->isChecked();
     options.textHeight = default_text_height(date);
     const GridColours colours = grid_colours(color_combo_->currentIndex());
+    options.mirror = mirror_;
     removeOverlay();
-    const auto overlay = grid_for_header(hdr_, img_grid_.rows, date, options);
-    if (!overlay) {
-        print(pel::tr(kMissingKeywords));
-        return;
+    try {
+        drawOverlay(grid_for_header(hdr_, img_grid_.size(), date, angP_text_->text().toStdString(), options), colours);
+    } catch (const GridError& e) {
+        print(e.what());
     }
-    drawOverlay(*overlay, colours);
 }
 
 void GridTab::drawOverlay(const GridOverlay& overlay, const GridColours& colours) {
@@ -178,6 +194,7 @@ void GridTab::grid_dg() {
     cv::flip(view_->image(), flipped, 1);
     view_->setImage(flipped, false, false);
     img_grid_ = flipped;
+    mirror_.leftRight = !mirror_.leftRight;
 }
 
 void GridTab::grid_hb() {
@@ -186,19 +203,23 @@ void GridTab::grid_hb() {
     cv::flip(view_->image(), flipped, 0);
     view_->setImage(flipped, false, false);
     img_grid_ = flipped;
+    mirror_.topBottom = !mirror_.topBottom;
 }
 
 void GridTab::grid_rotate() {
     if (img_grid_.empty()) return;
-    const auto turned = turn_by_p(img_grid_, hdr_, angP_text_->text().toStdString());
-    if (!turned) return;
-    view_->setImage(*turned, true, true);
+    try {
+        view_->setImage(turn_by_p(img_grid_, hdr_, angP_text_->text().toStdString(), mirror_), true, true);
+    } catch (const GridError& e) {
+        print(e.what());
+    }
 }
 
 void GridTab::grid_annuler() {
     if (img_grid_orig_.empty()) return;
     removeOverlay();
     img_grid_ = img_grid_orig_.clone();
+    mirror_ = {};
     view_->setImage(img_grid_, true, true);
 }
 
@@ -236,14 +257,14 @@ void GridTab::grid_gong() {
     const auto lookup = module_entry<app::GongLookupEntry>(app::kNetModuleFile, app::kGongLookupEntryName);
     // The page comes while the window goes on; the button waits for it.
     gong_btn_->setEnabled(false);
-    gongReply_ = lookup(this, listing, [this, self = QPointer<GridTab>(this)](const GongOutcome& outcome) {
+    gongReply_ = lookup(this, listing, date, [this, self = QPointer<GridTab>(this)](const GongOutcome& outcome) {
         if (!self) return;  // the window is closing
         gong_btn_->setEnabled(true);
         if (!outcome.ok()) {
             print(outcome.error);
             return;
         }
-        print("GONG :", outcome.imageUrl);
+        print(gong_found_line(outcome));
         if (!openUrl_(QUrl(QString::fromStdString(outcome.imageUrl), QUrl::StrictMode)))
             print(pel::tr(kMsgBrowser), outcome.imageUrl);
     }, kGongTimeoutMs);

@@ -39,6 +39,8 @@ public:
     void grid_gong();
 
     const std::string& file_grid() const { return file_grid_; }
+    // The flips made since the file was opened: the grid and the turn follow them.
+    const Mirror& mirror() const { return mirror_; }
     // The current image (picture orientation); the turn leaves it unturned.
     const cv::Mat& img_grid() const { return img_grid_; }
     const cv::Mat& img_grid_orig() const { return img_grid_orig_; }
@@ -69,6 +71,7 @@ private:
     cv::Mat img_grid_;
     cv::Mat img_grid_orig_;
     std::vector<QGraphicsItem*> plotitem_;
+    Mirror mirror_;                       // flips since the file was opened (or undo)
     std::optional<GridOverlay> overlay_;  // the grid on the view, for the saved picture
     GridColours colours_ = grid_colours(0);
 };

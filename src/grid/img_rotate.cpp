@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/image_io.h"
+#include "core/print.h"
 #include "grid/grid_geometry.h"
 #include "grid/solar_angles.h"
 
@@ -20,20 +21,13 @@ cv::Mat img_rotate(const cv::Mat& image, double angle, double cx, double cy) {
     return out;
 }
 
-std::optional<cv::Mat> turn_by_p(const cv::Mat& image, const FitsHeader& hdr, const std::string& angleText) {
-    const auto first = angleText.find_first_not_of(" \t");
-    if (first == std::string::npos || image.empty()) return std::nullopt;
-    std::string text = angleText.substr(first, angleText.find_last_not_of(" \t") - first + 1);
-    if (text.front() == '+') text.erase(0, 1);
-    double angle = 0;
-    try {
-        angle = angle_value(text);
-    } catch (const std::invalid_argument&) {
-        return std::nullopt;
-    }
+cv::Mat turn_by_p(const cv::Mat& image, const FitsHeader& hdr, const std::string& angleText, const Mirror& mirror) {
+    const double angle = p_from_field(angleText);
     const auto centre = centre_from_header(hdr, image.rows);
-    if (!centre || !std::isfinite(angle)) return std::nullopt;
-    return img_rotate(image, angle, centre->x, centre->y);
+    if (!centre) throw GridError(tr(kMissingKeywords));
+    // The centre in the picture as it stands, as pixel indices (a pixel's centre lies at +0.5).
+    const cv::Point2d c = mirror.apply(*centre, image.size()) - cv::Point2d(0.5, 0.5);
+    return img_rotate(image, mirror.sense() * angle, c.x, c.y);
 }
 
 }  // namespace pel::grid

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/fits_header.h"
+#include "grid/grid_geometry.h"
 
 namespace pel::grid {
 
@@ -16,10 +17,12 @@ namespace pel::grid {
 // Throws std::invalid_argument for an empty image.
 cv::Mat img_rotate(const cv::Mat& image, double angle, double cx, double cy);
 
-// The turn button: `image` (picture orientation, `image.rows` rows) turned by the angle written in
-// `angleText` (degrees; blanks around it and a leading '+' allowed, a point as decimal separator
-// whatever the locale) about the disk centre of ORVA's keywords (CENTER_X, and CENTER_Y counted
-// from the bottom). nullopt when the text is not a number or a keyword is missing: nothing turns.
-std::optional<cv::Mat> turn_by_p(const cv::Mat& image, const FitsHeader& hdr, const std::string& angleText);
+// The turn button: `image` (picture orientation) turned by the angle written in `angleText`
+// (parse_angle: degrees, a point or a comma) about the disk centre of ORVA's keywords
+// (centre_from_header), for a picture flipped by `mirror` since it was opened: the centre is
+// mirrored with the picture and the turn goes the other way once per mirror, so that turning by
+// P brings the north pole of a mirrored picture onto the vertical too. Throws GridError (the line
+// to print) when the text is not a number or CENTER_X or CENTER_Y is missing: nothing turns.
+cv::Mat turn_by_p(const cv::Mat& image, const FitsHeader& hdr, const std::string& angleText, const Mirror& mirror = {});
 
 }  // namespace pel::grid

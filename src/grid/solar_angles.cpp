@@ -138,6 +138,19 @@ double angle_value(const std::string& text) {
     return v;
 }
 
+std::optional<double> parse_angle(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos || text.size() > 64) return std::nullopt;
+    std::string s = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    if (s.front() == '+') s.erase(0, 1);
+    for (char& c : s)
+        if (c == ',') c = '.';
+    double v = 0;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
 AngleTexts angle_P_B0(const std::string& date) {
     const SolarAngles a = solar_angles(julian_date(parse_obs_date(date)));
     AngleTexts t;

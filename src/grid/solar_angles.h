@@ -6,6 +6,7 @@
 // elements of the solar rotation and the low-accuracy solar coordinates; UTC is taken as the time
 // scale (no conversion to terrestrial time), which the 0.01-degree texts do not feel for P and B0.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -48,6 +49,10 @@ std::string angle_text(double degrees);
 
 // The value an angle text stands for (the drawing uses the rounded angles).
 double angle_value(const std::string& text);
+
+// An angle as a user types it (degrees): blanks around it, a leading '+' and a decimal comma
+// allowed, whatever the locale. nullopt for anything that is not a finite number.
+std::optional<double> parse_angle(const std::string& text);
 
 // The angles of a date as texts and as the values those texts stand for. L0 that rounds up to
 // 360 is written 0.0: the same meridian, and the text stays in [0, 360).

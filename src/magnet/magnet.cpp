@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/print.h"
-#include "magnet/large_pages.h"
 #include "magnet/magnet_messages.h"
 
 namespace pel::magnet {
@@ -42,9 +43,9 @@ void combineColumns(float* __restrict pb1, float* __restrict pr1, float* __restr
 
 }  // namespace
 
-FitsImage load_fits_image(const std::string& image_name, const std::string& fits_ext) {
+FitsImage load_fits_image(const std::string& image_name, const std::string& fits_ext, const cv::Mat& reuse) {
     const std::string path = image_name + fits_ext;
-    FitsImage img = read_fits_stored(path, CV_32F);
+    FitsImage img = read_fits_stored(path, CV_32F, reuse);
     if (img.image.channels() != 1)
         throw IoError("FITS file " + path + " holds " + std::to_string(img.image.channels()) +
                       " planes, not one 2-D image");
@@ -75,12 +76,68 @@ CropBox crop_box(int xc, int yc, int delta, int cols, int rows) {
     return c;
 }
 
-cv::Point norm_point(const CropBox& last) { return {last.x2 / 2, last.y2 / 2}; }
+cv::Point disk_in_crop(const DiskKeys& keys, const CropBox& crop) { return {keys.xc - crop.x1, keys.yc - crop.y1}; }
 
-void add_crop(cv::Mat& sum, const cv::Mat& crop) {
+void move_into_crop(FitsHeader& hdr, const CropBox& crop) {
+    const std::pair<const char*, int> moves[] = {{"CENTER_X", crop.x1}, {"ORVA_XC", crop.x1}, {"ORVA_X1", crop.x1},
+                                                 {"ORVA_X2", crop.x1},  {"CENTER_Y", crop.y1}, {"ORVA_YC", crop.y1},
+                                                 {"ORVA_Y1", crop.y1},  {"ORVA_Y2", crop.y1}};
+    for (const auto& [key, by] : moves) {
+        const auto v = hdr.number(key);
+        if (!v || !std::isfinite(*v)) continue;
+        std::string comment;
+        for (const auto& card : hdr.cards)
+            if (card.key == key) comment = card.comment;
+        // Whole pixels stay whole (ORVA writes them as integers).
+        if (*v == std::trunc(*v) && std::abs(*v) < 1e9) hdr.setInteger(key, static_cast<long long>(*v) - by, comment);
+        else hdr.setNumber(key, *v - by, comment);
+    }
+}
+
+double field_level(const cv::Mat& magnetogram, double percentile) {
+    if (magnetogram.empty() || magnetogram.channels() != 1) return 0;
+    std::vector<float> values;
+    values.reserve(magnetogram.total() * 4 / 5);
+    const bool png = magnetogram.depth() == CV_16U;
+    cv::Mat f;
+    if (png || magnetogram.depth() == CV_32F) f = magnetogram;
+    else magnetogram.convertTo(f, CV_32F);
+    for (int y = 0; y < f.rows; ++y)
+        for (int x = 0; x < f.cols; ++x) {
+            if (png) {
+                const int v = f.at<std::uint16_t>(y, x);
+                if (v != 0) values.push_back(static_cast<float>(std::abs(v - static_cast<int>(kSignedShift))));
+            } else {
+                const float v = f.at<float>(y, x);
+                if (v != kOutside && std::isfinite(v)) values.push_back(std::abs(v));
+            }
+        }
+    if (values.empty()) return 0;
+    const double rank = std::clamp(percentile, 0.0, 100.0) / 100.0 * static_cast<double>(values.size() - 1);
+    const auto k = static_cast<std::size_t>(std::llround(rank));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+    return values[k];
+}
+
+void MagnetBuffers::recycle(Magnetogram&& m) {
+    for (cv::Mat* a : {&m.magnetogram, &m.signal, &m.continuum, &m.b1, &m.b2, &m.r1, &m.r2})
+        if (!a->empty()) arrays.push_back(std::move(*a));
+}
+
+cv::Mat MagnetBuffers::take(cv::Size size) {
+    for (auto it = arrays.begin(); it != arrays.end(); ++it)
+        if (it->size() == size && it->type() == CV_32FC1 && it->isContinuous() && it->u && it->u->refcount == 1) {
+            cv::Mat m = std::move(*it);
+            arrays.erase(it);
+            return m;
+        }
+    return cv::Mat(size, CV_32F);
+}
+
+void add_crop(cv::Mat& sum, const cv::Mat& crop, MagnetBuffers* spare) {
     if (crop.type() != CV_32FC1 || crop.dims != 2) throw std::invalid_argument("crop is not a float32 image");
     const bool first = sum.empty();
-    if (first) sum = large_page_mat(crop.size(), CV_32F);
+    if (first) sum = spare ? spare->take(crop.size()) : cv::Mat(crop.size(), CV_32F);
     else if (sum.type() != CV_32FC1 || sum.size() != crop.size())
         throw std::invalid_argument("crop of another size or type than its sum");
     const int w = crop.cols;
@@ -95,40 +152,43 @@ void add_crop(cv::Mat& sum, const cv::Mat& crop) {
     });
 }
 
-Magnetogram combine(SeriesSums s, cv::Point norm, int radius) {
+Magnetogram combine(SeriesSums s, cv::Point centre, int radius, MagnetBuffers* spare) {
     const cv::Size size = s.b1.size();
     for (const cv::Mat* m : {&s.b1, &s.r1, &s.b2, &s.r2})
         if (m->type() != CV_32FC1 || m->size() != size || m->empty())
             throw std::invalid_argument("series sums of different sizes or types");
     if (s.n1 < 1 || s.n2 < 1) throw std::invalid_argument("a series holds no image");
-    if (norm.x < 0 || norm.y < 0 || norm.x >= size.width || norm.y >= size.height)
-        throw std::invalid_argument("normalisation point outside the crop");
+    if (centre.x < 0 || centre.y < 0 || centre.x >= size.width || centre.y >= size.height)
+        throw std::invalid_argument("disk centre outside the crop");
 
     Magnetogram out;
-    for (cv::Mat* m : {&out.magnetogram, &out.signal, &out.continuum}) *m = large_page_mat(size, CV_32F);
+    for (cv::Mat* m : {&out.magnetogram, &out.signal, &out.continuum})
+        *m = spare ? spare->take(size) : cv::Mat(size, CV_32F);
     // The sums become the means where they lie (a sum shared with a caller is copied first).
     const std::pair<cv::Mat*, cv::Mat*> means[] = {{&out.b1, &s.b1}, {&out.r1, &s.r1}, {&out.b2, &s.b2}, {&out.r2, &s.r2}};
     for (const auto& [mean, sum] : means) {
-        if (sum->u && sum->u->refcount > 1) {
-            cv::Mat own = large_page_mat(size, CV_32F);
-            sum->copyTo(own);
-            *sum = own;
-        }
+        if (sum->u && sum->u->refcount > 1) *sum = sum->clone();
         *mean = *sum;
     }
 
     const float n1 = static_cast<float>(s.n1), n2 = static_cast<float>(s.n2);
-    // Intensity at the normalisation point, as the pass below computes it.
-    const auto at = [&](const cv::Mat& m, float n) { return m.at<float>(norm.y, norm.x) / n; };
+    // Intensity at the disk centre, as the pass below computes it.
+    const auto at = [&](const cv::Mat& m, float n) { return m.at<float>(centre.y, centre.x) / n; };
     const float norm_i = at(s.b1, n1) + at(s.r1, n1) + at(s.b2, n2) + at(s.r2, n2);
+    out.normIntensity = norm_i;
 
-    // Disk test on squared distances: all terms are multiples of 1/4, exact in double, and
-    // d <= R exactly when d^2 <= R^2.
-    const double half_w = size.width / 2.0, half_h = size.height / 2.0;
-    const double r2max = static_cast<double>(radius) * radius;
+    // The disk about its centre; the distance test is exact on whole pixels: d <= R exactly when
+    // d^2 <= R^2.
+    const long long r2max = static_cast<long long>(radius) * radius;
     const bool has_disk = radius >= 0;
+    // The sky's intensity, summed by each band of rows and gathered at the end.
+    double sky_sum = 0;
+    long long sky_count = 0;
+    std::mutex sky_lock;
 
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+        double band_sum = 0;
+        long long band_count = 0;
         for (int y = rows.start; y < rows.end; ++y) {
             float* pb1 = s.b1.ptr<float>(y);  // sums in, means out
             float* pr1 = s.r1.ptr<float>(y);
@@ -138,31 +198,35 @@ Magnetogram combine(SeriesSums s, cv::Point norm, int radius) {
             float* oc = out.continuum.ptr<float>(y);
             float* om = out.magnetogram.ptr<float>(y);
             // The disk's span on this row: columns whose distance to the centre is at most R.
-            const double dy = y - half_h;
+            const long long dy = y - centre.y;
             int xin0 = 0, xin1 = 0;  // in the disk: xin0 <= x < xin1
             if (has_disk && dy * dy <= r2max) {
-                const double dx = std::sqrt(r2max - dy * dy);
-                xin0 = static_cast<int>(std::ceil(half_w - dx));
-                xin1 = static_cast<int>(std::floor(half_w + dx)) + 1;
-                // Settle the ends exactly on the squared distances.
-                while (xin0 < xin1 && (xin0 - half_w) * (xin0 - half_w) + dy * dy > r2max) ++xin0;
-                while (xin0 - 1 >= 0 && (xin0 - 1 - half_w) * (xin0 - 1 - half_w) + dy * dy <= r2max) --xin0;
-                while (xin1 > xin0 && (xin1 - 1 - half_w) * (xin1 - 1 - half_w) + dy * dy > r2max) --xin1;
-                while ((xin1 - half_w) * (xin1 - half_w) + dy * dy <= r2max) ++xin1;
-                xin0 = std::clamp(xin0, 0, size.width);
-                xin1 = std::clamp(xin1, xin0, size.width);
+                auto dx = static_cast<long long>(std::sqrt(static_cast<double>(r2max - dy * dy)));
+                while (dx * dx + dy * dy > r2max) --dx;  // settle the root exactly
+                while ((dx + 1) * (dx + 1) + dy * dy <= r2max) ++dx;
+                xin0 = static_cast<int>(std::clamp<long long>(centre.x - dx, 0, size.width));
+                xin1 = static_cast<int>(std::clamp<long long>(centre.x + dx + 1, xin0, size.width));
             }
             combineColumns(pb1, pr1, pb2, pr2, ov, oc, om, 0, xin0, n1, n2, norm_i, false);
             combineColumns(pb1, pr1, pb2, pr2, ov, oc, om, xin0, xin1, n1, n2, norm_i, true);
             combineColumns(pb1, pr1, pb2, pr2, ov, oc, om, xin1, size.width, n1, n2, norm_i, false);
+            for (int x = 0; x < xin0; ++x) band_sum += oc[x];
+            for (int x = xin1; x < size.width; ++x) band_sum += oc[x];
+            band_count += size.width - (xin1 - xin0);
         }
+        const std::lock_guard<std::mutex> lock(sky_lock);
+        sky_sum += band_sum;
+        sky_count += band_count;
     });
+    // The continuum is I / 4.
+    out.skyIntensity = sky_count > 0 ? 4.0 * sky_sum / static_cast<double>(sky_count) : 0.0;
     return out;
 }
 
 std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::string& racine_filtre1,
                                          const std::string& racine_filtre2, int nb_filtre1, int nb_filtre2,
-                                         const ReadProgress& progress, const FitsReader& read) {
+                                         const ReadProgress& progress, const FitsReader& read,
+                                         MagnetBuffers* spare) {
     if (nb_filtre1 < 1 || nb_filtre2 < 1) {
         print(tr(kMsgCount), racine_filtre1, nb_filtre1, racine_filtre2, nb_filtre2);
         return std::nullopt;
@@ -179,9 +243,12 @@ std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::
     const Pass passes[] = {{&racine_filtre1, nb_filtre1, &sums.b1, &sums.r1}, {&racine_filtre2, nb_filtre2, &sums.b2, &sums.r2}};
     const int total = 2 * (nb_filtre1 + nb_filtre2);
 
-    int delta = 0, done = 0, last_r = 0;
+    int delta = 0, done = 0;
     bool first = true;
     CropBox first_crop, last_crop;
+    DiskKeys last_keys;
+    cv::Mat buffer;  // each scan is read into the one before's array
+    if (spare) buffer = std::move(spare->read);
     FitsHeader last_header;
     for (const auto& pass : passes) {
         for (int k = 1; k <= pass.count; ++k) {
@@ -195,7 +262,7 @@ std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::
                 }
                 FitsImage img;
                 try {
-                    img = read ? read(name, ".fits") : load_fits_image(name, ".fits");
+                    img = read ? read(name, ".fits") : load_fits_image(name, ".fits", buffer);
                 } catch (const IoError& e) {
                     print(tr(kMsgUnreadable), e.what());
                     return std::nullopt;
@@ -217,10 +284,11 @@ std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::
                     print(tr(kMsgCropSize), path, sizeText(crop), sizeText(first_crop));
                     return std::nullopt;
                 }
-                add_crop(*sum, img.image(crop.rect()));
+                add_crop(*sum, img.image(crop.rect()), spare);
+                if (!read) buffer = img.image;
                 first = false;
                 last_crop = crop;
-                last_r = keys->r;
+                last_keys = *keys;
                 last_header = std::move(img.header);
                 ++done;
                 if (progress && !progress(done, total)) return std::nullopt;
@@ -228,13 +296,22 @@ std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::
         }
     }
 
-    const cv::Point norm = norm_point(last_crop);
-    if (norm.x >= last_crop.width() || norm.y >= last_crop.height()) {
-        print(tr(kMsgNormPoint), "x", norm.x, "y", norm.y, sizeText(last_crop));
+    // The signal is scaled by the intensity at the disk centre of the last scan, in the crop.
+    const cv::Point centre = disk_in_crop(last_keys, last_crop);
+    if (centre.x < 0 || centre.y < 0 || centre.x >= last_crop.width() || centre.y >= last_crop.height()) {
+        print(tr(kMsgNormPoint), "x", centre.x, "y", centre.y, sizeText(last_crop));
         return std::nullopt;
     }
-    Magnetogram m = combine(std::move(sums), norm, last_r);
+    if (spare) spare->read = std::move(buffer);
+    Magnetogram m = combine(std::move(sums), centre, last_keys.r, spare);
+    // A centre no brighter than the sky is no disk centre (a wrong keyword, a dark frame): the
+    // scaled signal would be noise.
+    if (!(m.normIntensity > m.skyIntensity) || !(m.normIntensity > 0)) {
+        print(tr(kMsgDarkCentre), "x", centre.x, "y", centre.y, "I", m.normIntensity, "sky", m.skyIntensity);
+        return std::nullopt;
+    }
     m.header = std::move(last_header);
+    move_into_crop(m.header, last_crop);
     return m;
 }
 

@@ -24,6 +24,10 @@ inline constexpr const char* kMsgCropSize =
 inline constexpr const char* kMsgCropEmpty = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur disque hors de l'image :");
 inline constexpr const char* kMsgNormPoint =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur point de normalisation hors de la zone découpée :");
+inline constexpr const char* kMsgDarkCentre =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur centre du disque pas plus lumineux que le ciel :");
+inline constexpr const char* kMsgSameLists =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur mêmes fichiers pour les polarisations droite et gauche");
 inline constexpr const char* kMsgCount = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur nombre d'images par série :");
 inline constexpr const char* kMsgWrite = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur écriture fichier :");
 

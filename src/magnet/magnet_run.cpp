@@ -1,5 +1,7 @@
 #include "magnet/magnet_run.h"
 
+#include <filesystem>
+
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/print.h"
@@ -9,6 +11,16 @@
 namespace pel::magnet {
 
 namespace {
+
+// The file a series' first scan resolves to (links and "." followed), to see whether two
+// series are one.
+std::string firstScan(const std::string& folder, const std::string& root) {
+    namespace fs = std::filesystem;
+    const fs::path p = fs::path(folder.empty() ? "." : folder) / (root + "b-1.fits");
+    std::error_code ec;
+    const fs::path c = fs::weakly_canonical(p, ec);
+    return (ec ? p : c).string();
+}
 
 std::vector<std::string> shortNames(const std::vector<std::string>& files) {
     std::vector<std::string> out;
@@ -27,9 +39,12 @@ std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::s
         save_fits_image(path, *fits[i], m.header, 32);
         written.push_back(path);
     }
-    // A 16-bit PNG holds no negative value: the signed magnetogram is shifted by 32767.
-    const cv::Mat shifted = m.magnetogram + cv::Scalar::all(kSignedShift);
-    const cv::Mat* png[] = {&shifted, &m.continuum};
+    // A 16-bit PNG holds no negative value: the signed magnetogram is shifted by 32767. The PNGs
+    // are pictures: the top row first, as ORVA's PNGs (the FITS keep the bottom row first).
+    cv::Mat shifted, continuum;
+    cv::flip(m.magnetogram + cv::Scalar::all(kSignedShift), shifted, 0);
+    cv::flip(m.continuum, continuum, 0);
+    const cv::Mat* png[] = {&shifted, &continuum};
     for (std::size_t i = 0; i < kResultPng.size(); ++i) {
         const std::string path = join_path(out_dir, kResultPng[i]);
         save_png_image(path, *png[i]);
@@ -39,27 +54,33 @@ std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::s
 }
 
 MagnetRun run_magnet(const std::vector<std::string>& droite, const std::vector<std::string>& gauche,
-                     const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress) {
+                     const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress,
+                     MagnetBuffers* spare) {
     return run_magnet(FileList::in_folder(input_dir, shortNames(droite)), FileList::in_folder(input_dir, shortNames(gauche)),
-                      out_dir, progress);
+                      out_dir, progress, spare);
 }
 
 MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::string& out_dir,
-                     const ReadProgress& progress) {
+                     const ReadProgress& progress, MagnetBuffers* spare) {
     MagnetRun run;
     const PolarCheck names = check_polar_names(droite.names(), gauche.names());
     run.racine_droite = names.racine_droite;
     run.racine_gauche = names.racine_gauche;
     if (!names.ok) return run;
+    // The same scans for both polarisations give a null magnetogram: no measurement at all.
+    if (firstScan(droite.folder, names.racine_droite) == firstScan(gauche.folder, names.racine_gauche)) {
+        print(tr(kMsgSameLists), names.racine_droite);
+        return run;
+    }
 
     // One folder for both series when they share it; otherwise each root carries its own folder.
     const bool shared = droite.folder == gauche.folder;
     const std::string work_dir = shared && !droite.folder.empty() ? join_path(droite.folder, "") : std::string();
-    const auto m = magnetogramme(work_dir, shared ? names.racine_droite : droite.path_of(names.racine_droite),
+    auto m = magnetogramme(work_dir, shared ? names.racine_droite : droite.path_of(names.racine_droite),
                                  shared ? names.racine_gauche : gauche.path_of(names.racine_gauche), names.nb_droite,
-                                 names.nb_gauche, progress);
+                                 names.nb_gauche, progress, {}, spare);
     if (!m) return run;
-    run.signal = m->signal;
+    cv::flip(m->signal, run.signal, 0);  // shown as the scans are: upright
     try {
         const auto written = write_magnet_results(*m, out_dir);
         run.fits_files.assign(written.begin(), written.begin() + kResultFits.size());
@@ -69,6 +90,7 @@ MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::
         print(tr(kMsgWrite), e.what());
         return run;
     }
+    if (spare) spare->recycle(std::move(*m));
     run.ok = true;
     return run;
 }

@@ -17,13 +17,14 @@ namespace pel::magnet {
 inline constexpr std::array<const char*, 6> kResultFits = {"mag_s.fits",    "mag_cont.fits", "tmp_b+45.fits",
                                                            "tmp_r+45.fits", "tmp_b-45.fits", "tmp_r-45.fits"};
 // 16-bit PNG: the magnetogram shifted by +32767 (0 outside the disk, 32767 for no field) and the
-// continuum; the tab lists these two.
+// continuum, in picture order (top row first, as ORVA's PNGs and the scans as shown); the tab
+// lists these two.
 inline constexpr std::array<const char*, 2> kResultPng = {"mag_s.png", "mag_cont.png"};
 
 struct MagnetRun {
     bool ok = false;                         // false: names, computation or writing failed (line printed)
     std::string racine_droite, racine_gauche;  // roots found by the name checks ("" after a name error)
-    cv::Mat signal;                          // V, to show once the run is done (CV_32F, file row order)
+    cv::Mat signal;                          // V, to show once the run is done (CV_32F, picture order)
     std::vector<std::string> fits_files;     // full paths of the FITS results written
     std::vector<std::string> file_results;   // full paths of the PNG results, in list order
     std::vector<std::string> result_names;   // their short names
@@ -37,15 +38,19 @@ std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::s
 // The compute action. `droite` and `gauche` are the chosen files of the right and left polarisation
 // (short names or paths: only their file names count) in the order they were chosen; the series
 // are read from `input_dir` as numbered 1..n from the counts, and the results written into
-// `out_dir`. Prints the name-check lines and the computation's lines. On any failure nothing of
+// `out_dir`. Prints the name-check lines and the computation's lines; the same scans given for
+// both polarisations are refused with a line. On any failure nothing of
 // the computation is written and the result has ok == false (a failed write prints "Erreur
 // écriture fichier : ..." and keeps the files written before it).
+// `spare` (optional) lends the arrays of the caller's earlier run and keeps this run's for the
+// next (see MagnetBuffers).
 MagnetRun run_magnet(const std::vector<std::string>& droite, const std::vector<std::string>& gauche,
-                     const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress = {});
+                     const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress = {},
+                     MagnetBuffers* spare = nullptr);
 
 // The same with each polarisation's series read from the folder of its own list (the folder of
 // the files chosen for it), so that right and left scans kept in two folders are both found.
 MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::string& out_dir,
-                     const ReadProgress& progress = {});
+                     const ReadProgress& progress = {}, MagnetBuffers* spare = nullptr);
 
 }  // namespace pel::magnet

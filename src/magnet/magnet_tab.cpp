@@ -132,7 +132,15 @@ void MagnetTab::mag_results_list_sel_changed() {
         print(e.what());
         return;
     }
-    view_->setImage(image, false, true);
+    // The magnetogram is levelled on the disk, symmetric about no field (32767): the black sky
+    // (0) would otherwise squeeze the disk into one grey.
+    const double level = short_name(file_results_[static_cast<std::size_t>(row)]) == kResultPng[0] ? field_level(image) : 0;
+    if (level > 0) {
+        view_->setImage(image, false, false);
+        view_->setLevels(kSignedShift - level, kSignedShift + level);
+    } else {
+        view_->setImage(image, false, true);
+    }
 }
 
 // ---------------------------------------------------------------- the run
@@ -143,7 +151,7 @@ void MagnetTab::mag_go() {
     auto run = std::make_shared<MagnetRun>();
     job_->start(
         QStringLiteral("mag_go"),
-        [droite = droite_, gauche = gauche_, out = resultsFolder_, run](app::JobContext& job) {
+        [droite = droite_, gauche = gauche_, out = resultsFolder_, run, spare = buffers_](app::JobContext& job) {
             bool first = true;
             *run = run_magnet(droite, gauche, out, [&](int done, int total) {
                 if (first) job.setMaximum(total);
@@ -151,7 +159,7 @@ void MagnetTab::mag_go() {
                 job.setValue(done);
                 stop_point(job.stop());
                 return true;
-            });
+            }, spare.get());
         },
         [this, run] { showResults(*run); });
 }

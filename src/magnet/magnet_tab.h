@@ -3,12 +3,14 @@
 // folder its files were chosen from), the magnetogram run (magnet_run.h) as a job with a progress
 // bar and a Stop button, and the result list; a file picked in any list is shown in the view.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/job.h"
 #include "app/tab_context.h"
 #include "core/file_list.h"
+#include "magnet/magnet.h"
 
 class QListWidget;
 class QProgressBar;
@@ -61,6 +63,8 @@ private:
     std::string resultsFolder_;  // folder of the list opened last: the results are written there
     std::string racine_droite_, racine_gauche_;
     std::vector<std::string> file_results_;
+    // The arrays of the last run, lent to the next (one run at a time).
+    std::shared_ptr<MagnetBuffers> buffers_ = std::make_shared<MagnetBuffers>();
 };
 
 }  // namespace pel::magnet

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
 
+#include <QString>
+
 #include "core/image_io.h"
 #include "core/print.h"
 #include "specmap/atlas.h"
@@ -137,7 +139,16 @@ AtlasMatch locate_in_atlas(const cv::Mat& atlasGrey, const cv::Mat& pictureGrey,
     if (flip) cv::flip(pictureGrey, picture, 0);
     else picture = pictureGrey;
     const cv::Mat profile = synth_spectrum(picture, ratio);
+    // A profile of one value (a flat or saturated picture, a picture of one row) correlates with
+    // nothing: no spectrum to locate.
+    double lo = 0, hi = 0;
+    cv::minMaxLoc(profile.col(0), &lo, &hi);
+    if (lo == hi) throw LocateError(tr(kMsgFlat));
+    if (profile.rows < kMinProfileRows)
+        throw LocateError(QString::fromStdString(tr(kMsgShort)).arg(profile.rows).arg(kMinProfileRows).toStdString());
     const MatchPeak peak = best_match(atlasGrey, profile);
+    if (!(peak.score >= kMinScore))
+        throw LocateError(QString::fromStdString(tr(kMsgNoMatch)).arg(peak.score, 0, 'f', 3).arg(kMinScore, 0, 'f', 2).toStdString());
     AtlasMatch m;
     m.startY = peak.at.y;
     m.height = profile.rows;
@@ -164,9 +175,14 @@ AtlasMatch locate_spectrum(const std::string& atlasPath, const std::string& pict
 }
 
 std::string match_line(const AtlasMatch& m) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%d %d %.2f", m.startY, m.height, m.startNm);
-    return buf;
+    return QString::fromStdString(tr(kMsgMatch))
+        .arg(m.startY)
+        .arg(m.startY + m.height)
+        .arg(m.height)
+        .arg(m.startNm, 0, 'f', 2)
+        .arg(wavelength_of_row(m.startY + m.height), 0, 'f', 2)
+        .arg(m.score, 0, 'f', 3)
+        .toStdString();
 }
 
 }  // namespace pel::specmap

@@ -58,10 +58,22 @@ struct AtlasMatch {
     double score = 0;     // the normalised correlation at the match, -1..1
 };
 
+// The smallest normalised correlation taken for a match. The demo's H-alpha spectrum correlates
+// at 0.99 at its place (0.98 with strong noise added, 0.86 to 0.94 with the pixel size off by a
+// factor of 1.7 or 2), while pictures without a spectrum find at most: uniform or Gaussian noise
+// 0.18, a disk image 0.65, a smooth gradient 0.69, and a band of the spectrum too short to be
+// told apart (72 atlas rows) 0.58, at a false place.
+constexpr double kMinScore = 0.8;
+// The fewest atlas rows a profile must span: a few rows correlate well with many places of the
+// atlas (a 7-row picture reaches 0.98 somewhere), so no correlation tells where they lie.
+constexpr int kMinProfileRows = 50;
+
 // Locates a grey picture (CV_8U) in the grey atlas (CV_8U, at least 400 columns) for a camera
 // of pixelSize microns; `flip` reverses the picture's rows first (a spectrum running the other
-// way). Throws LocateError when the pixel size is not above zero, the picture is empty, or its
-// profile is taller than the atlas.
+// way). Throws LocateError when the pixel size is not above zero, the picture is empty, its
+// profile is taller than the atlas, shorter than kMinProfileRows or flat (one value: no
+// spectrum), or the best match
+// correlates below kMinScore (no reliable match: the line gives the score).
 AtlasMatch locate_in_atlas(const cv::Mat& atlasGrey, const cv::Mat& pictureGrey, double pixelSize, bool flip);
 
 // Reads the grey atlas (sun_spectre.png) with the project's image reader. Throws IoError for a
@@ -78,8 +90,9 @@ cv::Mat read_spectrum_picture(const std::string& path);
 AtlasMatch locate_spectrum(const std::string& atlasPath, const std::string& picturePath, std::string_view pixelSizeText,
                            bool flip);
 
-// The one line the locate command prints: "startY height wavelength" (wavelength in nm, two
-// decimals).
+// The line the locate command and the tab print: the atlas rows of the band, its number of rows,
+// the wavelengths of its first and last rows (nm, two decimals) and the correlation (three
+// decimals), in the console's language.
 std::string match_line(const AtlasMatch& m);
 
 }  // namespace pel::specmap

@@ -15,6 +15,14 @@ inline constexpr const char* kMsgTooTall = QT_TRANSLATE_NOOP("main_wnd_UI", "Pro
 inline constexpr const char* kMsgNarrowAtlas = QT_TRANSLATE_NOOP("main_wnd_UI", "Atlas trop étroit (400 colonnes au moins) :");
 inline constexpr const char* kMsgAtlasMissing =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Atlas du spectre solaire illisible, carte spectrale désactivée :");
+inline constexpr const char* kMsgFlat =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Profil plat : aucun spectre à localiser dans l'image");
+inline constexpr const char* kMsgShort =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Profil trop court pour le situer : %1 lignes de l'atlas, %2 au moins");
+inline constexpr const char* kMsgNoMatch =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Aucune correspondance fiable dans l'atlas (corrélation %1 < %2)");
+inline constexpr const char* kMsgMatch =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Lignes %1 à %2 de l'atlas (%3 lignes), %4 à %5 nm, corrélation %6");
 inline constexpr const char* kMsgPlanes = QT_TRANSLATE_NOOP("main_wnd_UI", "Image de spectre illisible, plans :");
 
 }  // namespace pel::specmap

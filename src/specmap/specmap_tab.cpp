@@ -233,6 +233,8 @@ void SpecmapTab::map_localize() {
         print(pel::tr(kMsgNoPicture));
         return;
     }
+    // The marks of the last location go: what follows shows this one's, or none.
+    clearMarks();
     auto found = std::make_shared<std::optional<AtlasMatch>>();
     job_->start(
         QStringLiteral("map_localize"),
@@ -253,11 +255,20 @@ void SpecmapTab::map_localize() {
         });
 }
 
+void SpecmapTab::clearMarks() {
+    for (QGraphicsItem* line : redLines_) ref_view_->removeItem(line);
+    redLines_.clear();
+    color_view_->removeItem(lineA_);
+    color_view_->removeItem(lineB_);
+    lineA_ = lineB_ = nullptr;
+    img_found_lbl_->clear();
+}
+
 void SpecmapTab::showMatch(const AtlasMatch& m) {
     const int endY = m.startY + m.height;
     showAtlasRows(m.startY - kRowsAboveMatch);
 
-    // The band on the atlas: these lines stay, each location adds its own two.
+    // The band on the atlas.
     const QPen red(QColor(200, 0, 0), kMarkWidth);
     for (int y : {m.startY, endY}) {
         QGraphicsItem* line = ref_view_->addLine(QLineF(kFirstColumn, y, map_iw_, y), red);
@@ -265,9 +276,7 @@ void SpecmapTab::showMatch(const AtlasMatch& m) {
         redLines_.push_back(line);
     }
 
-    // The band on the strip, which folds the atlas's height onto its width: only the last one.
-    color_view_->removeItem(lineA_);
-    color_view_->removeItem(lineB_);
+    // The band on the strip, which folds the atlas's height onto its width.
     const double s = static_cast<double>(map_color_iw_) / map_ih_;
     const QPen white(QColor(255, 255, 255), kMarkWidth);
     lineA_ = color_view_->addLine(QLineF(m.startY * s, 0, m.startY * s, map_color_ih_), white);

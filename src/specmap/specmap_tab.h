@@ -55,7 +55,7 @@ public:
     const std::string& file_map() const { return file_map_; }
     QGraphicsItem* lineA() const { return lineA_; }
     QGraphicsItem* lineB() const { return lineB_; }
-    // The red lines drawn on the atlas by every location so far, two a location.
+    // The red lines of the last location on the atlas (none after a location that found nothing).
     const std::vector<QGraphicsItem*>& redLines() const { return redLines_; }
     // The last location (height 0 before the first).
     const AtlasMatch& lastMatch() const { return match_; }
@@ -75,6 +75,8 @@ private:
     void showAtlasRows(double firstRow);
     // The marks of a location: red lines on the atlas, white ones on the strip, the band found.
     void showMatch(const AtlasMatch& m);
+    // Removes the marks of the last location.
+    void clearMarks();
 
     ImageView* ref_view_;
     ImageView* color_view_;

@@ -72,9 +72,15 @@ expect 2 "mosaic sharpening" mosaic --sharp 2 "$pictures/grey16.png" "$pictures/
 contains "--sharp must be none, 1 or 3"
 expect 1 "mosaic of pictures without logs" mosaic "$pictures/grey16.png" "$pictures/grey8.png"
 contains "Erreur lecture géométrie"
-expect 0 "locate" locate --pixel-size 4.8 "$pictures/grey8.png"
-echo "$out" | grep -Eq '^[0-9]+ [0-9]+ [0-9]+\.[0-9][0-9]$' || { echo "FAIL locate line: $out"; failed=1; }
-expect 0 "locate, comma and flip" locate --flip --pixel-size 2,4 "$pictures/rgb16.png"
+tmp=$(mktemp -d)
+"$cli" samples "$tmp" >/dev/null
+expect 0 "locate" locate --pixel-size 2.9 "$tmp/specmap/halpha_pixel_2.9um.png"
+echo "$out" | grep -Eq "^Lignes [0-9]+ à [0-9]+ de l'atlas \([0-9]+ lignes\), [0-9.]+ à [0-9.]+ nm, corrélation 0\.9[0-9]+$" ||
+  { echo "FAIL locate line: $out"; failed=1; }
+expect 0 "locate, comma" locate --pixel-size 2,9 "$tmp/specmap/halpha_pixel_2.9um.png"
+expect 1 "locate, a picture without a spectrum" locate --flip --pixel-size 2,4 "$pictures/rgb16.png"
+expect 1 "locate, a picture too short" locate --pixel-size 4.8 "$pictures/grey8.png"
+contains "Profil trop court"
 expect 2 "locate without pixel size" locate "$pictures/grey8.png"
 expect 2 "locate, pixel size not a number" locate --pixel-size 4.8mm "$pictures/grey8.png"
 contains "--pixel-size must be a positive number"
@@ -92,24 +98,30 @@ contains "2024-01-01 2.31"
 expect 2 "grid colour" grid --colour 3 in.fits out.png
 expect 2 "grid without output" grid in.fits
 expect 1 "grid of a missing file" grid "$pictures/nosuch.fits" out.png
-tmp=$(mktemp -d)
-"$cli" samples "$tmp" >/dev/null
 expect 0 "grid" grid --labels --rotate --p-done --colour 2 "$tmp/grid/_sun_110237_recon.fits" "$tmp/g.png"
 contains "$tmp/g.png"
 [ -s "$tmp/g.png" ] || { echo "FAIL: grid wrote no picture"; failed=1; }
 expect 1 "grid of a bad date" grid --date yesterday "$tmp/grid/_sun_110237_recon.fits" "$tmp/h.png"
-contains "Mots clefs manquants dans entête fits"
+contains "Date non comprise : \"yesterday\""
+[ -e "$tmp/h.png" ] && { echo "FAIL: grid of a bad date wrote a picture"; failed=1; }
+expect 1 "grid beyond the pixel limit" grid --max-megapixels 0.5 "$tmp/grid/_sun_110237_recon.fits" "$tmp/h.png"
+contains "exceed the limit of 0.5 megapixels"
+expect 1 "grid, P not a number" grid --p abc "$tmp/grid/_sun_110237_recon.fits" "$tmp/h.png"
+contains "Angle P non valable"
 rm -rf "$tmp"
 expect 2 "gong without --print-url" gong 2024-01-01
 expect 1 "gong with a bad date" gong --print-url 2024-13
 contains "GONG : date non valable : 2024-13"
 expect 1 "gong to a plain HTTP host elsewhere" gong --print-url 2024-01-01 --host http://evil.example
 contains "hôte non valable"
-# A listing served on this machine: the listing address, then the day's first image.
+expect 1 "gong on a day that does not exist" gong --print-url 2024-02-30
+contains "GONG : date non valable : 2024-02-30"
+# A listing served on this machine: the listing address, then the image nearest the time.
 www=$(mktemp -d)
 mkdir -p "$www/HA/hag/202401/20240101"
 { for i in 0 1 2 3 4 5 6 7 8 9 10; do echo "<head $i>"; done
-  echo '<tr><td><a href="20240101000014Bh.jpg">20240101000014Bh.jpg</a></td></tr>'; } > "$www/HA/hag/202401/20240101/index.html"
+  echo '<tr><td><a href="20240101000014Bh.jpg">20240101000014Bh.jpg</a></td></tr>'
+  echo '<tr><td><a href="20240101101934Lh.jpg">20240101101934Lh.jpg</a></td></tr>'; } > "$www/HA/hag/202401/20240101/index.html"
 python3 -c '
 import functools, http.server, os, sys
 handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
@@ -122,7 +134,9 @@ for i in $(seq 50); do [ -s "$www/port" ] && break; sleep 0.1; done
 port=$(cat "$www/port")
 expect 0 "gong" gong --print-url 2024-01-01 --host "http://127.0.0.1:$port"
 contains "http://127.0.0.1:$port/HA/hag/202401/20240101/
-http://127.0.0.1:$port/HA/hag/202401/20240101/20240101000014Bh.jpg"
+GONG : image la plus proche de l'observation, à 0 min : http://127.0.0.1:$port/HA/hag/202401/20240101/20240101000014Bh.jpg"
+expect 0 "gong nearest the time" gong --print-url 2024-01-01T10:20:30 --host "http://127.0.0.1:$port"
+contains "à 1 min : http://127.0.0.1:$port/HA/hag/202401/20240101/20240101101934Lh.jpg"
 expect 1 "gong on a day without listing" gong --print-url 2024-01-02 --host "http://127.0.0.1:$port"
 contains "GONG : réponse HTTP 404 pour"
 kill $server
@@ -141,6 +155,9 @@ for f in mag_s.fits mag_cont.fits tmp_b+45.fits tmp_r+45.fits tmp_b-45.fits tmp_
 done
 rm -rf "$work"
 work=$(mktemp -d)
+expect 1 "magnet, the same scans for both" magnet --workdir "$work" --right "$magnet"/fx_d_[br]-*.fits --left "$magnet"/fx_d_[br]-*.fits
+contains "Erreur mêmes fichiers pour les polarisations droite et gauche"
+[ -e "$work/mag_s.fits" ] && { echo "FAIL magnet, the same scans: a result was written"; failed=1; }
 expect 1 "magnet names" magnet --workdir "$work" --right "$magnet"/fx_d_b-1.fits --left "$magnet"/fx_g_b-1.fits "$magnet"/fx_g_r-1.fits
 contains "Polarisation droite : Erreur nombre de fichiers polarisation droite r et b différents"
 [ -e "$work/mag_s.fits" ] && { echo "FAIL magnet names: a result was written"; failed=1; }

@@ -1,5 +1,5 @@
-// The GONG look-up: the listing address, the image name read from a listing, and the names and
-// hosts that must never reach the browser.
+// The GONG look-up: the listing address, the image nearest the observation chosen from a recorded
+// listing, and the names and hosts that must never reach the browser.
 
 #include <gtest/gtest.h>
 
@@ -11,31 +11,51 @@ using namespace pel::grid;
 
 namespace {
 
-// A listing as the archive serves it: ten lines of page head, the first image on line 11.
-std::string listing(const std::string& line11, int before = 11) {
-    std::string page;
-    for (int i = 0; i < before; ++i) page += "<head line " + std::to_string(i) + ">\n";
-    return page + line11 + "\n<a href=\"second.jpg\">second.jpg</a>\n</body></html>\n";
-}
+// A listing of the archive as its server writes it (an Apache folder index), with a few images
+// of three sites around the day.
+const char* const kListing = R"(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 3.2 Final//EN">
+<html>
+ <head>
+  <title>Index of /HA/hag/202609/20260908</title>
+ </head>
+ <body>
+<h1>Index of /HA/hag/202609/20260908</h1>
+  <table>
+   <tr><th valign="top"><img src="/icons/blank.gif" alt="[ICO]"></th><th><a href="?C=N;O=D">Name</a></th><th><a href="?C=M;O=A">Last modified</a></th></tr>
+   <tr><td valign="top"><img src="/icons/back.gif" alt="[PARENTDIR]"></td><td><a href="/HA/hag/202609/">Parent Directory</a></td></tr>
+<tr><td><a href="20260908000014Bh.jpg">20260908000014Bh.jpg</a></td><td align="right">2026-09-08 00:01  </td></tr>
+<tr><td><a href="20260908093054Lh.jpg">20260908093054Lh.jpg</a></td><td align="right">2026-09-08 09:31  </td></tr>
+<tr><td><a href="20260908140934Ch.jpg">20260908140934Ch.jpg</a></td><td align="right">2026-09-08 14:10  </td></tr>
+<tr><td><a href="20260908142054Th.jpg">20260908142054Th.jpg</a></td><td align="right">2026-09-08 14:21  </td></tr>
+<tr><td><a href="20260908235914Bh.jpg">20260908235914Bh.jpg</a></td><td align="right">2026-09-08 23:59  </td></tr>
+  </table>
+</body></html>
+)";
+
+std::string choose(const std::string& page, const std::string& date) { return gong_nearest_image(page, date).name; }
 
 }  // namespace
 
 TEST(Gong, ListingAddress) {
     const std::pair<const char*, const char*> cases[] = {
-        {"2024-01-01T10:20:30", "https://gong2.nso.gov/HA/hag/202401/20240101/"},
-        {"2024-01-01 10:20:30", "https://gong2.nso.gov/HA/hag/202401/20240101/"},
-        {"2024-01-01", "https://gong2.nso.gov/HA/hag/202401/20240101/"},
-        {"2026-06-14T11:02:37.120", "https://gong2.nso.gov/HA/hag/202606/20260614/"},
+        {"2024-01-01T10:20:30", "https://gong2.nso.edu/HA/hag/202401/20240101/"},
+        {"2024-01-01 10:20:30", "https://gong2.nso.edu/HA/hag/202401/20240101/"},
+        {"2024-01-01", "https://gong2.nso.edu/HA/hag/202401/20240101/"},
+        {"2026-06-14T11:02:37.120", "https://gong2.nso.edu/HA/hag/202606/20260614/"},
     };
     for (const auto& [date, url] : cases) EXPECT_EQ(gong_listing_url(date), url) << date;
-    EXPECT_EQ(std::string(kGongDefaultHost), "gong2.nso.gov");
+    EXPECT_EQ(std::string(kGongDefaultHost), "gong2.nso.edu");
+    // The old default of the ini file is read as the archive's host.
+    EXPECT_EQ(gong_listing_url("2024-01-01", "gong2.nso.gov"), "https://gong2.nso.edu/HA/hag/202401/20240101/");
+    EXPECT_EQ(gong_listing_url("2024-01-01", "https://gong2.nso.gov"), "https://gong2.nso.edu/HA/hag/202401/20240101/");
     EXPECT_EQ(gong_listing_url("2024-01-01", "127.0.0.1:8123"), "https://127.0.0.1:8123/HA/hag/202401/20240101/");
     EXPECT_EQ(gong_listing_url("2024-01-01", "http://localhost:8123"), "http://localhost:8123/HA/hag/202401/20240101/");
     EXPECT_EQ(gong_listing_url("2024-01-01", "http://127.0.0.1:8123"), "http://127.0.0.1:8123/HA/hag/202401/20240101/");
 }
 
 TEST(Gong, DatesAndHostsThatCannotMakeAnAddress) {
-    for (const char* date : {"", "2024-01", "../../../etc/x", "2024-01-01/../..", "2024-0a-01", "2024-01-01?x=1T"}) {
+    for (const char* date : {"", "2024-01", "../../../etc/x", "2024-01-01/../..", "2024-0a-01", "2024-01-01?x=1T",
+                             "2024-02-30", "2024-13-01", "-0001-01-01", "2024-01-01T25:00"}) {
         EXPECT_THROW(gong_listing_url(date), GongError) << date;
     }
     for (const char* host : {"", "evil.example/path", "user@evil.example", "https://", "ftp://host", "host:",
@@ -51,50 +71,50 @@ TEST(Gong, DatesAndHostsThatCannotMakeAnAddress) {
     }
 }
 
-TEST(Gong, ImageNameFromTheListing) {
-    struct Case {
-        std::string page;
-        std::string name;  // "" when the look-up must stop
-        std::string message;
+// The image taken nearest the observation, from a recorded listing: the nearest on either side,
+// the day's edges, the first of two equally near; the other links are passed over.
+TEST(Gong, NearestImageOfTheListing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2026-09-08T14:15:05", "20260908140934Ch.jpg"},  // 5 min 31 s before; the next is 5 min 49 s after
+        {"2026-09-08T14:16:00", "20260908142054Th.jpg"},
+        {"2026-09-08T14:12:00", "20260908140934Ch.jpg"},
+        {"2026-09-08", "20260908000014Bh.jpg"},
+        {"2026-09-08T23:50", "20260908235914Bh.jpg"},
+        {"2026-09-08T11:50:14", "20260908093054Lh.jpg"},  // 2 h 19 min 20 s after and before: the first
     };
-    const Case cases[] = {
-        {listing("<tr><td><a href=\"20240101000014Bh.jpg\">20240101000014Bh.jpg</a></td></tr>"), "20240101000014Bh.jpg", ""},
-        {listing("<a href=20240101000014Bh.jpg>x</a>"), "20240101000014Bh.jpg", ""},
-        {listing("<img src=\"i.gif\"> <a href=\"a.jpg\">a</a> <a href=\"b.jpg\">b</a>\r"), "a.jpg", ""},
-        {listing("<a href=\"tail.fits.fz\""), "tail.fits.fz", ""},  // no '>' on the line: to its end
-        {listing("<p>no link here</p>"), "", "GONG : pas de lien dans la liste du jour"},
-        {listing("<a href=\"x.jpg\">", 12), "", "GONG : pas de lien dans la liste du jour"},  // line 11 is page head
-        {std::string("one\ntwo\n"), "", "GONG : liste trop courte (3 lignes)"},
-        {std::string(), "", "GONG : liste trop courte (1 ligne)"},
-        {listing("<a href=\"https://evil.example/x.jpg\">"), "", "GONG : nom de fichier refusé : https://evil.example/x.jpg"},
-        {listing("<a href=\"javascript:alert(1)\">"), "", "GONG : nom de fichier refusé : javascript:alert(1)"},
-        {listing("<a href=\"../../x.jpg\">"), "", "GONG : nom de fichier refusé : ../../x.jpg"},
-        {listing("<a href=\"a/b.jpg\">"), "", "GONG : nom de fichier refusé : a/b.jpg"},
-        {listing("<a href=\"?C=N;O=D\">Name</a>"), "", "GONG : nom de fichier refusé : ?C=N;O=D"},
-        {listing("<a href=\"x\x01y.jpg\">"), "", "GONG : nom de fichier refusé : x\\x01y.jpg"},
-        {listing("<a href='x.jpg'>"), "", "GONG : nom de fichier refusé : 'x.jpg'"},
-        {listing("<a href=\"\">"), "", "GONG : nom de fichier refusé : "},
-        {listing("<a href=\"..\">"), "", "GONG : nom de fichier refusé : .."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.page.substr(0, 200));
-        if (!c.name.empty()) {
-            EXPECT_EQ(gong_image_name(c.page), c.name);
-            continue;
-        }
-        try {
-            gong_image_name(c.page);
-            ADD_FAILURE() << "accepted";
-        } catch (const GongError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
-    }
-    EXPECT_EQ(gong_image_url("https://gong2.nso.gov/HA/hag/202401/20240101/", listing("<a href=\"k.jpg\">")),
-              "https://gong2.nso.gov/HA/hag/202401/20240101/k.jpg");
+    for (const auto& [date, name] : cases) EXPECT_EQ(choose(kListing, date), name) << date;
+    const GongImage i = gong_nearest_image(kListing, "2026-09-08T14:15:05");
+    EXPECT_NEAR(i.minutes, 331 / 60.0, 1e-6);
+    EXPECT_EQ(gong_image_url("https://gong2.nso.edu/HA/hag/202609/20260908/", kListing, "2026-09-08T14:12"),
+              "https://gong2.nso.edu/HA/hag/202609/20260908/20260908140934Ch.jpg");
 }
 
-TEST(Gong, PlainFileNames) {
-    for (const char* ok : {"20240101000014Bh.jpg", "a_b-c+d~e.fits.fz", "x"}) EXPECT_TRUE(is_plain_file_name(ok)) << ok;
-    for (const char* bad : {"", ".", "..", "a..b", "a/b", "a\\b", "http:x", "a b", "a#b", "a%2fb", "a\tb", "\x7f"})
-        EXPECT_FALSE(is_plain_file_name(bad)) << bad;
+// Pages with no image of the archive, or with hostile links only: no address, one line.
+TEST(Gong, ListingsWithoutAnImage) {
+    const std::string hostile[] = {
+        "",
+        "short\npage\n",
+        "<a href=\"https://evil.example/20260908000014Bh.jpg\">",
+        "<a href=\"../../20260908000014Bh.jpg\">",
+        "<a href=\"javascript:alert(1)\">",
+        "<a href=\"20260908000014Bh.jpg?x=1\">",
+        "<a href=\"2026090800001XBh.jpg\">",
+        "<a href=\"20261308000014Bh.jpg\">",  // month 13
+        "<a href=\"20260908000014Bh.jpg/x\">",
+        "<a href=\"20260908000014\x01h.jpg\">",
+        "<a href=\"?C=N;O=D\">Name</a> <a href=\"/HA/hag/\">Parent</a>",
+    };
+    for (const auto& page : hostile) {
+        SCOPED_TRACE(printable(page));
+        try {
+            gong_nearest_image(page, "2026-09-08T12:00");
+            ADD_FAILURE() << "an image was chosen";
+        } catch (const GongError& e) {
+            EXPECT_EQ(std::string(e.what()), "GONG : aucune image dans la liste du jour");
+        }
+    }
+    // A hostile link beside a good one is passed over.
+    EXPECT_EQ(choose("<a href=\"../20260908120000Bh.jpg\"> <a href='20260908000014Bh.jpg'>", "2026-09-08T12:00"),
+              "20260908000014Bh.jpg");
+    EXPECT_THROW(gong_nearest_image(kListing, "2026-02-30"), GongError);
 }

@@ -1,12 +1,17 @@
-// The heliographic grid: which parts of the meridians and parallels are kept for B0 = 0, > 0 and
-// < 0, the turn by P, the labels and graduations, and the disk read from ORVA's keywords.
+// The heliographic grid: the poles where sunpy puts them on the sky (make_pole_truth.py), on the
+// picture as opened, turned upright and flipped; which parts of the meridians and parallels are
+// kept for B0 = 0, > 0 and < 0; the labels and radial graduations; the disk read from ORVA's
+// keywords, and the pictures without a disk that get no grid.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <opencv2/imgproc.hpp>
 
 #include "grid/grid_geometry.h"
+#include "grid/img_rotate.h"
+#include "pole_truth.h"
 
 using namespace pel::grid;
 
@@ -45,12 +50,14 @@ TEST(GridGeometry, DiskFromOrvaKeywords) {
     EXPECT_FALSE(disk_from_header(hdr, 1000));  // no SOLAR_R
     const auto c = centre_from_header(hdr, 1000);
     ASSERT_TRUE(c);
-    expectNear(*c, {510.5, 520});  // CENTER_Y counts from the bottom of the picture
+    // CENTER_Y counts stored rows from 0, the first the bottom of the picture: picture row
+    // 999 - 480 = 519, whose middle lies at 519.5 (pixel j covers [j, j + 1)).
+    expectNear(*c, {511, 519.5});
     hdr.setInteger("SOLAR_R", 420);
     const auto d = disk_from_header(hdr, 1000);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->r, 420);
-    EXPECT_EQ(d->yc, 520);
+    EXPECT_EQ(d->yc, 519.5);
     hdr.remove("CENTER_X");
     EXPECT_FALSE(disk_from_header(hdr, 1000));
     EXPECT_FALSE(centre_from_header(hdr, 1000));
@@ -122,16 +129,149 @@ TEST(GridGeometry, TiltedAxisKeepsTheHalfTowardsTheVisiblePole) {
     }
 }
 
-TEST(GridGeometry, TurnByPAndTheImageAlreadyTurned) {
+// The poles of the rotation axis on a picture shown north up, east left, where sunpy puts them
+// on the sky for dates of both signs of P and B0: the projection (both poles) and the point the
+// near-side meridians run to (the visible pole), within half a pixel on a disk of radius 400.
+TEST(GridGeometry, PolesWhereSunpyPutsThem) {
+    const DiskGeometry disk{500.5, 500.5, 400};
+    for (const auto& t : truth::kPoles) {
+        SCOPED_TRACE(t.date);
+        const AngleTexts a = angle_P_B0(t.date);
+        EXPECT_NEAR(a.p, t.p, 0.011);
+        EXPECT_NEAR(a.b0, t.b0, 0.011);
+        const cv::Point2d north(disk.xc - t.northEast * disk.r, disk.yc - t.northNorth * disk.r);
+        const cv::Point2d south(disk.xc - t.southEast * disk.r, disk.yc - t.southNorth * disk.r);
+        expectNear(project(disk, 90 * kRad, 0, a.p * kRad, a.b0 * kRad), north, 0.5);
+        expectNear(project(disk, -90 * kRad, 0, a.p * kRad, a.b0 * kRad), south, 0.5);
+        const GridOverlay g = grid_overlay(disk, t.date, a, {});
+        const cv::Point2d visible = a.b0 >= 0 ? north : south;
+        int lines = 0;
+        for (const auto& m : g.meridians) {
+            if (m.size() < 2) continue;
+            ++lines;
+            expectNear(a.b0 >= 0 ? m.back() : m.front(), visible, 0.5);
+        }
+        EXPECT_GE(lines, 17);
+    }
+}
+
+// A picture with a spot where sunpy puts the visible pole: turned by P with the turn button it
+// comes straight above the disk centre, where the upright grid ("P done") has its pole; a picture
+// flipped first (either way) turned by the same P text comes upright too, the pole straight above
+// or below the centre as the flip leaves it.
+TEST(GridGeometry, TurnedByPThePoleComesToTheVertical) {
+    const int size = 801;
+    pel::FitsHeader hdr;
+    hdr.setInteger("CENTER_X", 400);
+    hdr.setInteger("CENTER_Y", 400);
+    hdr.setInteger("SOLAR_R", 330);
+    const auto disk = disk_from_header(hdr, size);
+    ASSERT_TRUE(disk);
+    for (const auto& t : truth::kPoles) {
+        const AngleTexts a = angle_P_B0(t.date);
+        const double e = a.b0 >= 0 ? t.northEast : t.southEast, n = a.b0 >= 0 ? t.northNorth : t.southNorth;
+        const cv::Point2d pole(disk->xc - e * disk->r, disk->yc - n * disk->r);
+        GridOptions upright;
+        upright.pDone = true;
+        const GridOverlay g = grid_for_header(hdr, {size, size}, t.date, a.P, upright);
+        const cv::Point2d gridPole = a.b0 >= 0 ? g.meridians[18].back() : g.meridians[18].front();
+        const double poleDist = std::hypot(pole.x - disk->xc, pole.y - disk->yc);
+        expectNear(gridPole, {disk->xc, disk->yc + (a.b0 >= 0 ? -poleDist : poleDist)}, 0.5);
+        for (const Mirror m : {Mirror{}, Mirror{true, false}, Mirror{false, true}, Mirror{true, true}}) {
+            SCOPED_TRACE(std::string(t.date) + (m.leftRight ? " LR" : "") + (m.topBottom ? " TB" : ""));
+            cv::Mat picture = cv::Mat::zeros(size, size, CV_16U);
+            // A 2 x 2 spot centred on the pole (pixel centres at +0.5).
+            const cv::Point corner(cvFloor(pole.x - 0.5), cvFloor(pole.y - 0.5));
+            picture(cv::Rect(corner, cv::Size(2, 2))).setTo(60000);
+            const cv::Point2d spotCentre(corner.x + 1.0, corner.y + 1.0);
+            cv::Mat shown;
+            picture.copyTo(shown);
+            if (m.leftRight) cv::flip(shown, shown, 1);
+            if (m.topBottom) cv::flip(shown, shown, 0);
+            const cv::Mat turned = turn_by_p(shown, hdr, a.P, m);
+            const cv::Moments mo = cv::moments(turned, false);
+            ASSERT_GT(mo.m00, 0);
+            const cv::Point2d found(mo.m10 / mo.m00 + 0.5, mo.m01 / mo.m00 + 0.5);
+            // The turn keeps the spot's distance from the centre and brings it onto the vertical.
+            const double dist = std::hypot(spotCentre.x - disk->xc, spotCentre.y - disk->yc);
+            const double up = (a.b0 >= 0) != m.topBottom ? -1 : 1;  // the visible pole above or below
+            expectNear(found, {disk->xc, disk->yc + up * dist}, 0.5);
+            // The upright grid, flipped as the picture, has its pole there too.
+            GridOptions mirrored = upright;
+            mirrored.mirror = m;
+            const GridOverlay gm = grid_for_header(hdr, {size, size}, t.date, a.P, mirrored);
+            expectNear(a.b0 >= 0 ? gm.meridians[18].back() : gm.meridians[18].front(),
+                       m.apply(gridPole, {size, size}), 1e-9);
+        }
+    }
+}
+
+// A flipped picture gets the mirrored grid: the poles where sunpy puts them, mirrored.
+TEST(GridGeometry, FlippedPictureGetsTheMirroredGrid) {
+    pel::FitsHeader hdr;
+    hdr.setInteger("CENTER_X", 380);
+    hdr.setInteger("CENTER_Y", 300);
+    hdr.setInteger("SOLAR_R", 250);
+    const cv::Size size(700, 640);
+    const auto disk = disk_from_header(hdr, size.height);
+    const auto& t = truth::kPoles[3];  // P = +22.79, B0 = +7.25: the north pole in view
+    const AngleTexts a = angle_P_B0(t.date);
+    const cv::Point2d north(disk->xc - t.northEast * disk->r, disk->yc - t.northNorth * disk->r);
+    const GridOverlay plain = grid_for_header(hdr, size, t.date, a.P, {});
+    for (const Mirror m : {Mirror{true, false}, Mirror{false, true}, Mirror{true, true}}) {
+        GridOptions o;
+        o.mirror = m;
+        o.graduations = true;
+        const GridOverlay g = grid_for_header(hdr, size, t.date, a.P, o);
+        expectNear(g.meridians[18].back(), m.apply(north, size), 0.5);
+        const cv::Point2d c = m.apply({disk->xc, disk->yc}, size);
+        for (const auto& q : g.limb) EXPECT_NEAR(std::hypot(q.x - c.x, q.y - c.y), disk->r, 1e-9);
+        for (std::size_t i = 0; i < plain.parallels.size(); ++i)
+            for (std::size_t j = 0; j < plain.parallels[i].size(); ++j)
+                expectNear(g.parallels[i][j], m.apply(plain.parallels[i][j], size));
+        EXPECT_EQ(g.labels[0].pos, plain.labels[0].pos);  // the texts stay in the corner
+    }
+    // A flip on each side is a half turn: the pole mirrored through the centre.
+    EXPECT_EQ(Mirror({true, true}).sense(), 1);
+    EXPECT_EQ(Mirror({true, false}).sense(), -1);
+}
+
+TEST(GridGeometry, TheImageAlreadyTurned) {
     const AngleTexts a = angles(20, 0);
+    // A positive P puts the north pole counter-clockwise from the top (east, left).
     const GridOverlay turned = grid_overlay(kDisk, "d", a, {});
-    expectNear(turned.meridians[18].back(), {kDisk.xc + kDisk.r * std::sin(20 * kRad), kDisk.yc - kDisk.r * std::cos(20 * kRad)});
+    expectNear(turned.meridians[18].back(), {kDisk.xc - kDisk.r * std::sin(20 * kRad), kDisk.yc - kDisk.r * std::cos(20 * kRad)});
 
     GridOptions done;
     done.pDone = true;
     const GridOverlay upright = grid_overlay(kDisk, "d", a, done);
     for (const auto& q : upright.meridians[18]) EXPECT_NEAR(q.x, kDisk.xc, 1e-9);
     EXPECT_EQ(upright.labels[1].text, "P = 20.0 °");  // the label keeps the date's P
+}
+
+// Every graduation tick points straight out from the centre through its parallel's end, on
+// both sides, whatever P and B0; its text lies further out on the same line.
+TEST(GridGeometry, GraduationsRadialAtBothEnds) {
+    GridOptions o;
+    o.graduations = true;
+    for (const auto& [p, b0] : {std::pair{22.79, 7.25}, std::pair{-26.11, -6.59}, std::pair{0.0, 0.0}, std::pair{2.3, -2.94}}) {
+        SCOPED_TRACE(p);
+        const GridOverlay g = grid_overlay(kDisk, "d", angles(p, b0), o);
+        ASSERT_EQ(g.ticks.size(), 34u);
+        for (std::size_t i = 0; i < g.ticks.size(); ++i) {
+            const auto& [from, to] = g.ticks[i];
+            const double radial = std::atan2(from.y - kDisk.yc, from.x - kDisk.xc);
+            const double tick = std::atan2(to.y - from.y, to.x - from.x);
+            EXPECT_NEAR(std::remainder(tick - radial, 2 * std::numbers::pi) / kRad, 0, 1.0) << i;
+            EXPECT_NEAR(std::hypot(to.x - from.x, to.y - from.y), 20, 1e-9);
+            const cv::Point2d text = g.graduations[i].pos;
+            EXPECT_NEAR(std::hypot(text.x - from.x, text.y - from.y), 50, 1e-9);
+            EXPECT_GT(radius(text), radius(from));  // outside the disk
+        }
+        // Both ends of a parallel carry its latitude.
+        for (std::size_t i = 0; i + 1 < g.graduations.size(); i += 2)
+            EXPECT_EQ(g.graduations[i].text, g.graduations[i + 1].text);
+    }
 }
 
 TEST(GridGeometry, LabelsAndGraduations) {
@@ -180,19 +320,62 @@ TEST(GridGeometry, ColourChoices) {
     }
 }
 
-TEST(GridGeometry, DrawFromTheHeaderAndTheDateField) {
+TEST(GridGeometry, DrawFromTheHeaderTheDateAndThePField) {
     pel::FitsHeader hdr;
     hdr.setInteger("CENTER_X", 400);
     hdr.setInteger("CENTER_Y", 300);
     hdr.setInteger("SOLAR_R", 250);
-    const auto g = grid_for_header(hdr, 600, "2024-03-31 00:00:00", {});
-    ASSERT_TRUE(g);
-    EXPECT_EQ(g->labels[0].text, "2024-03-31 00:00:00");
-    EXPECT_EQ(g->labels[1].text, "P = -26.11 °");
-    EXPECT_EQ(g->labels[2].text, "B0 = -6.59 °");
-    EXPECT_EQ(g->labels[3].text, "L0 = 121.94 °");
-    expectNear(g->meridians[18].front(), pole(-1, -26.11, -6.59));  // B0 < 0: from the south pole
-    EXPECT_FALSE(grid_for_header(hdr, 600, "31/03/2024", {}));
+    const cv::Size size(800, 600);
+    const auto disk = disk_from_header(hdr, 600);
+    const auto g = grid_for_header(hdr, size, "2024-03-31 00:00:00", "-26.11", {});
+    EXPECT_EQ(g.labels[0].text, "2024-03-31 00:00:00");
+    EXPECT_EQ(g.labels[1].text, "P = -26.11 °");
+    EXPECT_EQ(g.labels[2].text, "B0 = -6.59 °");
+    EXPECT_EQ(g.labels[3].text, "L0 = 121.94 °");
+    // B0 < 0: the meridians run from the south pole.
+    expectNear(g.meridians[18].front(), project(*disk, -90 * kRad, 0, -26.11 * kRad, -6.59 * kRad));
+
+    // The P drawn is the P field's, decimal comma included, and the label says so.
+    const auto zero = grid_for_header(hdr, size, "2024-03-31", "0", {});
+    EXPECT_EQ(zero.labels[1].text, "P = 0.0 °");
+    EXPECT_NEAR(zero.meridians[18].front().x, disk->xc, 1e-9);
+    const auto comma = grid_for_header(hdr, size, "2024-03-31", " 12,5 ", {});
+    EXPECT_EQ(comma.labels[1].text, "P = 12.5 °");
+    expectNear(comma.meridians[18].front(), project(*disk, -90 * kRad, 0, 12.5 * kRad, -6.59 * kRad));
+
+    // Each refusal is one line naming what is wrong.
+    const auto refusal = [&](const pel::FitsHeader& h, const std::string& date, const std::string& p) {
+        try {
+            grid_for_header(h, size, date, p, {});
+        } catch (const GridError& e) {
+            return std::string(e.what());
+        }
+        return std::string("drawn");
+    };
+    EXPECT_EQ(refusal(hdr, "31/03/2024", "1"), "Date non comprise : \"31/03/2024\"");
+    EXPECT_EQ(refusal(hdr, "2024-03-31", "abc"), "Angle P non valable (nombre attendu) : \"abc\"");
+    EXPECT_EQ(refusal(hdr, "2024-03-31", ""), "Angle P non valable (nombre attendu) : \"\"");
+    pel::FitsHeader far = hdr;
+    far.setInteger("CENTER_X", 50000);
+    EXPECT_EQ(refusal(far, "2024-03-31", "1"), "Pas de disque dans l'image : CENTER_X 50000 CENTER_Y 300 SOLAR_R 250 (800x600)");
     hdr.remove("SOLAR_R");
-    EXPECT_FALSE(grid_for_header(hdr, 600, "2024-03-31", {}));
+    EXPECT_EQ(refusal(hdr, "2024-03-31", "1"), "Mots clefs manquants dans entête fits");
+}
+
+// A grid only where there is a limb to draw it against.
+TEST(GridGeometry, DiskMeetsTheImage) {
+    const cv::Size size(1000, 1000);
+    const std::pair<DiskGeometry, bool> cases[] = {
+        {{500, 500, 420}, true},
+        {{500, 1500, 420}, false},      // below the picture
+        {{500, 1300, 420}, true},       // a strip's disk: the centre off the picture, the limb on it
+        {{50000, 500, 420}, false},
+        {{500, 500, 0}, false},
+        {{500, 500, -5}, false},
+        {{500, 500, 1e9}, false},       // the picture inside the disk: no limb
+        {{500, 500, NAN}, false},
+        {{500, 500, INFINITY}, false},
+    };
+    for (const auto& [disk, meets] : cases)
+        EXPECT_EQ(disk_meets_image(disk, size), meets) << disk.xc << " " << disk.yc << " " << disk.r;
 }

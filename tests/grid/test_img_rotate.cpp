@@ -65,17 +65,23 @@ TEST(ImgRotate, SixteenBitConversionAndEmptyInput) {
 
 TEST(ImgRotate, TurnByTheAngleFieldAboutTheDiskCentre) {
     cv::Mat img = cv::Mat::zeros(60, 80, CV_16U);
-    img.at<std::uint16_t>(25, 40) = 1000;  // 10 pixels right of the disk centre (30, 25)
+    img.at<std::uint16_t>(24, 40) = 1000;  // 10 pixels right of the disk centre (30, 24)
     pel::FitsHeader hdr;
     hdr.setInteger("CENTER_X", 30);
-    hdr.setInteger("CENTER_Y", 35);  // from the bottom: row 60 - 35 = 25 from the top
-    for (const char* text : {"90", " +90 ", "90.0", "9e1"}) {
-        const auto out = pel::grid::turn_by_p(img, hdr, text);
-        ASSERT_TRUE(out) << text;
-        EXPECT_EQ(out->at<std::uint16_t>(35, 30), 1000) << text;
+    hdr.setInteger("CENTER_Y", 35);  // stored rows from the bottom, from 0: picture row 59 - 35 = 24
+    for (const char* text : {"90", " +90 ", "90.0", "9e1", "90,0"}) {
+        const cv::Mat out = pel::grid::turn_by_p(img, hdr, text);
+        EXPECT_EQ(out.at<std::uint16_t>(34, 30), 1000) << text;  // right goes down
     }
-    for (const char* text : {"", " ", "abc", "1,5", "+", "nan", "inf", "90 degrees"})
-        EXPECT_FALSE(pel::grid::turn_by_p(img, hdr, text)) << text;
+    // Mirrored left-right, the spot is left of the centre; the turn goes the other way and
+    // brings it down too. Mirrored top-bottom, the centre is row 35.
+    cv::Mat lr, tb;
+    cv::flip(img, lr, 1);
+    cv::flip(img, tb, 0);
+    EXPECT_EQ(pel::grid::turn_by_p(lr, hdr, "90", {true, false}).at<std::uint16_t>(34, 49), 1000);
+    EXPECT_EQ(pel::grid::turn_by_p(tb, hdr, "90", {false, true}).at<std::uint16_t>(25, 30), 1000);
+    for (const char* text : {"", " ", "abc", "+", "nan", "inf", "90 degrees"})
+        EXPECT_THROW(pel::grid::turn_by_p(img, hdr, text), pel::grid::GridError) << text;
     hdr.remove("CENTER_Y");
-    EXPECT_FALSE(pel::grid::turn_by_p(img, hdr, "90"));
+    EXPECT_THROW(pel::grid::turn_by_p(img, hdr, "90"), pel::grid::GridError);
 }

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTest>
 #include <opencv2/core.hpp>
 
@@ -37,6 +38,7 @@ public:
     int status = 200;
     std::string body;
     bool silent = false;
+    bool trickle = false;  // the headers, then one byte of the page every 100 ms, without end
     QStringList paths;
 
     PageServer() {
@@ -49,6 +51,13 @@ public:
                     if (!request->contains("\r\n\r\n")) return;
                     paths << QString::fromLatin1(request->split(' ').value(1));
                     if (silent) return;
+                    if (trickle) {
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1000000\r\n\r\n");
+                        auto* timer = new QTimer(socket);
+                        QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+                        timer->start(100);
+                        return;
+                    }
                     const QByteArray content = QByteArray::fromStdString(body);
                     socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/html\r\n" +
                                   "Content-Length: " + QByteArray::number(content.size()) +
@@ -64,11 +73,11 @@ private:
     QTcpServer server_;
 };
 
-// A day's listing: ten lines of page head, the first image on line 11.
-std::string listing(const std::string& line11) {
+// A day's listing: a few lines of page head, then the given lines.
+std::string listing(const std::string& lines) {
     std::string page;
     for (int i = 0; i < 11; ++i) page += "<head line " + std::to_string(i) + ">\n";
-    return page + line11 + "\n<a href=\"second.jpg\">second.jpg</a>\n</body></html>\n";
+    return page + lines + "\n</body></html>\n";
 }
 
 bool same(const cv::Mat& a, const cv::Mat& b) {
@@ -156,7 +165,7 @@ TEST_F(GridTabTest, OpenDrawFlipTurnUndoSave) {
     ASSERT_GT(tab->plotitem().size(), 61u);
     EXPECT_EQ((tab->plotitem().size() - 61) % 4, 0u);  // two ticks and two texts per parallel
 
-    // A flip moves the picture, not the grid.
+    // A flip moves the picture, not the grid already drawn.
     const auto places = itemPlaces();
     click("grid_dg_btn");
     cv::Mat mirrored;
@@ -174,12 +183,13 @@ TEST_F(GridTabTest, OpenDrawFlipTurnUndoSave) {
     const cv::Mat turned = view->image().clone();
     click("grid_applyP_btn");
     EXPECT_TRUE(same(view->image(), turned));
-    // A text that is not a number turns nothing.
+    // A text that is not a number turns nothing, and says so.
     w<QLineEdit>("grid_angP_text")->setText("abc");
     click("grid_hb_btn");  // flips what is shown, the turned picture
     const cv::Mat flippedTurned = view->image().clone();
     click("grid_applyP_btn");
     EXPECT_TRUE(same(view->image(), flippedTurned));
+    EXPECT_TRUE(consoleHas("Angle P non valable (nombre attendu) : \"abc\""));
 
     // Save: the picture shown with its grid, 800 rows.
     const std::string out = dir.file("gridded.png");
@@ -253,36 +263,88 @@ TEST_F(GridTabTest, SavedPictureIsWhatTheCommandLineDraws) {
 TEST_F(GridTabTest, HeaderWithoutDateOrDiskKeywords) {
     start();
     openFile(demo("_sun_0306_093012_recon.fits"));
-    const QString date = w<QLineEdit>("grid_date_text")->text();
-    const QString p = w<QLineEdit>("grid_angP_text")->text();
-    // A disk without DATE-OBS and without ORVA's keywords: the fields keep their texts, the grid
-    // cannot be drawn, and nothing turns.
+    EXPECT_FALSE(w<QLineEdit>("grid_angP_text")->text().isEmpty());
+    // A disk without DATE-OBS and without ORVA's keywords: the fields are emptied (never the
+    // previous file's date), the grid cannot be drawn, and nothing turns.
     const std::string bare = dir.file("bare.fits");
     cv::Mat disk(64, 64, CV_16UC1, cv::Scalar(1000));
     pel::save_fits_image(bare, disk);
     openFile(bare);
-    EXPECT_EQ(w<QLineEdit>("grid_date_text")->text(), date);
-    EXPECT_EQ(w<QLineEdit>("grid_angP_text")->text(), p);
+    EXPECT_TRUE(consoleHas("Pas de date d'observation dans l'entête : en saisir une"));
+    EXPECT_TRUE(w<QLineEdit>("grid_date_text")->text().isEmpty());
+    EXPECT_TRUE(w<QLineEdit>("grid_angP_text")->text().isEmpty());
+    w<QLineEdit>("grid_date_text")->setText("2024-01-01");
+    w<QLineEdit>("grid_angP_text")->setText("2.3");
     click("grid_on_btn");
     EXPECT_TRUE(consoleHas("Mots clefs manquants dans entête fits"));
     EXPECT_TRUE(tab->plotitem().empty());
     click("grid_applyP_btn");
     EXPECT_TRUE(same(view->image(), disk));
-    // An invalid date at draw time says the same.
-    openFile(demo("_sun_0306_093012_recon.fits"));
-    w<QLineEdit>("grid_date_text")->setText("2026-02-30T10:00:00");
-    const int before = static_cast<int>(console().count("Mots clefs manquants"));
+    // A date that does not read names the date, at opening and at drawing.
+    pel::FitsHeader hdr = pel::read_fits_image(demo("_sun_0306_093012_recon.fits")).header;
+    hdr.setText("DATE-OBS", "2026-02-30T10:00:00");
+    const std::string badDate = dir.file("bad_date.fits");
+    pel::save_fits_image(badDate, pel::read_fits_stored(demo("_sun_0306_093012_recon.fits")).image, hdr);
+    openFile(badDate);
+    EXPECT_TRUE(consoleHas("Date non comprise : \"2026-02-30T10:00:00\""));
+    EXPECT_TRUE(w<QLineEdit>("grid_date_text")->text().isEmpty());
+    w<QLineEdit>("grid_date_text")->setText("2026-13-01");
+    w<QLineEdit>("grid_angP_text")->setText("1");
     click("grid_on_btn");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return console().count("Mots clefs manquants") == before + 1; }, 5000));
+    EXPECT_TRUE(consoleHas("Date non comprise : \"2026-13-01\""));
+    EXPECT_TRUE(tab->plotitem().empty());
     // A file that cannot be read says so and leaves nothing open.
     openFile(dir.file("nosuch.fits"));
     EXPECT_TRUE(consoleHas("Fichier non lu :"));
     EXPECT_FALSE(view->hasImage());
 }
 
-TEST_F(GridTabTest, GongLookUpOpensTheFirstImageOfTheDay) {
+// The P of the field is the P drawn: typed by hand (a decimal comma too), brought by a date typed
+// by hand, and what the corner says; after a flip the next grid is the mirror of the first.
+TEST_F(GridTabTest, ThePFieldIsThePDrawnAndFlipsMirrorTheGrid) {
+    start();
+    openFile(demo("_sun_0908_141505_recon.fits"));
+    auto* date = w<QLineEdit>("grid_date_text");
+    auto* p = w<QLineEdit>("grid_angP_text");
+    const auto labelP = [&] {
+        for (QGraphicsItem* item : tab->plotitem())
+            if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item); text && text->text().startsWith("P = "))
+                return text->text();
+        return QString();
+    };
+    p->setText("0");
+    click("grid_on_btn");
+    EXPECT_EQ(labelP(), QString::fromUtf8("P = 0.0 °"));
+    p->setText("12,5");
+    click("grid_on_btn");
+    EXPECT_EQ(labelP(), QString::fromUtf8("P = 12.5 °"));
+    // Typing a date brings its P.
+    date->selectAll();
+    QTest::keyClicks(date, "2024-03-31");
+    EXPECT_EQ(p->text().toStdString(), pel::grid::angle_P_B0("2024-03-31").P);
+    // The grid after a left-right flip is the first one mirrored.
+    click("grid_on_btn");
+    const auto before = itemPlaces();
+    const double width = tab->img_grid().cols;
+    click("grid_dg_btn");
+    click("grid_on_btn");
+    const auto after = itemPlaces();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 4; i < before.size(); ++i) {  // the four corner texts stay
+        if (tab->plotitem()[i]->sceneBoundingRect().isNull()) continue;  // a far-side meridian's one point
+        EXPECT_NEAR(after[i].x(), width - before[i].x(), 1e-6) << i;
+        EXPECT_NEAR(after[i].y(), before[i].y(), 1e-6) << i;
+    }
+    EXPECT_TRUE(tab->mirror().leftRight);
+    click("grid_annuler_btn");
+    EXPECT_FALSE(tab->mirror().leftRight);
+}
+
+TEST_F(GridTabTest, GongLookUpOpensTheImageNearestTheObservation) {
     PageServer server;
-    server.body = listing("<tr><td><a href=\"20260908000014Bh.jpg\">20260908000014Bh.jpg</a></td></tr>");
+    server.body = listing("<tr><td><a href=\"20260907000014Bh.jpg\">20260907000014Bh.jpg</a></td></tr>\n"
+                          "<tr><td><a href=\"20260907234134Th.jpg\">20260907234134Th.jpg</a></td></tr>\n"
+                          "<tr><td><a href=\"20260908000014Bh.jpg\">20260908000014Bh.jpg</a></td></tr>");
     start(server.host());
     // An empty date asks nothing.
     click("grid_gong_btn");
@@ -295,10 +357,10 @@ TEST_F(GridTabTest, GongLookUpOpensTheFirstImageOfTheDay) {
     EXPECT_FALSE(w<QPushButton>("grid_gong_btn")->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 10000));
     const QString listingUrl = server.host() + "/HA/hag/202609/20260907/";
-    EXPECT_EQ(opened, QStringList{listingUrl + "20260908000014Bh.jpg"});
+    EXPECT_EQ(opened, QStringList{listingUrl + "20260908000014Bh.jpg"});  // 1 min after; the other 17 before
     EXPECT_EQ(server.paths, QStringList{"/HA/hag/202609/20260907/"});
     EXPECT_TRUE(w<QPushButton>("grid_gong_btn")->isEnabled());
-    EXPECT_TRUE(consoleHas("GONG : " + listingUrl + "20260908000014Bh.jpg"));
+    EXPECT_TRUE(consoleHas("GONG : image la plus proche de l'observation, à 1 min : " + listingUrl + "20260908000014Bh.jpg"));
 }
 
 TEST_F(GridTabTest, GongFailuresOpenNothingAndSayWhy) {
@@ -312,10 +374,10 @@ TEST_F(GridTabTest, GongFailuresOpenNothingAndSayWhy) {
     };
     const Case cases[] = {
         {404, "<html>not found</html>", "GONG : réponse HTTP 404 pour " + server.host() + "/HA/hag/202609/20260908/"},
-        {200, "short\npage\n", "GONG : liste trop courte (3 lignes)"},
-        {200, listing("<p>no link</p>"), "GONG : pas de lien dans la liste du jour"},
-        {200, listing("<a href=\"https://evil.example/x.jpg\">"), "GONG : nom de fichier refusé : https://evil.example/x.jpg"},
-        {200, listing("<a href=\"../../../x.jpg\">"), "GONG : nom de fichier refusé : ../../../x.jpg"},
+        {200, "short\npage\n", "GONG : aucune image dans la liste du jour"},
+        {200, listing("<p>no link</p>"), "GONG : aucune image dans la liste du jour"},
+        {200, listing("<a href=\"https://evil.example/20260908000014Bh.jpg\">"), "GONG : aucune image dans la liste du jour"},
+        {200, listing("<a href=\"../../../20260908000014Bh.jpg\">"), "GONG : aucune image dans la liste du jour"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -348,13 +410,31 @@ TEST(GongLookup, SilentServerEndsWithinTheTimeLimit) {
     QNetworkAccessManager manager;
     std::optional<pel::grid::GongOutcome> result;
     pel::grid::gong_lookup(
-        manager, server.host().toStdString() + "/HA/hag/202401/20240101/",
+        manager, server.host().toStdString() + "/HA/hag/202401/20240101/", "2024-01-01",
         [&](const pel::grid::GongOutcome& o) { result = o; },
         300);
     EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->ok());
     EXPECT_EQ(result->error.rfind("GONG : pas de réponse du serveur en 0.3 s :", 0), 0u) << result->error;
+}
+
+// A server that sends a byte of the page every 100 ms never goes silent: the deadline is on the
+// whole request.
+TEST(GongLookup, TricklingServerEndsAtTheDeadline) {
+    guiApp();
+    PageServer server;
+    server.trickle = true;
+    QNetworkAccessManager manager;
+    std::optional<pel::grid::GongOutcome> result;
+    pel::grid::gong_lookup(
+        manager, server.host().toStdString() + "/HA/hag/202401/20240101/", "2024-01-01",
+        [&](const pel::grid::GongOutcome& o) { result = o; },
+        800);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 4000));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->ok());
+    EXPECT_EQ(result->error.rfind("GONG : pas de réponse du serveur en 0.8 s :", 0), 0u) << result->error;
 }
 
 TEST_F(GridTabTest, EnglishLines) {

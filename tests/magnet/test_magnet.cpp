@@ -3,11 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <opencv2/imgproc.hpp>
 
 #include "common/print_capture.h"
 #include "common/temp_dir.h"
 #include "core/errors.h"
-#include "magnet/large_pages.h"
 #include "magnet/magnet.h"
 #include "magnet_fixtures.h"
 
@@ -19,25 +19,33 @@ using pel::testing::TempDir;
 using testing::positional;
 using testing::writePolar;
 
-// Inputs whose values say where each pixel came from; V is the same everywhere and I grows with
-// the position, so V / I varies across the crop.
+// Inputs whose values say where each pixel came from, on a bright disk: V is the same everywhere
+// and I grows with the position, so V / I varies across the crop.
 constexpr float kB1 = 4e6f, kR1 = 1e6f, kB2 = 2e6f, kR2 = 3e6f;
 constexpr float kV = (kB1 - kR1) - (kB2 - kR2);
+constexpr float kDisk = 1e6f;  // added to every scan on the disk: the centre is brighter than the sky
 
 struct GeometryCase {
     const char* name;
     int cols, rows, xc, yc, r;
     CropBox crop;      // expected crop in whole-image coordinates
-    cv::Point norm;    // expected normalisation point (column, row) in the crop
 };
 
 class CropGeometry : public ::testing::TestWithParam<GeometryCase> {};
 
-TEST_P(CropGeometry, CropNormalisationPointAndDisk) {
+bool onDisk(int x, int y, int xc, int yc, int r) { return (x - xc) * (x - xc) + (y - yc) * (y - yc) <= r * r; }
+
+TEST_P(CropGeometry, CropDiskCentreAndMask) {
     const auto& c = GetParam();
     TempDir dir;
     const std::pair<const char*, float> files[] = {{"p_b-1.fits", kB1}, {"p_r-1.fits", kR1}, {"q_b-1.fits", kB2}, {"q_r-1.fits", kR2}};
-    for (const auto& [name, base] : files) writePolar(dir.path(), name, positional(c.cols, c.rows, base), c.xc, c.yc, c.r);
+    for (const auto& [name, base] : files) {
+        cv::Mat img = positional(c.cols, c.rows, base);
+        for (int y = 0; y < c.rows; ++y)
+            for (int x = 0; x < c.cols; ++x)
+                if (onDisk(x, y, c.xc, c.yc, c.r)) img.at<float>(y, x) += kDisk;
+        writePolar(dir.path(), name, img, c.xc, c.yc, c.r);
+    }
 
     const auto m = magnetogramme(dir.path().string() + "/", "p_", "q_", 1, 1);
     ASSERT_TRUE(m);
@@ -48,23 +56,27 @@ TEST_P(CropGeometry, CropNormalisationPointAndDisk) {
         EXPECT_EQ(a->type(), CV_32F);
     }
     // The crop's corners are the whole image's pixels (y1, x1) and (y2 - 1, x2 - 1).
-    EXPECT_EQ(m->b1.at<float>(0, 0), kB1 + 1000.0f * c.crop.y1 + c.crop.x1);
-    EXPECT_EQ(m->r2.at<float>(h - 1, w - 1), kR2 + 1000.0f * (c.crop.y2 - 1) + (c.crop.x2 - 1));
-    EXPECT_EQ(norm_point(crop_box(c.xc, c.yc, c.r + kMargin, c.cols, c.rows)), c.norm);
+    const auto disk = [&](int x, int y) { return onDisk(x, y, c.xc, c.yc, c.r) ? kDisk : 0.0f; };
+    EXPECT_EQ(m->b1.at<float>(0, 0), kB1 + 1000.0f * c.crop.y1 + c.crop.x1 + disk(c.crop.x1, c.crop.y1));
+    EXPECT_EQ(m->r2.at<float>(h - 1, w - 1),
+              kR2 + 1000.0f * (c.crop.y2 - 1) + (c.crop.x2 - 1) + disk(c.crop.x2 - 1, c.crop.y2 - 1));
+    const cv::Point centre(c.xc - c.crop.x1, c.yc - c.crop.y1);
+    EXPECT_EQ(disk_in_crop({c.xc, c.yc, c.r}, crop_box(c.xc, c.yc, c.r + kMargin, c.cols, c.rows)), centre);
 
     const auto intensity = [&](int y, int x) {
         const float p = 1000.0f * (y + c.crop.y1) + (x + c.crop.x1);
-        return (kB1 + p) + (kR1 + p) + (kB2 + p) + (kR2 + p);
+        const float d = onDisk(x + c.crop.x1, y + c.crop.y1, c.xc, c.yc, c.r) ? kDisk : 0.0f;
+        return (kB1 + p + d) + (kR1 + p + d) + (kB2 + p + d) + (kR2 + p + d);
     };
-    const double norm_i = intensity(c.norm.y, c.norm.x);
+    const double norm_i = intensity(centre.y, centre.x);
     int inside = 0, outside = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             ASSERT_EQ(m->signal.at<float>(y, x), kV);
             ASSERT_FLOAT_EQ(m->continuum.at<float>(y, x), intensity(y, x) / 4);
-            const bool in_disk = std::hypot(x - w / 2.0, y - h / 2.0) <= c.r;
             const float got = m->magnetogram.at<float>(y, x);
-            if (in_disk) {
+            // The mask is the disk of the scans, wherever the crop puts it.
+            if (onDisk(x + c.crop.x1, y + c.crop.y1, c.xc, c.yc, c.r)) {
                 ++inside;
                 ASSERT_NEAR(got, kV / intensity(y, x) * norm_i, 1e-5 * std::abs(got)) << x << "," << y;
             } else {
@@ -79,23 +91,82 @@ TEST_P(CropGeometry, CropNormalisationPointAndDisk) {
 INSTANTIATE_TEST_SUITE_P(
     Magnet, CropGeometry,
     ::testing::Values(
-        // 2 * (300 + 25) = 650 square; the point is row 825 / 2 and column 825 / 2 of the crop.
-        GeometryCase{"Centred", 1024, 1024, 500, 500, 300, {175, 825, 175, 825}, {412, 412}},
+        // 2 * (300 + 25) = 650 square.
+        GeometryCase{"Centred", 1024, 1024, 500, 500, 300, {175, 825, 175, 825}},
         // Closer than 325 to the left and top edges: the crop starts at 0 and is smaller.
-        GeometryCase{"LeftTop", 1024, 1024, 200, 150, 300, {0, 525, 0, 475}, {262, 237}},
+        GeometryCase{"LeftTop", 1024, 1024, 200, 150, 300, {0, 525, 0, 475}},
         // Closer to the right and bottom edges: the crop stops one short of the last column and row.
-        GeometryCase{"RightBottom", 1024, 1000, 750, 700, 300, {425, 1023, 375, 999}, {511, 499}}),
+        GeometryCase{"RightBottom", 1024, 1000, 750, 700, 300, {425, 1023, 375, 999}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// Files of one value each: right b-k = 10 k, r-k = 20 k, left b-k = 30 k, r-k = 50 k.
+// A known V / I = 0.01 on a limb-darkened disk of centre intensity 10000 over a sky of 100, at
+// three framings: the magnetogram is 0.01 x 10000 = 100 on every pixel of the disk, -32767 on
+// every pixel of the sky, wherever the disk lies in the frame.
+struct Framing {
+    const char* name;
+    int size, xc, yc, r;
+};
+
+class KnownField : public ::testing::TestWithParam<Framing> {};
+
+TEST_P(KnownField, VOverITimesTheCentreIntensityOnTheDisk) {
+    const Framing& f = GetParam();
+    constexpr double kRatio = 0.01, kCentre = 10000, kSky = 100;
+    TempDir dir;
+    cv::Mat i(f.size, f.size, CV_32F, cv::Scalar(kSky));
+    for (int y = 0; y < f.size; ++y)
+        for (int x = 0; x < f.size; ++x) {
+            const double d2 = (double(x - f.xc) * (x - f.xc) + double(y - f.yc) * (y - f.yc)) / (double(f.r) * f.r);
+            if (d2 <= 1) i.at<float>(y, x) = static_cast<float>(kCentre * (0.4 + 0.6 * std::sqrt(1 - d2)));
+        }
+    // Each polarisation's wings see I (1 +- V/I) / 4: V = (b1 - r1) - (b2 - r2) = I V/I.
+    const std::pair<const char*, double> scans[] = {{"p_b-1.fits", 1 + kRatio}, {"p_r-1.fits", 1 - kRatio},
+                                                    {"q_b-1.fits", 1 - kRatio}, {"q_r-1.fits", 1 + kRatio}};
+    for (const auto& [name, k] : scans) writePolar(dir.path(), name, i * (k / 4), f.xc, f.yc, f.r);
+
+    PrintCapture out;
+    const auto m = magnetogramme(dir.path().string() + "/", "p_", "q_", 1, 1);
+    ASSERT_TRUE(m) << out.text();
+    const CropBox crop = crop_box(f.xc, f.yc, f.r + kMargin, f.size, f.size);
+    int disk = 0, sky = 0;
+    for (int y = 0; y < m->magnetogram.rows; ++y)
+        for (int x = 0; x < m->magnetogram.cols; ++x) {
+            const float v = m->magnetogram.at<float>(y, x);
+            if (onDisk(x + crop.x1, y + crop.y1, f.xc, f.yc, f.r)) {
+                ++disk;
+                ASSERT_NEAR(v, kRatio * kCentre, 1e-4 * kRatio * kCentre) << x << "," << y;
+            } else {
+                ++sky;
+                ASSERT_EQ(v, kOutside) << x << "," << y;
+            }
+        }
+    EXPECT_GT(disk, 10000);
+    EXPECT_GT(sky, 1000);
+    EXPECT_FLOAT_EQ(m->normIntensity, kCentre);
+}
+
+INSTANTIATE_TEST_SUITE_P(Magnet, KnownField,
+                         ::testing::Values(Framing{"CentredInALargeFrame", 1600, 800, 800, 300},
+                                           Framing{"OffCentre", 1024, 650, 400, 300},
+                                           Framing{"NearAnEdge", 1024, 200, 512, 300}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A disk of one value over a sky a hundred times fainter.
+cv::Mat flatDisk(int size, int r, float value) {
+    cv::Mat m(size, size, CV_32F, cv::Scalar(value / 100));
+    cv::circle(m, {size / 2, size / 2}, r + 2, cv::Scalar(value), cv::FILLED);
+    return m;
+}
+
+// Files of one value on the disk each: right b-k = 10 k, r-k = 20 k, left b-k = 30 k, r-k = 50 k.
 void writeConstantSeries(const std::string& dir, int n_right, int n_left, int size = 200, int r = 50) {
     for (int k = 1; k <= n_right; ++k) {
-        writePolar(dir, "p_b-" + std::to_string(k) + ".fits", cv::Mat(size, size, CV_32F, cv::Scalar(10.0 * k)), size / 2, size / 2, r);
-        writePolar(dir, "p_r-" + std::to_string(k) + ".fits", cv::Mat(size, size, CV_32F, cv::Scalar(20.0 * k)), size / 2, size / 2, r);
+        writePolar(dir, "p_b-" + std::to_string(k) + ".fits", flatDisk(size, r, 10.0f * k), size / 2, size / 2, r);
+        writePolar(dir, "p_r-" + std::to_string(k) + ".fits", flatDisk(size, r, 20.0f * k), size / 2, size / 2, r);
     }
     for (int k = 1; k <= n_left; ++k) {
-        writePolar(dir, "q_b-" + std::to_string(k) + ".fits", cv::Mat(size, size, CV_32F, cv::Scalar(30.0 * k)), size / 2, size / 2, r);
-        writePolar(dir, "q_r-" + std::to_string(k) + ".fits", cv::Mat(size, size, CV_32F, cv::Scalar(50.0 * k)), size / 2, size / 2, r);
+        writePolar(dir, "q_b-" + std::to_string(k) + ".fits", flatDisk(size, r, 30.0f * k), size / 2, size / 2, r);
+        writePolar(dir, "q_r-" + std::to_string(k) + ".fits", flatDisk(size, r, 50.0f * k), size / 2, size / 2, r);
     }
 }
 
@@ -104,13 +175,13 @@ TEST(Magnetogramme, CountsThreeAndTwoDivideEachPolarisation) {
     writeConstantSeries(dir.path(), 3, 2);
     const auto m = magnetogramme(dir.path().string() + "/", "p_", "q_", 3, 2);
     ASSERT_TRUE(m);
-    // Means: k averages to 2 over three images and to 1.5 over two.
-    EXPECT_EQ(m->b1.at<float>(10, 10), 20.0f);
-    EXPECT_EQ(m->r1.at<float>(10, 10), 40.0f);
-    EXPECT_EQ(m->b2.at<float>(10, 10), 45.0f);
-    EXPECT_EQ(m->r2.at<float>(10, 10), 75.0f);
-    EXPECT_EQ(m->signal.at<float>(10, 10), (20.0f - 40.0f) - (45.0f - 75.0f));
-    EXPECT_EQ(m->continuum.at<float>(10, 10), (20.0f + 40.0f + 45.0f + 75.0f) / 4);
+    // Means on the disk: k averages to 2 over three images and to 1.5 over two.
+    EXPECT_EQ(m->b1.at<float>(60, 70), 20.0f);
+    EXPECT_EQ(m->r1.at<float>(60, 70), 40.0f);
+    EXPECT_EQ(m->b2.at<float>(60, 70), 45.0f);
+    EXPECT_EQ(m->r2.at<float>(60, 70), 75.0f);
+    EXPECT_EQ(m->signal.at<float>(60, 70), (20.0f - 40.0f) - (45.0f - 75.0f));
+    EXPECT_EQ(m->continuum.at<float>(60, 70), (20.0f + 40.0f + 45.0f + 75.0f) / 4);
     // V / I times I at the normalisation point, the same everywhere here: V.
     EXPECT_FLOAT_EQ(m->magnetogram.at<float>(75, 75), 10.0f);
     EXPECT_EQ(m->magnetogram.at<float>(0, 0), kOutside);
@@ -128,8 +199,7 @@ TEST(Magnetogramme, SumsAddTheCropsInReadingOrder) {
         writePolar(dir.path(), "p_b-" + std::to_string(k) + ".fits", v, 100, 100, 50);
         writePolar(dir.path(), "p_r-" + std::to_string(k) + ".fits", v, 100, 100, 50);
     }
-    for (const char* name : {"q_b-1.fits", "q_r-1.fits"})
-        writePolar(dir.path(), name, cv::Mat(200, 200, CV_32F, cv::Scalar(5.0)), 100, 100, 50);
+    for (const char* name : {"q_b-1.fits", "q_r-1.fits"}) writePolar(dir.path(), name, flatDisk(200, 50, 5.0f), 100, 100, 50);
     const auto m = magnetogramme(dir.path().string() + "/", "p_", "q_", 3, 1);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->b1.at<float>(20, 30), 1.0f / 3.0f);
@@ -149,7 +219,6 @@ TEST(AddCrop, LargeCropsSumExactlyInOrder) {
     cv::Mat sum;
     for (const auto& img : images) add_crop(sum, img(crop));
     ASSERT_EQ(sum.size(), crop.size());
-    EXPECT_TRUE(in_large_pages(sum));
     for (int y = 0; y < crop.height; ++y)
         for (int x = 0; x < crop.width; ++x) {
             float expect = images[0].at<float>(y + crop.y, x + crop.x);
@@ -164,9 +233,9 @@ TEST(AddCrop, LargeCropsSumExactlyInOrder) {
 // Every output pixel is what the formulas give one pixel at a time in float32, bit for bit: no
 // operation reordered, no division turned into a product, dark pixels in the disk 0.
 TEST(Combine, EveryPixelAsComputedOneAtATime) {
-    const cv::Size size(301, 257);  // odd: the disk's centre falls between pixels
+    const cv::Size size(301, 257);
     const int radius = 110, n1 = 3, n2 = 2;
-    const cv::Point norm(150, 128);
+    const cv::Point norm(140, 133);  // the disk centre, off the crop's middle
     cv::RNG rng(11);
     SeriesSums sums;
     for (cv::Mat* m : {&sums.b1, &sums.r1, &sums.b2, &sums.r2}) {
@@ -198,7 +267,7 @@ TEST(Combine, EveryPixelAsComputedOneAtATime) {
             ASSERT_EQ(m.signal.at<float>(y, x), v);
             ASSERT_EQ(m.continuum.at<float>(y, x), i / 4.0f);
             float expect = kOutside;
-            if (std::hypot(x - size.width / 2.0, y - size.height / 2.0) <= radius) {
+            if (std::hypot(x - norm.x, y - norm.y) <= radius) {
                 dark += i == 0.0f;
                 expect = i == 0.0f ? 0.0f : v / i * norm_i;
             }
@@ -207,6 +276,34 @@ TEST(Combine, EveryPixelAsComputedOneAtATime) {
     EXPECT_EQ(dark, 30);
     // The sums given were shared with the caller: they are left as they were.
     EXPECT_EQ(cv::norm(sums.b1, in[0], cv::NORM_INF), 0.0);
+}
+
+// Arrays lent from one run to the next: a result the caller still holds is never written over;
+// one handed back is used again.
+TEST(Magnetogramme, BuffersLentFromOneRunToTheNext) {
+    TempDir dir;
+    writeConstantSeries(dir.path(), 1, 1);
+    const std::string work = dir.path().string() + "/";
+    MagnetBuffers spare;
+    auto first = magnetogramme(work, "p_", "q_", 1, 1, {}, {}, &spare);
+    ASSERT_TRUE(first);
+    const Magnetogram held{first->magnetogram, first->signal, first->continuum, first->b1, first->b2, first->r1, first->r2,
+                           {}, 0, 0};
+    const cv::Mat before = first->magnetogram.clone();
+    spare.recycle(std::move(*first));  // recycled while still held
+    auto second = magnetogramme(work, "p_", "q_", 1, 1, {}, {}, &spare);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->magnetogram.data, held.magnetogram.data);
+    EXPECT_EQ(cv::norm(held.magnetogram, before, cv::NORM_INF), 0.0);
+    const uchar* data = second->signal.data;
+    spare.recycle(std::move(*second));
+    auto third = magnetogramme(work, "p_", "q_", 1, 1, {}, {}, &spare);
+    ASSERT_TRUE(third);
+    bool reused = false;
+    for (const cv::Mat* a : {&third->magnetogram, &third->signal, &third->continuum, &third->b1, &third->b2, &third->r1, &third->r2})
+        reused = reused || a->data == data;
+    EXPECT_TRUE(reused);
+    EXPECT_EQ(cv::norm(third->magnetogram, before, cv::NORM_INF), 0.0);
 }
 
 TEST(Magnetogramme, MissingFilePrintsTwoLinesAndStops) {
@@ -234,7 +331,8 @@ TEST(Magnetogramme, ProgressCountsFilesAndCanStop) {
 
 TEST(Magnetogramme, CropFromFirstRadiusDiskFromLastRadius) {
     TempDir dir;
-    const cv::Mat one(400, 400, CV_32F, cv::Scalar(100.0));
+    cv::Mat one(400, 400, CV_32F, cv::Scalar(1.0));
+    cv::circle(one, {200, 200}, 150, cv::Scalar(100.0), cv::FILLED);
     writePolar(dir.path(), "p_b-1.fits", one, 200, 200, 100);  // half-size 125 for every crop
     writePolar(dir.path(), "p_r-1.fits", one * 2, 200, 200, 150);
     writePolar(dir.path(), "q_b-1.fits", one * 3, 200, 200, 150);
@@ -249,7 +347,7 @@ TEST(Magnetogramme, CropFromFirstRadiusDiskFromLastRadius) {
 
 TEST(Magnetogramme, DarkPixelsInTheDiskReadZero) {
     TempDir dir;
-    cv::Mat img(200, 200, CV_32F, cv::Scalar(100.0));
+    cv::Mat img = flatDisk(200, 60, 100.0f);
     img(cv::Rect(60, 60, 20, 20)).setTo(0.0);  // dark in all four images: I = 0 there
     writePolar(dir.path(), "p_b-1.fits", img * 1.2, 100, 100, 60);
     writePolar(dir.path(), "p_r-1.fits", img, 100, 100, 60);
@@ -287,11 +385,13 @@ struct FaultCase {
     const char* line_start;
 };
 
-void writeFour(const std::string& dir, int size, const int (*centres)[2], int r, bool drop_yc = false) {
+void writeFour(const std::string& dir, int size, const int (*centres)[2], int r, bool drop_yc = false, bool flat = false) {
     const char* names[] = {"p_b-1.fits", "p_r-1.fits", "q_b-1.fits", "q_r-1.fits"};
-    for (int i = 0; i < 4; ++i)
-        writePolar(dir, names[i], cv::Mat(size, size, CV_32F, cv::Scalar(100.0 + i)), centres[i][0],
-                   drop_yc && i == 2 ? -1 : centres[i][1], r);
+    for (int i = 0; i < 4; ++i) {
+        cv::Mat img(size, size, CV_32F, cv::Scalar(1.0 + i));
+        if (!flat) cv::circle(img, {centres[i][0], centres[i][1]}, r, cv::Scalar(100.0 + i), cv::FILLED);
+        writePolar(dir, names[i], img, centres[i][0], drop_yc && i == 2 ? -1 : centres[i][1], r);
+    }
 }
 
 const FaultCase kFaults[] = {
@@ -307,12 +407,29 @@ const FaultCase kFaults[] = {
          writeFour(d, 200, c, 50);
      },
      "Erreur zone découpée de taille différente de la première : "},
-    {"NormalisationPointOutside",
+    {"DiskCentreOutsideTheCrop",
      [](const std::string& d) {
-         const int c[4][2] = {{900, 900}, {900, 900}, {900, 900}, {900, 900}};  // crop 775..1023: point 511
+         const int c[4][2] = {{1023, 900}, {1023, 900}, {1023, 900}, {1023, 900}};  // crop columns 898..1022
          writeFour(d, 1024, c, 100);
      },
-     "Erreur point de normalisation hors de la zone découpée : x 511 y 511 248x248"},
+     "Erreur point de normalisation hors de la zone découpée : x 125 y 125 125x248"},
+    {"CentreNoBrighterThanTheSky",
+     [](const std::string& d) {
+         const int c[4][2] = {{100, 100}, {100, 100}, {100, 100}, {100, 100}};
+         writeFour(d, 200, c, 50, false, true);  // flat frames: no disk
+     },
+     "Erreur centre du disque pas plus lumineux que le ciel : x 75 y 75 I 10 sky 10"},
+    {"DarkCentre",
+     [](const std::string& d) {
+         const int c[4][2] = {{100, 100}, {100, 100}, {100, 100}, {100, 100}};
+         writeFour(d, 200, c, 50);
+         for (const char* name : {"p_b-1.fits", "p_r-1.fits", "q_b-1.fits", "q_r-1.fits"}) {
+             FitsImage f = read_fits_stored(join_path(d, name));
+             f.image.at<float>(100, 100) = 0;  // I of 0 at the centre
+             save_fits_image(join_path(d, name), f.image, f.header, 32);
+         }
+     },
+     "Erreur centre du disque pas plus lumineux que le ciel : x 75 y 75 I 0 sky "},
     {"DiskOutsideImage",
      [](const std::string& d) {
          const int c[4][2] = {{500, 100}, {100, 100}, {100, 100}, {100, 100}};

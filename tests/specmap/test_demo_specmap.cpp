@@ -38,7 +38,8 @@ TEST(LocateFile, FromWhatTheUserGave) {
     const std::string atlas = PELORIN_RESOURCES "/sun_spectre.png";
     const AtlasMatch m = locate_spectrum(atlas, pic, " 2,9 ", false);
     EXPECT_NEAR(m.startY, row_of_wavelength(demo::kSpecmapDemoFirstNm), 2);
-    EXPECT_EQ(match_line(m).substr(0, 3), "175");
+    EXPECT_EQ(match_line(m).rfind("Lignes 175", 0), 0u) << match_line(m);
+    EXPECT_GT(m.score, 0.95);
 
     struct Case { const char* size; std::string picture, atlas, message; bool io; };
     const Case cases[] = {{"abc", pic, atlas, "Taille pixel", false},

@@ -210,12 +210,40 @@ TEST(Locate, ColourAndSixteenBitPicturesBecomeGrey) {
     EXPECT_EQ(to_grey8(bgra).at<uchar>(0, 1), 255);
 }
 
-TEST(Locate, MatchLineHasRowHeightAndWavelength) {
+TEST(Locate, MatchLineSaysWhatItsNumbersAre) {
     AtlasMatch m;
     m.startY = 17500;
     m.height = 640;
     m.startNm = wavelength_of_row(17500);
-    EXPECT_EQ(match_line(m), "17500 640 651.00");
+    m.score = 0.9876;
+    EXPECT_EQ(match_line(m), "Lignes 17500 à 18140 de l'atlas (640 lignes), 651.00 à 660.98 nm, corrélation 0.988");
+}
+
+// Pictures without a spectrum are not "located": a flat picture has no profile to match, noise
+// and a smooth gradient match nowhere well; each says so, with the best correlation found.
+TEST(Locate, NoSpectrumNoMatch) {
+    cv::Mat noise(600, 640, CV_8U);
+    cv::RNG(3).fill(noise, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat gradient(1000, 640, CV_8U);
+    for (int y = 0; y < gradient.rows; ++y) gradient.row(y).setTo(255 - y * 255 / gradient.rows);
+    const std::tuple<const char*, cv::Mat, double, std::string> cases[] = {
+        {"flat", cv::Mat(600, 640, CV_8U, cv::Scalar(128)), 4.8, "Profil plat : aucun spectre à localiser dans l'image"},
+        {"flat, resized", cv::Mat(600, 640, CV_8U, cv::Scalar(128)), 2.4, "Profil plat"},
+        {"one row", cv::Mat(1, 640, CV_8U, cv::Scalar(7)), 4.8, "Profil plat"},
+        {"seven rows", atlas()(cv::Rect(0, 9000, 400, 7)).clone(), 4.8,
+         "Profil trop court pour le situer : 7 lignes de l'atlas, 50 au moins"},
+        {"noise", noise, 4.8, "Aucune correspondance fiable dans l'atlas (corrélation 0."},
+        {"noise, resized", noise, 9.6, "Aucune correspondance fiable"},
+        {"gradient", gradient, 2.4, "Aucune correspondance fiable"},
+    };
+    for (const auto& [what, pic, size, message] : cases) {
+        try {
+            const AtlasMatch m = locate_in_atlas(atlas(), pic, size, false);
+            ADD_FAILURE() << what << " located at " << m.startY << " with " << m.score;
+        } catch (const LocateError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << what << ": " << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -16,11 +16,11 @@ void pelorin_fetch_page(const QUrl& url, int timeoutMs, qint64 maxBytes, pel::ap
     *reply = pel::app::fetchPage(url, timeoutMs, maxBytes);
 }
 
-QObject* pelorin_gong_lookup(QObject* owner, const std::string& listingUrl, const pel::grid::GongDone& done,
-                             int timeoutMs) {
+QObject* pelorin_gong_lookup(QObject* owner, const std::string& listingUrl, const std::string& date,
+                             const pel::grid::GongDone& done, int timeoutMs) {
     auto* manager = owner->findChild<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly);
     if (!manager) manager = new QNetworkAccessManager(owner);
-    return pel::grid::gong_lookup(*manager, listingUrl, done, timeoutMs);
+    return pel::grid::gong_lookup(*manager, listingUrl, date, done, timeoutMs);
 }
 }
 

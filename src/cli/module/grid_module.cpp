@@ -11,7 +11,10 @@
 #include "core/image_io.h"
 #include "core/print.h"
 #include "grid/gong_fetch.h"
+#include "core/pixel_limit.h"
+#include "grid/gong.h"
 #include "grid/grid_geometry.h"
+#include "grid/grid_messages.h"
 #include "grid/grid_render.h"
 #include "grid/img_rotate.h"
 #include "grid/solar_angles.h"
@@ -23,37 +26,36 @@ using namespace pel::grid;
 // The grid tab's save, without the window: the image as opened (levels fitted), turned by P when
 // asked, the grid of the date, 800 pixels high.
 int drawGrid(const pel::cli::GridRequest& r) {
+    if (r.maxMegapixels > 0) pel::set_max_megapixels(r.maxMegapixels);
     const pel::FitsImage fits = pel::read_fits_image(r.in);
     cv::Mat image = pel::to_u16_scaled(fits.image, r.in);
     const std::optional<std::string> date = r.date ? r.date : fits.header.text("DATE-OBS");
-    if (!date) {
-        pel::print(pel::tr(kMissingKeywords));
+    try {
+        if (!date) throw GridError(pel::tr(kMsgNoDate));
+        std::string p;
+        if (r.p) {
+            p = *r.p;
+        } else {
+            try {
+                p = angle_P_B0(*date).P;
+            } catch (const DateError&) {
+                throw GridError(pel::tr(kMsgDate) + " \"" + printable(*date, 64) + "\"");
+            }
+        }
+        GridOptions options;
+        options.graduations = r.labels;
+        options.pDone = r.pDone;
+        options.textHeight = default_text_height(*date);
+        // The grid is checked whole before the picture is turned or anything written.
+        const GridOverlay overlay = grid_for_header(fits.header, image.size(), *date, p, options);
+        if (r.rotate) image = turn_by_p(image, fits.header, p);
+        const cv::Mat picture = render_grid_raster(display_8bit(image), overlay, grid_colours(r.colour));
+        pel::print(r.out);
+        pel::write_image(r.out, picture);
+    } catch (const GridError& e) {
+        pel::print(e.what());
         return 1;
     }
-    if (r.rotate) {
-        std::optional<cv::Mat> turned;
-        try {
-            turned = turn_by_p(image, fits.header, angle_P_B0(*date).P);
-        } catch (const DateError&) {
-        }
-        if (!turned) {
-            pel::print(pel::tr(kMissingKeywords));
-            return 1;
-        }
-        image = *turned;
-    }
-    GridOptions options;
-    options.graduations = r.labels;
-    options.pDone = r.pDone;
-    options.textHeight = default_text_height(*date);
-    const auto overlay = grid_for_header(fits.header, image.rows, *date, options);
-    if (!overlay) {
-        pel::print(pel::tr(kMissingKeywords));
-        return 1;
-    }
-    const cv::Mat picture = render_grid_raster(display_8bit(image), *overlay, grid_colours(r.colour));
-    pel::print(r.out);
-    pel::write_image(r.out, picture);
     return 0;
 }
 
@@ -72,13 +74,13 @@ int pelorin_cli_grid(const pel::cli::GridRequest* request) {
     return drawGrid(*request);
 }
 
-int pelorin_cli_gong(const char* listingUrl, int timeoutMs) {
+int pelorin_cli_gong(const char* listingUrl, const char* date, int timeoutMs) {
     QNetworkAccessManager manager;
     QEventLoop loop;
     GongOutcome result;
     bool done = false;
     gong_lookup(
-        manager, listingUrl,
+        manager, listingUrl, date,
         [&](const GongOutcome& outcome) {
             result = outcome;
             done = true;
@@ -86,7 +88,7 @@ int pelorin_cli_gong(const char* listingUrl, int timeoutMs) {
         },
         timeoutMs);
     if (!done) loop.exec();
-    pel::print(result.ok() ? result.imageUrl : result.error);
+    pel::print(result.ok() ? gong_found_line(result) : result.error);
     return result.ok() ? 0 : 1;
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Fixtures for the magnetogram tests: small polarisation series as ORVA writes them (16-bit FITS
 with BZERO 32768, ORVA_XC / ORVA_YC / ORVA_R, the disk drifting a little from scan to scan), and
-the magnetogram and continuum computed from them independently with numpy in float32.
+the magnetogram and continuum computed from them independently with numpy in float32: the
+signal scaled by the intensity at the disk centre of the last scan, masked to the disk about that
+centre, both in the crop's coordinates.
 
 Right polarisation "fx_d_": two images per wing; left "fx_g_": one. A 2 x 2 patch of the disk is
 black in every scan (no light: the magnetogram is 0 there).
@@ -67,12 +69,14 @@ def magnetogram():
     v = (b1 - r1) - (b2 - r2)
     i = b1 + r1 + b2 + r2
     cont = i / np.float32(4.0)
-    ref = i[y2 // 2, x2 // 2]
+    # The disk centre of the last scan read, in the crop.
+    cy, cx = yc - y1, xc - x1
+    ref = i[cy, cx]
     with np.errstate(divide="ignore", invalid="ignore"):
         vn = np.where(i != 0, v / i * ref, np.float32(0))
     h, w = v.shape
     yy, xx = np.mgrid[0:h, 0:w]
-    inside = np.sqrt((xx - w / 2.0) ** 2 + (yy - h / 2.0) ** 2) <= r
+    inside = (xx - cx) ** 2 + (yy - cy) ** 2 <= r * r
     mag = np.where(inside, vn, np.float32(-32767)).astype(np.float32)
     assert mag.dtype == np.float32 and cont.dtype == np.float32
     assert (inside & (i == 0)).any(), "the black patch must lie in the disk"

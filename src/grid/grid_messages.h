@@ -1,0 +1,15 @@
+#pragma once
+// Console texts of the grid that go through the translation catalogue (context main_wnd_UI).
+// Print them with pel::tr(...), followed by what they are about.
+
+#include <QtGlobal>
+
+namespace pel::grid {
+
+inline constexpr const char* kMsgNoDisk = QT_TRANSLATE_NOOP("main_wnd_UI", "Pas de disque dans l'image :");
+inline constexpr const char* kMsgDate = QT_TRANSLATE_NOOP("main_wnd_UI", "Date non comprise :");
+inline constexpr const char* kMsgNoDate =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Pas de date d'observation dans l'entête : en saisir une");
+inline constexpr const char* kMsgAngleP = QT_TRANSLATE_NOOP("main_wnd_UI", "Angle P non valable (nombre attendu) :");
+
+}  // namespace pel::grid
