@@ -131,9 +131,8 @@ TEST(Distortion, AFieldThatMovesNoPixelCopiesTheImagesAndStillNeedsATriangle) {
     ref.convertTo(companion, CV_8U, 1.0 / 256);
     const auto m = pel::measure_distortion(ref, ref, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
     std::vector<cv::Mat> out;
-    pel::SeriesTriangulation tri;
-    EXPECT_TRUE(tri.ready(m));
-    pel::correct_measured(m, ref.size(), {ref, companion}, out, tri);
+    pel::SeriesGrid series;
+    pel::correct_measured(m, ref.size(), {ref, companion}, out, series);
     const auto field = pel::interpolate_field(m, ref.size());
     EXPECT_EQ(cv::norm(out[0], ref, cv::NORM_INF), 0);
     EXPECT_EQ(cv::norm(out[0], pel::correct_image(ref, field.dx_map, field.dy_map), cv::NORM_INF), 0);
@@ -142,7 +141,7 @@ TEST(Distortion, AFieldThatMovesNoPixelCopiesTheImagesAndStillNeedsATriangle) {
 
     // Two measured patches give no field, shifts or not.
     const pel::DistortionMeasurement two{{{16, 16, 0, 0}, {26, 16, 0, 0}}, 2};
-    EXPECT_THROW(pel::correct_measured(two, ref.size(), {ref}, out, tri), pel::DistortionError);
+    EXPECT_THROW(pel::correct_measured(two, ref.size(), {ref}, out, series), pel::DistortionError);
 }
 
 TEST(Distortion, APatchIsMeasuredOnlyWhenNoneOfItsPixelsIsBelowTheThreshold) {
