@@ -140,6 +140,9 @@ std::vector<cv::Point> qualifyingCorners(const cv::Mat& ref, const cv::Mat& def,
     return corners;
 }
 
+// Passes in which a patch is cut again where its content was found.
+constexpr int kPasses = 3;
+
 std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, int n,
                                        const std::vector<cv::Point>& corners) {
     std::vector<PatchShift> shifts(corners.size());
@@ -158,24 +161,28 @@ std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, i
             for (int i = 0; i < count; ++i) corr.load(ws, i, ref, def, corners[first + i]);
             corr.measure(ws, count, out, same);
             if (same) continue;
-            // Second pass: the deformed patch cut where the content was found, so that what is
-            // left is a fraction of a pixel, which the taper hardly pulls.
-            bool any = false;
-            for (int i = 0; i < count; ++i) {
-                const cv::Point c = corners[first + i];
-                cv::Point o(static_cast<int>(std::lround(out[i].dx)), static_cast<int>(std::lround(out[i].dy)));
-                const bool inside = c.x - o.x >= 0 && c.y - o.y >= 0 && c.x - o.x + n <= def.cols &&
-                                    c.y - o.y + n <= def.rows;
-                if (!out[i].clear() || !inside || std::abs(o.x) > n / 4 || std::abs(o.y) > n / 4) o = {0, 0};
-                moved[i] = o;
-                any = any || o != cv::Point(0, 0);
-                corr.loadDeformed(ws, i, def, c - o);
+            // Again with the deformed patch cut where the content was found, until that place
+            // holds: the taper pulls a result towards zero, and less the less is left to find.
+            std::fill(moved.begin(), moved.begin() + count, cv::Point(0, 0));
+            for (int pass = 0; pass < kPasses; ++pass) {
+                bool any = false;
+                for (int i = 0; i < count; ++i) {
+                    const cv::Point c = corners[first + i];
+                    cv::Point o = moved[i];
+                    if (out[i].clear())
+                        o += cv::Point(static_cast<int>(std::lround(out[i].dx)), static_cast<int>(std::lround(out[i].dy)));
+                    if (std::abs(o.x) > n / 4 || std::abs(o.y) > n / 4) o = moved[i];
+                    // At the image's edge the patch moves only as far as the image goes.
+                    o.x = std::clamp(o.x, std::min(0, c.x + n - def.cols), c.x);
+                    o.y = std::clamp(o.y, std::min(0, c.y + n - def.rows), c.y);
+                    any = any || o != moved[i];
+                    moved[i] = o;
+                }
+                if (!any) break;
+                for (int i = 0; i < count; ++i) corr.loadDeformed(ws, i, def, corners[first + i] - moved[i]);
+                corr.remeasure(ws, count, out);
             }
-            if (!any) continue;
-            std::vector<PatchShift> again(count);
-            corr.remeasure(ws, count, again.data());
             for (int i = 0; i < count; ++i) {
-                out[i] = again[i];
                 out[i].dx += moved[i].x;
                 out[i].dy += moved[i].y;
             }

@@ -235,20 +235,33 @@ PatchShift correlation_peak(const double* corr, int n, double& peakValue, double
     }
     auto at = [&](int r, int c) { return corr[fftIndex(r) * n + fftIndex(c)]; };
     auto vertex = [](double left, double middle, double right) {
+        // A correlation peak of smooth texture is close to a Gaussian: the parabola through the
+        // logarithms finds its centre without pulling it towards the whole pixel.
+        if (left > 0 && middle > 0 && right > 0) {
+            const double l = std::log(left), m = std::log(middle), r = std::log(right);
+            const double denom = l - 2 * m + r;
+            if (denom < 0) return (l - r) / (2 * denom);
+        }
         const double denom = left - 2 * middle + right;
         return denom == 0 ? 0.0 : (left - right) / (2 * denom);
     };
     peakValue = best;
-    // The highest value two cells or more from the peak, the lags wrapping round.
+    // The highest other peak: a local maximum (the lags wrapping round) more than two cells from
+    // the peak, so that the flank of a broad peak does not count as a second one.
     auto far = [n](int a, int b) {
         const int d = std::abs(a - b);
         return std::min(d, n - d) > 2;
     };
-    secondValue = -INFINITY;
+    auto wrapped = [n](int i) { return (i + n) % n; };
+    secondValue = 0;
     for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-            if (far(r, bestR) || far(c, bestC)) secondValue = std::max(secondValue, at(r, c));
-    if (!std::isfinite(secondValue)) secondValue = 0;
+        for (int c = 0; c < n; ++c) {
+            const double v = at(r, c);
+            if (v <= secondValue || !(far(r, bestR) || far(c, bestC))) continue;
+            if (v >= at(wrapped(r - 1), c) && v >= at(wrapped(r + 1), c) && v >= at(r, wrapped(c - 1)) &&
+                v >= at(r, wrapped(c + 1)))
+                secondValue = v;
+        }
     PatchShift s;
     s.dx = bestC - h;
     s.dy = bestR - h;

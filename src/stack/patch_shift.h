@@ -19,7 +19,7 @@ struct PatchShift {
     double dx = 0;
     double dy = 0;
     // Height of the peak as a normalised correlation (1: the patches are the same up to the
-    // shift; 0 for flat patches), and of the highest other peak, two cells or more away from it.
+    // shift; 0 for flat patches), and of the highest other peak, more than two cells away.
     double peak = 0;
     double second = 0;
     // A clear, unambiguous peak inside the lag range: a measurement to use.
@@ -37,8 +37,8 @@ constexpr double kMaxSecondPeak = 0.8;
 // the parabola through the peak and its two neighbours on that axis, unless the peak lies on
 // the first or last index of that axis or the parabola is flat.
 PatchShift correlation_peak(const double* corr, int n);
-// The same, with the highest value outside the peak's 5 x 5 neighbourhood (circularly) in
-// `second`, both as they stand in `corr`.
+// The same, with the peak's value in `peak` and in `second` the highest local maximum (circularly)
+// outside the peak's 5 x 5 neighbourhood, 0 if none is positive.
 PatchShift correlation_peak(const double* corr, int n, double& peak, double& second);
 
 // Cross-correlates batches of N x N patch pairs with FFTW: one plan for a batch of forward
