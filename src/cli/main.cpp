@@ -9,13 +9,11 @@
 #include <optional>
 
 #include "cli/cli.h"
-#include "cli/heap.h"
 #include "core/pixel_limit.h"
 #include "core/print.h"
 #include "core/temp_files.h"
 
 int main(int argc, char** argv) {
-    pel::share_one_heap();
     pel::install_temp_file_cleanup();
     // Qt names the program in usage lines after the first argument: give it its plain name.
     static char name[] = "pelorin-cli";
@@ -58,7 +56,6 @@ int main(int argc, char** argv) {
             if (!limit) throw pel::cli::UsageError("--max-megapixels must be a number above 0, not '" + *mp + "'");
             pel::set_max_megapixels(*limit);
         }
-        const pel::LargeImageHeap heap;  // every command is a batch run on large images
         int rc = cmd.run(parsed);
         std::fflush(stdout);
         return rc;

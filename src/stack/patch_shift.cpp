@@ -247,21 +247,26 @@ PatchShift correlation_peak(const double* corr, int n, double& peakValue, double
     };
     peakValue = best;
     // The highest other peak: a local maximum (the lags wrapping round) more than two cells from
-    // the peak, so that the flank of a broad peak does not count as a second one.
+    // the peak, so that the flank of a broad peak does not count as a second one. The lags wrap
+    // in FFT order as they do centred: the search runs on the cells as they lie.
+    const int pr = fftIndex(bestR), pc = fftIndex(bestC);
     auto far = [n](int a, int b) {
         const int d = std::abs(a - b);
         return std::min(d, n - d) > 2;
     };
-    auto wrapped = [n](int i) { return (i + n) % n; };
     secondValue = 0;
-    for (int r = 0; r < n; ++r)
+    for (int r = 0; r < n; ++r) {
+        const double* row = corr + r * n;
+        const double* up = corr + (r == 0 ? n - 1 : r - 1) * n;
+        const double* down = corr + (r == n - 1 ? 0 : r + 1) * n;
+        const bool rowFar = far(r, pr);
         for (int c = 0; c < n; ++c) {
-            const double v = at(r, c);
-            if (v <= secondValue || !(far(r, bestR) || far(c, bestC))) continue;
-            if (v >= at(wrapped(r - 1), c) && v >= at(wrapped(r + 1), c) && v >= at(r, wrapped(c - 1)) &&
-                v >= at(r, wrapped(c + 1)))
+            const double v = row[c];
+            if (v <= secondValue || (!rowFar && !far(c, pc))) continue;
+            if (v >= up[c] && v >= down[c] && v >= row[c == 0 ? n - 1 : c - 1] && v >= row[c == n - 1 ? 0 : c + 1])
                 secondValue = v;
         }
+    }
     PatchShift s;
     s.dx = bestC - h;
     s.dy = bestR - h;
