@@ -154,6 +154,7 @@ std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, i
     cv::parallel_for_(cv::Range(0, batches), [&](const cv::Range& r) {
         PatchCorrelator::Workspace ws(corr);
         std::vector<cv::Point> moved(batch);
+        std::vector<char> changed(batch);
         for (int b = r.start; b < r.end; ++b) {
             const int first = b * batch;
             const int count = std::min<int>(batch, static_cast<int>(corners.size()) - first);
@@ -166,6 +167,7 @@ std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, i
             std::fill(moved.begin(), moved.begin() + count, cv::Point(0, 0));
             for (int pass = 0; pass < kPasses; ++pass) {
                 bool any = false;
+                std::fill(changed.begin(), changed.end(), 0);
                 for (int i = 0; i < count; ++i) {
                     const cv::Point c = corners[first + i];
                     cv::Point o = moved[i];
@@ -175,12 +177,15 @@ std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, i
                     // At the image's edge the patch moves only as far as the image goes.
                     o.x = std::clamp(o.x, std::min(0, c.x + n - def.cols), c.x);
                     o.y = std::clamp(o.y, std::min(0, c.y + n - def.rows), c.y);
-                    any = any || o != moved[i];
+                    changed[i] = o != moved[i];
+                    any = any || changed[i];
                     moved[i] = o;
                 }
                 if (!any) break;
-                for (int i = 0; i < count; ++i) corr.loadDeformed(ws, i, def, corners[first + i] - moved[i]);
-                corr.remeasure(ws, count, out);
+                // The patches that stay where they were keep their loaded copy and their result.
+                for (int i = 0; i < count; ++i)
+                    if (changed[i]) corr.loadDeformed(ws, i, def, corners[first + i] - moved[i]);
+                corr.remeasure(ws, count, out, &changed);
             }
             for (int i = 0; i < count; ++i) {
                 out[i].dx += moved[i].x;

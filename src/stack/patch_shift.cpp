@@ -178,12 +178,12 @@ void PatchCorrelator::measure(Workspace& ws, int count, PatchShift* out, bool sa
     correlate(ws, count, out);
 }
 
-void PatchCorrelator::remeasure(Workspace& ws, int count, PatchShift* out) const {
+void PatchCorrelator::remeasure(Workspace& ws, int count, PatchShift* out, const std::vector<char>* which) const {
     fftw_execute_dft_r2c(plans_->forward, ws.def_, static_cast<fftw_complex*>(ws.defSpectrum_));
-    correlate(ws, count, out);
+    correlate(ws, count, out, which);
 }
 
-void PatchCorrelator::correlate(Workspace& ws, int count, PatchShift* out) const {
+void PatchCorrelator::correlate(Workspace& ws, int count, PatchShift* out, const std::vector<char>* which) const {
     const auto* fr = static_cast<const fftw_complex*>(ws.refSpectrum_);
     auto* fd = static_cast<fftw_complex*>(ws.defSpectrum_);
     // Fr x conj(Fd), into the deformed spectrum.
@@ -197,6 +197,7 @@ void PatchCorrelator::correlate(Workspace& ws, int count, PatchShift* out) const
     // by N^2 and the patches' energies.
     fftw_execute_dft_c2r(plans_->inverse, fd, ws.ref_);
     for (int i = 0; i < count; ++i) {
+        if (which && !(*which)[i]) continue;
         double peak = 0, second = 0;
         out[i] = correlation_peak(ws.reference(i), n_, peak, second);
         const double norm = static_cast<double>(n_) * n_ * std::sqrt(ws.refEnergy_[i] * ws.defEnergy_[i]);

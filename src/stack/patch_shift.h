@@ -83,8 +83,8 @@ public:
     // their spectrum, bit for bit the same, is not computed twice.
     void measure(Workspace& ws, int count, PatchShift* out, bool same = false) const;
     // The same against new deformed patches (loadDeformed()), the reference spectra of the last
-    // measure() kept.
-    void remeasure(Workspace& ws, int count, PatchShift* out) const;
+    // measure() kept. With `which`, only the patches i with which[i] set get a new result.
+    void remeasure(Workspace& ws, int count, PatchShift* out, const std::vector<char>* which = nullptr) const;
 
     // Loads and conditions patch i of `ws` from 16-bit images at the top-left corner `corner`
     // (both patches must lie inside their image).
@@ -94,7 +94,7 @@ public:
 
 private:
     struct Plans;
-    void correlate(Workspace& ws, int count, PatchShift* out) const;
+    void correlate(Workspace& ws, int count, PatchShift* out, const std::vector<char>* which = nullptr) const;
     int n_;
     int batch_;
     std::unique_ptr<Plans> plans_;
