@@ -72,7 +72,7 @@ void PlainLoop(benchmark::State& state) {
 
 void QualityIndices(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
-    std::vector<int> indices;
+    std::vector<double> indices;
     for (auto _ : state) {
         indices = *pel::compute_quality_indices(gPaths, {}, threads);
         benchmark::DoNotOptimize(indices.data());

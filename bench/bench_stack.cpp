@@ -12,7 +12,6 @@
 #include "demo/demo_data.h"
 #include "demo/sun_model.h"
 #include "stack/dedistord.h"
-#include "stack/delaunay.h"
 #include "stack/stack_run.h"
 
 namespace {
@@ -51,8 +50,8 @@ const Pair& pair() {
     return p;
 }
 
-// Measure and correct as the stacking run does. Every iteration triangulates anew, as the first
-// pair of a series does (the others reuse the triangulation).
+// Measure and correct as the stacking run does. Every iteration sets the field's grid up anew, as
+// the first pair of a series does (the others reuse it).
 void BM_MeasureCorrectPair(benchmark::State& state) {
     const Pair& p = pair();
     int patches = 0;
@@ -66,17 +65,17 @@ void BM_MeasureCorrectPair(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureCorrectPair)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-// A later pair of a series: the triangulation of the reference's patches is kept.
+// A later pair of a series: the grid of the series is kept.
 void BM_MeasureCorrectPairInSeries(benchmark::State& state) {
     const Pair& p = pair();
     std::vector<cv::Mat> out;
-    pel::SeriesTriangulation tri;
-    // The series' first pair, untimed: it makes the triangulation the later pairs share.
+    pel::SeriesGrid series;
+    // The series' first pair, untimed: it sets up the grid the later pairs share.
     pel::measure_and_correct(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold, {p.def}, out,
-                             tri);
+                             series);
     for (auto _ : state)
         pel::measure_and_correct(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold, {p.def},
-                                 out, tri);
+                                 out, series);
 }
 BENCHMARK(BM_MeasureCorrectPairInSeries)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
@@ -91,17 +90,12 @@ void BM_MeasureCorrectPairFromFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureCorrectPairFromFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-void BM_Triangulate(benchmark::State& state) {
-    const Pair& p = pair();
-    const auto m = pel::measure_distortion(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
-    std::vector<double> x, y;
-    for (const auto& s : m.samples) {
-        x.push_back(s.x);
-        y.push_back(s.y);
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(pel::delaunay(x, y));
+// The field's grid set up: its triangulation and the interpolant's geometry (once per series).
+void BM_GridSetUp(benchmark::State& state) {
+    const pel::PatchGrid g = pel::patch_grid({kSize, kSize}, pel::kPatchSize, pel::kStepSize);
+    for (auto _ : state) benchmark::DoNotOptimize(pel::GridField(g));
 }
-BENCHMARK(BM_Triangulate)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_GridSetUp)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_MeasurePatches(benchmark::State& state) {
     const Pair& p = pair();
@@ -114,11 +108,11 @@ BENCHMARK(BM_MeasurePatches)->Unit(benchmark::kMillisecond)->UseRealTime()->Meas
 void BM_InterpolateField(benchmark::State& state) {
     const Pair& p = pair();
     const auto m = pel::measure_distortion(p.ref, p.def, pel::kPatchSize, pel::kStepSize, pel::kIntensityThreshold);
-    pel::SeriesTriangulation tri;
+    pel::SeriesGrid series;
     pel::DisplacementField field;
-    pel::interpolate_field(m, p.ref.size(), field, tri);  // the triangulation is kept from here on
+    pel::interpolate_field(m, p.ref.size(), field, series);  // the grid is kept from here on
     for (auto _ : state) {
-        pel::interpolate_field(m, p.ref.size(), field, tri);
+        pel::interpolate_field(m, p.ref.size(), field, series);
         benchmark::DoNotOptimize(field.dx_map.data);
     }
 }

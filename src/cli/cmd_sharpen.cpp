@@ -33,11 +33,12 @@ int runSharpen(const pel::cli::Args& args) {
     if (image.depth() == CV_16S || image.depth() == CV_32S || image.depth() == CV_8S) image.convertTo(image, CV_32F);
     const cv::Mat sharp = pel::sharpenImage(image, static_cast<int>(level));
     if (fitsOut) {
-        // FITS keeps the bottom row first: store the picture the way it was read.
+        // FITS keeps the bottom row first, whatever the input was: every FITS reader then shows
+        // the picture the right way up.
         cv::Mat stored;
         cv::flip(sharp, stored, 0);
         const int bits = sharp.depth() == CV_8U ? 8 : sharp.depth() == CV_32F || sharp.depth() == CV_64F ? 32 : 16;
-        pel::save_fits_image(out, fitsIn ? stored : sharp, header, bits);
+        pel::save_fits_image(out, stored, header, bits);
     } else if (sharp.depth() == CV_8U || sharp.depth() == CV_16U) {
         pel::write_image(out, sharp);
     } else {

@@ -13,7 +13,6 @@
 
 #include "app/paths.h"
 #include "cli/cli.h"
-#include "cli/heap.h"
 #include "core/pixel_limit.h"
 #include "core/print.h"
 #include "core/temp_files.h"
@@ -42,7 +41,6 @@ void installCatalogue() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    pel::share_one_heap();
     pel::install_temp_file_cleanup();
     // Qt names the program in usage lines after the first argument: give it its plain name.
     static char name[] = "pelorin-cli";
@@ -86,7 +84,6 @@ int main(int argc, char** argv) {
             if (!limit) throw pel::cli::UsageError("--max-megapixels must be a number above 0, not '" + *mp + "'");
             pel::set_max_megapixels(*limit);
         }
-        const pel::LargeImageHeap heap;  // every command is a batch run on large images
         int rc = cmd.run(parsed);
         std::fflush(stdout);
         return rc;

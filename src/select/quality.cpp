@@ -5,7 +5,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <atomic>
-#include <climits>
+#include <cstdio>
 #include <cmath>
 #include <exception>
 #include <mutex>
@@ -25,7 +25,7 @@ cv::Rect quality_window(int rows, int cols) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-int quality_of_window(const cv::Mat& window) {
+double quality_of_window(const cv::Mat& window) {
     const int depth = window.depth(), planes = window.channels();
     if (window.empty() || !(depth == CV_8U || depth == CV_16U || depth == CV_32F) ||
         !(planes == 1 || planes == 3 || planes == 4))
@@ -48,12 +48,21 @@ int quality_of_window(const cv::Mat& window) {
     double squares = 0;
     for (std::size_t i = 0; i < n; ++i) squares += (v[i] - mean) * (v[i] - mean);
     const double sd = std::sqrt(squares / static_cast<double>(n));
-    if (!std::isfinite(sd)) return -1;
-    if (sd >= static_cast<double>(INT_MAX)) return INT_MAX;
-    return static_cast<int>(sd);  // truncation: the deviation is never negative
+    const double brightness = cv::mean(median.reshape(1))[0];
+    if (!std::isfinite(sd) || !std::isfinite(brightness)) return -1;
+    if (brightness <= 0) return 0;  // a black window holds no structure
+    const double q = 1000 * sd / brightness;
+    return std::isfinite(q) ? q : -1;
 }
 
-int quality_of_image(const cv::Mat& image) {
+std::string quality_text(double index) {
+    if (index < 0) return "-1";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", index);
+    return text;
+}
+
+double quality_of_image(const cv::Mat& image) {
     if (image.empty()) return -1;
     return quality_of_window(image(quality_window(image.rows, image.cols)));
 }
@@ -68,9 +77,9 @@ cv::Mat read_quality_window(const std::string& path) {
     throw IoError("cannot read " + path + ": not a png, jpg or fits file");
 }
 
-int img_variance(const std::string& path, std::string* why) {
+double img_variance(const std::string& path, std::string* why) {
     try {
-        const int q = quality_of_window(read_quality_window(path));
+        const double q = quality_of_window(read_quality_window(path));
         if (q < 0 && why) *why = "cannot measure " + path + ": the index cannot be computed on these samples";
         return q;
     } catch (const std::exception& e) {
@@ -82,11 +91,11 @@ int img_variance(const std::string& path, std::string* why) {
     }
 }
 
-std::optional<std::vector<int>> compute_quality_indices(const std::vector<std::string>& paths,
+std::optional<std::vector<double>> compute_quality_indices(const std::vector<std::string>& paths,
                                                         const QualityProgress& progress, int threads,
                                                         std::vector<std::string>* reasons) {
     const std::size_t total = paths.size();
-    std::vector<int> result(total, -1);
+    std::vector<double> result(total, -1);
     if (reasons) reasons->assign(total, std::string());
     if (total == 0) return result;
     // The images are independent: one per worker, the workers a pool of their own so that the

@@ -4,7 +4,9 @@
 // A scan taken in steady air shows fine granulation and sharp filament edges in the centre of
 // the disk; seeing and defocus smear them. The index measures how much fine structure is left:
 // the centre window is cleaned of single-pixel noise by a 5 x 5 median, then the spread of its
-// Laplacian (the local curvature of the intensity) is taken. Larger is sharper.
+// Laplacian (the local curvature of the intensity) is taken, relative to the window's mean
+// brightness, so that a thin cloud or a shorter exposure does not pass for blur, and 8- and
+// 16-bit copies of a scan score alike. Larger is sharper.
 
 #include <functional>
 #include <opencv2/core.hpp>
@@ -27,14 +29,17 @@ cv::Rect quality_window(int rows, int cols);
 
 // The index of an already cut window: median 5, Laplacian (3 x 3 kernel 0 1 0 / 1 -4 1 / 0 1 0,
 // 64-bit float result), standard deviation of all values of all planes (divided by their
-// number), truncated to an integer. The window's borders are its own (nothing outside is read).
-// Takes unsigned 8-bit, unsigned 16-bit or 32-bit float samples with 1, 3 or 4 planes; any
-// other sample type, or a window the median cannot filter, gives -1. A result that is not a
-// finite number gives -1; one beyond the integer range saturates.
-int quality_of_window(const cv::Mat& window);
+// number), in thousandths of the mean of the filtered window. A window whose mean is not above
+// 0 (black) scores 0. The window's borders are its own (nothing outside is read). Takes unsigned
+// 8-bit, unsigned 16-bit or 32-bit float samples with 1, 3 or 4 planes; any other sample type,
+// or a window the median cannot filter, gives -1. A result that is not a finite number gives -1.
+double quality_of_window(const cv::Mat& window);
 
 // The index of a whole image in memory (its centre window).
-int quality_of_image(const cv::Mat& image);
+double quality_of_image(const cv::Mat& image);
+
+// The index as the program shows it: two decimals, "-1" for none.
+std::string quality_text(double index);
 
 // Reads the centre window of an image file the way the index sees it: "png" and "jpg" with
 // their stored samples (8 or 16 bit, planes as stored), "fits" with read_fits_image (signed
@@ -47,7 +52,7 @@ cv::Mat read_quality_window(const std::string& path);
 // an extension other than "png", "jpg" or "fits" (case included: "JPG" and "jpeg" give -1), a
 // sample type the median refuses. Never throws. With `why`, the reason of a -1 is written there
 // as a line naming the file ("cannot read F: not a png, jpg or fits file").
-int img_variance(const std::string& path, std::string* why = nullptr);
+double img_variance(const std::string& path, std::string* why = nullptr);
 
 // Called after each image with the number of images done and the total, on the worker that
 // measured it (one call at a time, the count going up). Returning false stops the computation:
@@ -57,7 +62,7 @@ using QualityProgress = std::function<bool(std::size_t done, std::size_t total)>
 // The indices of the files, in their order, computed on `threads` worker threads (0: one per
 // core; the images are independent). Returns nothing when the progress callback asked to stop.
 // With `reasons`, it receives one text per file: why its index is -1, empty for the others.
-std::optional<std::vector<int>> compute_quality_indices(const std::vector<std::string>& paths,
+std::optional<std::vector<double>> compute_quality_indices(const std::vector<std::string>& paths,
                                                         const QualityProgress& progress = {},
                                                         int threads = 0,
                                                         std::vector<std::string>* reasons = nullptr);

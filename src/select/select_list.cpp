@@ -38,7 +38,7 @@ void rank_by_quality(std::vector<QualityEntry>& entries) {
 }
 
 std::vector<QualityEntry> make_quality_entries(const std::vector<std::string>& names,
-                                               const std::vector<int>& indices) {
+                                               const std::vector<double>& indices) {
     if (names.size() != indices.size()) throw std::invalid_argument("names and indices differ in number");
     std::vector<QualityEntry> entries;
     entries.reserve(names.size());

@@ -17,7 +17,7 @@ std::vector<std::string> list_images(const std::string& dir, const std::string& 
 bool matches_pattern(const std::string& name, const std::string& pattern);
 
 struct QualityEntry {
-    int index = -1;    // img_variance of the file, -1 when it could not be computed
+    double index = -1;  // img_variance of the file, -1 when it could not be computed
     std::string name;  // as listed
 };
 
@@ -27,6 +27,6 @@ void rank_by_quality(std::vector<QualityEntry>& entries);
 
 // The entries of parallel lists of names and indices, in their order.
 std::vector<QualityEntry> make_quality_entries(const std::vector<std::string>& names,
-                                               const std::vector<int>& indices);
+                                               const std::vector<double>& indices);
 
 }  // namespace pel

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/file_names.h"
+#include "select/quality.h"
 #include "select/select_list.h"
 
 namespace pel {
@@ -17,7 +18,7 @@ void SelectState::resetViews() {
     }
 }
 
-void SelectState::setList(std::string folder, std::vector<std::string> names, std::vector<int> indices) {
+void SelectState::setList(std::string folder, std::vector<std::string> names, std::vector<double> indices) {
     if (names.size() != indices.size()) throw std::invalid_argument("names and indices differ in number");
     folder_ = std::move(folder);
     names_ = std::move(names);
@@ -105,7 +106,7 @@ std::string SelectState::referenceName() const { return names_.empty() ? std::st
 
 std::string SelectState::label(int row) const {
     if (row < 0 || row >= size()) return {};
-    return names_[row] + " " + std::to_string(indices_[row]);
+    return names_[row] + " " + quality_text(indices_[row]);
 }
 
 }  // namespace pel

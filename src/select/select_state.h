@@ -42,7 +42,7 @@ public:
     // number (throws std::invalid_argument otherwise). Two or more: the reference is row 0 and
     // row 1 is under examination. One: it is both. None: the list is empty. The selection is
     // not touched.
-    void setList(std::string folder, std::vector<std::string> names, std::vector<int> indices);
+    void setList(std::string folder, std::vector<std::string> names, std::vector<double> indices);
     // Empties the listed scans; the folder stays (a new pattern lists it again), and so does
     // the selection.
     void clearList();
@@ -90,7 +90,7 @@ public:
     int size() const { return static_cast<int>(names_.size()); }
     bool empty() const { return names_.empty(); }
     const std::vector<std::string>& names() const { return names_; }
-    const std::vector<int>& indices() const { return indices_; }
+    const std::vector<double>& indices() const { return indices_; }
     int current() const { return current_; }
     int reference() const { return reference_; }
     // "" when the list is empty.
@@ -107,7 +107,7 @@ private:
 
     std::string folder_;
     std::vector<std::string> names_;
-    std::vector<int> indices_;
+    std::vector<double> indices_;
     int current_ = -1;
     int reference_ = -1;
     std::vector<std::string> selection_;

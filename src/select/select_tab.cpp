@@ -203,7 +203,7 @@ void SelectTab::rebuild(const std::string& folder, std::vector<std::string> name
         progress->deleteLater();
     }, Qt::SingleShotConnection);
 
-    auto indices = std::make_shared<std::vector<int>>();
+    auto indices = std::make_shared<std::vector<double>>();
     const bool started = job_->start(
         QStringLiteral("refresh_select_list"),
         [paths, indices](app::JobContext& job) {
@@ -220,7 +220,7 @@ void SelectTab::rebuild(const std::string& folder, std::vector<std::string> name
     if (!started) progress->deleteLater();
 }
 
-void SelectTab::showList(const std::string& folder, std::vector<std::string> names, std::vector<int> indices) {
+void SelectTab::showList(const std::string& folder, std::vector<std::string> names, std::vector<double> indices) {
     state_.setList(folder, std::move(names), std::move(indices));
     filesList_->clear();
     for (const auto& n : state_.names()) filesList_->addItem(qs(n));

@@ -64,7 +64,7 @@ private:
     // cancel stops it; the list of that folder is rebuilt from them when they are all there. A
     // stopped computation leaves the list as it was.
     void rebuild(const std::string& folder, std::vector<std::string> names);
-    void showList(const std::string& folder, std::vector<std::string> names, std::vector<int> indices);
+    void showList(const std::string& folder, std::vector<std::string> names, std::vector<double> indices);
     // The folder a new pattern lists: the list's, or the working directory before any list.
     std::string listFolder() const;
     // Empties the listed scans and their list widget.

@@ -60,6 +60,21 @@ void CloughTocher::setValues(const std::vector<std::vector<double>>& valueSets, 
     cv::parallel_for_(cv::Range(0, sets_), [&](const cv::Range& r) {
         for (int s = r.start; s < r.end; ++s) estimateGradients(valueSets[s], gradients_[s], maxIterations, tolerance);
     });
+    buildAllCoefficients(valueSets);
+}
+
+void CloughTocher::setValues(const std::vector<std::vector<double>>& valueSets,
+                             const std::vector<std::vector<double>>& gradientSets) {
+    if (gradientSets.size() != valueSets.size()) throw std::invalid_argument("CloughTocher: one gradient set per value set");
+    for (std::size_t k = 0; k < valueSets.size(); ++k)
+        if (valueSets[k].size() != tri_->x.size() || gradientSets[k].size() != 2 * tri_->x.size())
+            throw std::invalid_argument("CloughTocher: one value and one gradient per point are needed");
+    sets_ = static_cast<int>(valueSets.size());
+    gradients_ = gradientSets;
+    buildAllCoefficients(valueSets);
+}
+
+void CloughTocher::buildAllCoefficients(const std::vector<std::vector<double>>& valueSets) {
     micro_.resize(tri_->triangles.size() * 3 * sets_ * 10);  // kept from the last values when the size is
     const int ntri = static_cast<int>(tri_->triangles.size());
     cv::parallel_for_(cv::Range(0, ntri), [&](const cv::Range& r) {
@@ -259,6 +274,12 @@ inline int CloughTocher::basis(const double b[3], double out[10]) {
     out[8] = 3 * v * ww;
     out[9] = ww * w;
     return m;
+}
+
+CloughTocher::Basis CloughTocher::basisAt(const double b[3]) {
+    Basis out{};
+    out.micro = basis(b, out.w);
+    return out;
 }
 
 double CloughTocher::value(int t, int micro, const double basis[10], int s) const {

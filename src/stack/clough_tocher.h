@@ -9,6 +9,7 @@
 // over all edges of the integral of the squared second derivative of the cubic along the edge
 // (the minimum-norm network of Nielson and of Renka and Cline).
 
+#include <array>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <vector>
@@ -29,6 +30,10 @@ public:
     // New values on the same points (the geometry is kept: a series of fields on one triangulation).
     void setValues(const std::vector<std::vector<double>>& valueSets, int maxIterations = 400,
                    double tolerance = 1e-6);
+
+    // New values with their gradients given (d/dx, d/dy per point and set), not estimated.
+    void setValues(const std::vector<std::vector<double>>& valueSets,
+                   const std::vector<std::vector<double>>& gradientSets);
 
     int sets() const { return sets_; }
     const Triangulation& triangulation() const { return *tri_; }
@@ -51,6 +56,19 @@ public:
     // Estimated gradients (d/dx, d/dy) at every point for set `s`.
     const std::vector<double>& gradients(int s) const { return gradients_[s]; }
 
+    // The cubic Bernstein basis at barycentric point b of a triangle: the micro-triangle that
+    // holds it and the ten weights, for callers that tabulate the points they evaluate.
+    struct Basis {
+        int micro;
+        double w[10];
+    };
+    static Basis basisAt(const double b[3]);
+    // The ten ordinates of micro-triangle `micro` of triangle t for every set, set after set:
+    // a value is the sum of the weights times the ordinates.
+    const double* coefficients(int t, int micro) const {
+        return &micro_[(static_cast<std::size_t>(t) * 3 + micro) * sets_ * 10];
+    }
+
 private:
     static constexpr int kCoefficients = 19;  // Bézier ordinates of the split triangle
 
@@ -69,6 +87,7 @@ private:
     void estimateGradients(const std::vector<double>& values, std::vector<double>& grad, int maxIterations,
                            double tolerance) const;
     void buildCoefficients(int t, int s, const std::vector<double>& values);
+    void buildAllCoefficients(const std::vector<std::vector<double>>& valueSets);
     void buildCells();
     void buildDirections();
     void buildEdges();

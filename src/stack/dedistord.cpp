@@ -1,7 +1,6 @@
 #include "stack/dedistord.h"
 
 #include <algorithm>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -31,27 +30,47 @@ cv::Mat asPlaneU16(const cv::Mat& image, const char* what) {
 // A few stripes per core: even load without setting up a workspace for every small piece.
 double stripes() { return std::max(1, cv::getNumThreads()) * 4.0; }
 
-// Row y of the corrected image: the bilinear value of `in` (CV_16U) at (x - dx, y - dy).
+// Weights of the four neighbours at fraction t of a pixel: Keys' cubic convolution, a = -1/2.
+inline void cubicWeights(double t, double w[4]) {
+    const double t2 = t * t, t3 = t2 * t;
+    w[0] = -0.5 * t3 + t2 - 0.5 * t;
+    w[1] = 1.5 * t3 - 2.5 * t2 + 1;
+    w[2] = -1.5 * t3 + 2 * t2 + 0.5 * t;
+    w[3] = 0.5 * t3 - 0.5 * t2;
+}
+
+// Row y of the corrected image: the cubic value of `in` (CV_16U) at (x - dx, y - dy).
 void resampleRow(const cv::Mat& in, int y, const double* dxr, const double* dyr, std::uint16_t* o) {
     const int rows = in.rows, cols = in.cols;
     for (int x = 0; x < cols; ++x) {
-        // Beyond one pixel outside, the replicated border gives the same value: clamping
+        // Beyond two pixels outside, the replicated border gives the same value: clamping
         // there keeps the index arithmetic in range whatever the field holds.
         const double ddx = std::isfinite(dxr[x]) ? dxr[x] : 0.0;
         const double ddy = std::isfinite(dyr[x]) ? dyr[x] : 0.0;
-        const double sx = std::clamp(x - ddx, -1.0, static_cast<double>(cols));
-        const double sy = std::clamp(y - ddy, -1.0, static_cast<double>(rows));
-        // floor by truncation of a positive number (sx + 1 >= 0)
-        const int x0 = static_cast<int>(sx + 1.0) - 1, y0 = static_cast<int>(sy + 1.0) - 1;
-        const double fx = sx - x0, fy = sy - y0;
-        const int xa = std::clamp(x0, 0, cols - 1), xb = std::min(x0 + 1, cols - 1);
-        const int ya = std::clamp(y0, 0, rows - 1), yb = std::min(y0 + 1, rows - 1);
-        const auto* ra = in.ptr<std::uint16_t>(ya);
-        const auto* rb = in.ptr<std::uint16_t>(yb);
-        const double top = (1 - fx) * ra[xa] + fx * ra[xb];
-        const double bottom = (1 - fx) * rb[xa] + fx * rb[xb];
-        // to the nearest integer, halves upward; the value lies within 0..65535
-        o[x] = static_cast<std::uint16_t>((1 - fy) * top + fy * bottom + 0.5);
+        const double sx = std::clamp(x - ddx, -2.0, static_cast<double>(cols + 1));
+        const double sy = std::clamp(y - ddy, -2.0, static_cast<double>(rows + 1));
+        // floor by truncation of a positive number (sx + 2 >= 0)
+        const int x0 = static_cast<int>(sx + 2.0) - 2, y0 = static_cast<int>(sy + 2.0) - 2;
+        double wx[4], wy[4];
+        cubicWeights(sx - x0, wx);
+        cubicWeights(sy - y0, wy);
+        double v = 0;
+        if (x0 >= 1 && x0 + 2 < cols && y0 >= 1 && y0 + 2 < rows) {
+            for (int j = 0; j < 4; ++j) {
+                const auto* r = in.ptr<std::uint16_t>(y0 - 1 + j) + (x0 - 1);
+                v += wy[j] * (wx[0] * r[0] + wx[1] * r[1] + wx[2] * r[2] + wx[3] * r[3]);
+            }
+        } else {
+            int xs[4];
+            for (int i = 0; i < 4; ++i) xs[i] = std::clamp(x0 - 1 + i, 0, cols - 1);
+            for (int j = 0; j < 4; ++j) {
+                const auto* r = in.ptr<std::uint16_t>(std::clamp(y0 - 1 + j, 0, rows - 1));
+                v += wy[j] * (wx[0] * r[xs[0]] + wx[1] * r[xs[1]] + wx[2] * r[xs[2]] + wx[3] * r[xs[3]]);
+            }
+        }
+        // to the nearest integer, halves upward, within the 16-bit range (the cubic overshoots a
+        // little beside sharp edges)
+        o[x] = static_cast<std::uint16_t>(std::clamp(v + 0.5, 0.0, 65535.0));
     }
 }
 
@@ -75,6 +94,7 @@ PatchShift cross_correlation_shift_fft(const cv::Mat& patch_ref, const cv::Mat& 
     cv::Mat r(n, n, CV_64F, ws.reference(0)), d(n, n, CV_64F, ws.deformed(0));
     patch_ref.convertTo(r, CV_64F);
     patch_def.convertTo(d, CV_64F);
+    ws.condition(0);
     PatchShift s;
     corr.measure(ws, 1, &s);
     return s;
@@ -120,36 +140,104 @@ std::vector<cv::Point> qualifyingCorners(const cv::Mat& ref, const cv::Mat& def,
     return corners;
 }
 
-// Patches measured per turn while a triangulation runs beside: a few milliseconds of work.
-constexpr int kBatchesPerTurn = 16;
+// Passes in which a patch is cut again where its content was found.
+constexpr int kPasses = 3;
 
 std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, int n,
-                                       const std::vector<cv::Point>& corners, const SeriesTriangulation* beside) {
+                                       const std::vector<cv::Point>& corners) {
     std::vector<PatchShift> shifts(corners.size());
     if (corners.empty()) return shifts;
     const int batch = std::min<int>(kBatch, static_cast<int>(corners.size()));
     PatchCorrelator corr(n, batch);
     const int batches = static_cast<int>((corners.size() + batch - 1) / batch);
     const bool same = ref.data == def.data && ref.size() == def.size() && ref.step == def.step;
-    auto measureBatches = [&](const cv::Range& r) {
+    cv::parallel_for_(cv::Range(0, batches), [&](const cv::Range& r) {
         PatchCorrelator::Workspace ws(corr);
+        std::vector<cv::Point> moved(batch);
+        std::vector<char> changed(batch);
         for (int b = r.start; b < r.end; ++b) {
             const int first = b * batch;
             const int count = std::min<int>(batch, static_cast<int>(corners.size()) - first);
+            PatchShift* out = shifts.data() + first;
             for (int i = 0; i < count; ++i) corr.load(ws, i, ref, def, corners[first + i]);
-            corr.measure(ws, count, shifts.data() + first, same);
+            corr.measure(ws, count, out, same);
+            if (same) continue;
+            // Again with the deformed patch cut where the content was found, until that place
+            // holds: the taper pulls a result towards zero, and less the less is left to find.
+            std::fill(moved.begin(), moved.begin() + count, cv::Point(0, 0));
+            for (int pass = 0; pass < kPasses; ++pass) {
+                bool any = false;
+                std::fill(changed.begin(), changed.end(), 0);
+                for (int i = 0; i < count; ++i) {
+                    const cv::Point c = corners[first + i];
+                    cv::Point o = moved[i];
+                    if (out[i].clear())
+                        o += cv::Point(static_cast<int>(std::lround(out[i].dx)), static_cast<int>(std::lround(out[i].dy)));
+                    if (std::abs(o.x) > n / 4 || std::abs(o.y) > n / 4) o = moved[i];
+                    // At the image's edge the patch moves only as far as the image goes.
+                    o.x = std::clamp(o.x, std::min(0, c.x + n - def.cols), c.x);
+                    o.y = std::clamp(o.y, std::min(0, c.y + n - def.rows), c.y);
+                    changed[i] = o != moved[i];
+                    any = any || changed[i];
+                    moved[i] = o;
+                }
+                if (!any) break;
+                // The patches that stay where they were keep their loaded copy and their result.
+                for (int i = 0; i < count; ++i)
+                    if (changed[i]) corr.loadDeformed(ws, i, def, corners[first + i] - moved[i]);
+                corr.remeasure(ws, count, out, &changed);
+            }
+            for (int i = 0; i < count; ++i) {
+                out[i].dx += moved[i].x;
+                out[i].dy += moved[i].y;
+            }
         }
-    };
-    // While qhull triangulates on one core, the patches are measured on this thread alone:
-    // sharing both cores would only slow the triangulation, which the correction waits for.
-    int done = 0;
-    while (done < batches && beside && beside->busy()) {
-        const int next = std::min(batches, done + kBatchesPerTurn);
-        measureBatches(cv::Range(done, next));
-        done = next;
-    }
-    if (done < batches) cv::parallel_for_(cv::Range(done, batches), measureBatches, stripes());
+    }, stripes());
     return shifts;
+}
+
+// Largest difference, in pixels, between a patch's result and the median of its neighbours'
+// (two nodes around) for the patch to be kept: a smooth field changes far less from one node to
+// the next, a false peak far more.
+constexpr double kMaxFromNeighbours = 1.0;
+
+// Keeps the clear measurements that agree with their neighbours.
+std::vector<char> consistent(const std::vector<cv::Point>& corners, const std::vector<PatchShift>& shifts, int step) {
+    std::vector<char> keep(corners.size(), 0);
+    if (corners.empty()) return keep;
+    int nx = 0, ny = 0;
+    for (const auto& c : corners) {
+        nx = std::max(nx, c.x / step + 1);
+        ny = std::max(ny, c.y / step + 1);
+    }
+    std::vector<int> at(static_cast<std::size_t>(nx) * ny, -1);
+    for (std::size_t k = 0; k < corners.size(); ++k)
+        if (shifts[k].clear()) at[static_cast<std::size_t>(corners[k].y / step) * nx + corners[k].x / step] = int(k);
+    std::vector<double> xs, ys;
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+        if (!shifts[k].clear()) continue;
+        const int i = corners[k].x / step, j = corners[k].y / step;
+        xs.clear();
+        ys.clear();
+        for (int v = std::max(0, j - 2); v <= std::min(ny - 1, j + 2); ++v)
+            for (int u = std::max(0, i - 2); u <= std::min(nx - 1, i + 2); ++u) {
+                const int other = at[static_cast<std::size_t>(v) * nx + u];
+                if (other < 0 || other == static_cast<int>(k)) continue;
+                xs.push_back(shifts[other].dx);
+                ys.push_back(shifts[other].dy);
+            }
+        if (xs.size() < 3) {  // too few neighbours to judge: kept
+            keep[k] = 1;
+            continue;
+        }
+        auto median = [](std::vector<double>& v) {
+            std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+            return v[v.size() / 2];
+        };
+        const double mx = median(xs), my = median(ys);
+        keep[k] = std::hypot(shifts[k].dx - mx, shifts[k].dy - my) <= kMaxFromNeighbours;
+    }
+    return keep;
 }
 
 void centres(const DistortionMeasurement& m, std::vector<double>& x, std::vector<double>& y) {
@@ -181,199 +269,134 @@ bool negligible(const DistortionMeasurement& m) {
 }  // namespace
 
 DistortionMeasurement measure_distortion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
-                                         int step_size, double intensity_threshold, const SeriesTriangulation* beside) {
+                                         int step_size, double intensity_threshold) {
     const cv::Mat ref = asPlaneU16(reference, "measure_distortion");
     const cv::Mat def = asPlaneU16(deformed, "measure_distortion");
     DistortionMeasurement m;
+    m.patch = patch_size;
+    m.step = step_size;
     const auto corners = qualifyingCorners(ref, def, patch_size, step_size, intensity_threshold, m.corners);
-    const auto shifts = measureCorners(ref, def, patch_size, corners, beside);
+    const auto shifts = measureCorners(ref, def, patch_size, corners);
+    const auto keep = consistent(corners, shifts, step_size);
     m.samples.reserve(corners.size());
-    for (std::size_t i = 0; i < corners.size(); ++i)
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        if (!keep[i]) {
+            ++m.rejected;
+            continue;
+        }
         m.samples.push_back(
             {corners[i].x + patch_size / 2, corners[i].y + patch_size / 2, shifts[i].dx, shifts[i].dy});
+    }
     return m;
 }
 
-// ---------------------------------------------------------------- the series' triangulation
+// ---------------------------------------------------------------- the series' grid
 
-SeriesTriangulation::SeriesTriangulation() = default;
+SeriesGrid::SeriesGrid() = default;
+SeriesGrid::~SeriesGrid() = default;
 
-SeriesTriangulation::~SeriesTriangulation() {
-    std::lock_guard lock(mutex_);
-    if (made_.isValid()) made_.waitForFinished();
-}
-
-void SeriesTriangulation::prepare(std::vector<double> x, std::vector<double> y) {
-    std::lock_guard lock(mutex_);
-    if (made_.isValid() && x_ == x && y_ == y) return;
-    // A set that differs from the last (another series, or images smaller than the first)
-    // replaces it; a triangulation still under way finishes unused.
-    if (made_.isValid()) made_.waitForFinished();
-    x_ = std::move(x);
-    y_ = std::move(y);
-    made_ = QtConcurrent::run([x = x_, y = y_] {
-        Made m;
+GridField& SeriesGrid::field(const PatchGrid& grid) {
+    if (!field_ || !(field_->grid() == grid)) {
         try {
-            m.tri = std::make_shared<const Triangulation>(delaunay(x, y));
-        } catch (...) {
-            m.error = std::current_exception();
-        }
-        return m;
-    });
-}
-
-void SeriesTriangulation::prepare(const DistortionMeasurement& m) {
-    std::vector<double> x, y;
-    centres(m, x, y);
-    prepare(std::move(x), std::move(y));
-}
-
-void SeriesTriangulation::prepare(const cv::Mat& reference, int patch_size, int step_size,
-                                  double intensity_threshold) {
-    const cv::Mat ref = asPlaneU16(reference, "SeriesTriangulation");
-    int total = 0;
-    std::vector<double> x, y;
-    for (const auto& c : qualifyingCorners(ref, ref, patch_size, step_size, intensity_threshold, total)) {
-        x.push_back(c.x + patch_size / 2);
-        y.push_back(c.y + patch_size / 2);
-    }
-    prepare(std::move(x), std::move(y));
-}
-
-bool SeriesTriangulation::busy() const {
-    std::lock_guard lock(mutex_);
-    return made_.isValid() && !made_.isFinished();
-}
-
-bool SeriesTriangulation::ready(const DistortionMeasurement& m) const {
-    if (negligible(m)) return true;  // corrected without it
-    std::vector<double> x, y;
-    centres(m, x, y);
-    std::lock_guard lock(mutex_);
-    return !(made_.isValid() && x_ == x && y_ == y) || made_.isFinished();
-}
-
-std::shared_ptr<const Triangulation> SeriesTriangulation::of(const std::vector<double>& x,
-                                                             const std::vector<double>& y) {
-    QFuture<Made> made;
-    {
-        std::lock_guard lock(mutex_);
-        if (made_.isValid() && x_ == x && y_ == y) made = made_;
-    }
-    Made m;
-    if (made.isValid()) {
-        m = made.result();
-    } else {
-        try {
-            m.tri = std::make_shared<const Triangulation>(delaunay(x, y));
-        } catch (...) {
-            m.error = std::current_exception();
-        }
-    }
-    if (m.error) {
-        try {
-            std::rethrow_exception(m.error);
+            field_ = std::make_unique<GridField>(grid);
         } catch (const TriangulationError& e) {
-            throw noField(x.size(), e.what());
+            throw DistortionError(std::string("no field on this grid: ") + e.what());
         }
     }
-    return m.tri;
-}
-
-std::unique_ptr<CloughTocher> SeriesTriangulation::takeInterpolant(const std::shared_ptr<const Triangulation>& tri) {
-    {
-        std::lock_guard lock(mutex_);
-        if (kept_ && &kept_->triangulation() == tri.get()) return std::move(kept_);
-    }
-    return std::make_unique<CloughTocher>(tri);
-}
-
-void SeriesTriangulation::giveBack(std::unique_ptr<CloughTocher> ct) {
-    std::lock_guard lock(mutex_);
-    kept_ = std::move(ct);
+    return *field_;
 }
 
 // ---------------------------------------------------------------- fields
 
+namespace {
+
+// The measured values on the nodes of the grid, the others filled: one matrix for dx, one for dy.
+std::vector<cv::Mat> nodeValues(const DistortionMeasurement& m, const PatchGrid& g) {
+    std::vector<double> x, y;
+    centres(m, x, y);
+    if (x.size() < 3) throw noField(x.size(), "fewer than three points");
+    if (!spans_plane(x, y)) throw noField(x.size(), "all points lie on one line");
+    std::vector<cv::Mat> v{cv::Mat::zeros(g.ny, g.nx, CV_64F), cv::Mat::zeros(g.ny, g.nx, CV_64F)};
+    cv::Mat measured = cv::Mat::zeros(g.ny, g.nx, CV_8U);
+    for (const auto& s : m.samples) {
+        const int i = (s.x - g.x0) / g.step, j = (s.y - g.y0) / g.step;
+        if (s.x < g.x0 || s.y < g.y0 || i >= g.nx || j >= g.ny || g.x0 + i * g.step != s.x || g.y0 + j * g.step != s.y)
+            throw std::invalid_argument("a measured patch centre off the grid of the image's patches");
+        v[0].at<double>(j, i) = s.dx;
+        v[1].at<double>(j, i) = s.dy;
+        measured.at<std::uint8_t>(j, i) = 1;
+    }
+    extend_unmeasured(v[0], measured);
+    extend_unmeasured(v[1], measured);
+    return v;
+}
+
+GridField& fieldOf(const DistortionMeasurement& m, cv::Size size, SeriesGrid& series) {
+    const PatchGrid g = patch_grid(size, m.patch, m.step);
+    const auto values = nodeValues(m, g);
+    GridField& f = series.field(g);
+    f.setValues(values);
+    return f;
+}
+
+}  // namespace
+
 DisplacementField interpolate_field(const DistortionMeasurement& m, cv::Size size) {
     DisplacementField field;
-    SeriesTriangulation tri;
-    interpolate_field(m, size, field, tri);
+    SeriesGrid series;
+    interpolate_field(m, size, field, series);
     return field;
 }
 
-void interpolate_field(const DistortionMeasurement& m, cv::Size size, DisplacementField& field,
-                       SeriesTriangulation& tri) {
-    std::vector<double> x, y, dx, dy;
-    centres(m, x, y);
-    for (const auto& s : m.samples) {
-        dx.push_back(s.dx);
-        dy.push_back(s.dy);
-    }
-    auto ct = tri.takeInterpolant(tri.of(x, y));
-    ct->setValues({dx, dy});
-    std::vector<cv::Mat> maps{field.dx_map, field.dy_map};
-    ct->evaluate(size, maps, 0.0);
-    tri.giveBack(std::move(ct));
-    field.dx_map = maps[0];
-    field.dy_map = maps[1];
+void interpolate_field(const DistortionMeasurement& m, cv::Size size, DisplacementField& field, SeriesGrid& series) {
+    const GridField& f = fieldOf(m, size, series);
+    field.dx_map.create(size, CV_64F);
+    field.dy_map.create(size, CV_64F);
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& r) {
+        for (int y = r.start; y < r.end; ++y) {
+            double* rows[2] = {field.dx_map.ptr<double>(y), field.dy_map.ptr<double>(y)};
+            f.evaluateRow(y, size.width, rows);
+        }
+    }, stripes());
 }
 
 cv::Mat interpolate_displacement(const std::vector<double>& x_values, const std::vector<double>& y_values,
                                  const std::vector<double>& displacement_values, cv::Size image_shape) {
     if (x_values.size() != y_values.size() || x_values.size() != displacement_values.size())
         throw std::invalid_argument("interpolate_displacement: x, y and values differ in length");
-    SeriesTriangulation tri;
-    CloughTocher ct(tri.of(x_values, y_values));
+    std::shared_ptr<const Triangulation> tri;
+    try {
+        tri = std::make_shared<const Triangulation>(delaunay(x_values, y_values));
+    } catch (const TriangulationError& e) {
+        throw noField(x_values.size(), e.what());
+    }
+    CloughTocher ct(tri);
     ct.setValues({displacement_values});
     return ct.evaluate(image_shape, 0.0)[0];
 }
-
-namespace {
-
-// Measures the patches while their centres are triangulated on the side: which patches are
-// measured is known before they are, so qhull (one core) runs beside the correlation.
-DistortionMeasurement measureTriangulating(const cv::Mat& ref, const cv::Mat& def, int patch_size, int step_size,
-                                           double intensity_threshold, SeriesTriangulation& tri) {
-    DistortionMeasurement m;
-    const auto corners = qualifyingCorners(ref, def, patch_size, step_size, intensity_threshold, m.corners);
-    std::vector<double> x, y;
-    for (const auto& c : corners) {
-        x.push_back(c.x + patch_size / 2);
-        y.push_back(c.y + patch_size / 2);
-    }
-    tri.prepare(x, y);
-    const auto shifts = measureCorners(ref, def, patch_size, corners, &tri);
-    m.samples.reserve(corners.size());
-    for (std::size_t i = 0; i < corners.size(); ++i)
-        m.samples.push_back({static_cast<int>(x[i]), static_cast<int>(y[i]), shifts[i].dx, shifts[i].dy});
-    return m;
-}
-
-}  // namespace
 
 DistortionMeasurement find_distorsion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
                                       int step_size, double intensity_threshold, DisplacementField& field) {
     const cv::Mat ref = asPlaneU16(reference, "find_distorsion");
     const cv::Mat def = asPlaneU16(deformed, "find_distorsion");
-    SeriesTriangulation tri;
-    DistortionMeasurement m = measureTriangulating(ref, def, patch_size, step_size, intensity_threshold, tri);
-    interpolate_field(m, ref.size(), field, tri);
+    DistortionMeasurement m = measure_distortion(ref, def, patch_size, step_size, intensity_threshold);
+    SeriesGrid series;
+    interpolate_field(m, ref.size(), field, series);
     return m;
 }
 
 void correct_measured(const DistortionMeasurement& m, cv::Size size, const std::vector<cv::Mat>& images,
-                      std::vector<cv::Mat>& corrected, SeriesTriangulation& tri) {
+                      std::vector<cv::Mat>& corrected, SeriesGrid& series) {
     std::vector<cv::Mat> in;
     for (const auto& img : images) {
         in.push_back(asPlaneU16(img, "correct_measured"));
         if (in.back().size() != size) throw std::invalid_argument("correct_measured: the images must have the field's size");
     }
-    std::vector<double> x, y, dx, dy;
-    centres(m, x, y);
     corrected.resize(in.size());
     if (negligible(m)) {
         // A field that moves no pixel: the images are their own corrections.
+        std::vector<double> x, y;
+        centres(m, x, y);
         if (x.size() < 3) throw noField(x.size(), "fewer than three points");
         if (!spans_plane(x, y)) throw noField(x.size(), "all points lie on one line");
         for (std::size_t k = 0; k < in.size(); ++k) {
@@ -382,12 +405,7 @@ void correct_measured(const DistortionMeasurement& m, cv::Size size, const std::
         }
         return;
     }
-    for (const auto& s : m.samples) {
-        dx.push_back(s.dx);
-        dy.push_back(s.dy);
-    }
-    auto ct = tri.takeInterpolant(tri.of(x, y));
-    ct->setValues({dx, dy});
+    const GridField& f = fieldOf(m, size, series);
     for (std::size_t k = 0; k < in.size(); ++k) {
         if (corrected[k].data == in[k].data) corrected[k].release();
         corrected[k].create(size, CV_16U);
@@ -397,36 +415,34 @@ void correct_measured(const DistortionMeasurement& m, cv::Size size, const std::
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& r) {
         std::vector<double> dxr(width), dyr(width);
         double* rows[2] = {dxr.data(), dyr.data()};
-        int t = 0;
         for (int yy = r.start; yy < r.end; ++yy) {
-            ct->evaluateRow(yy, width, rows, t, 0.0);
+            f.evaluateRow(yy, width, rows);
             for (std::size_t k = 0; k < in.size(); ++k)
                 resampleRow(in[k], yy, dxr.data(), dyr.data(), corrected[k].ptr<std::uint16_t>(yy));
         }
     }, stripes());
-    tri.giveBack(std::move(ct));
 }
 
 DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
                                           int step_size, double intensity_threshold,
                                           const std::vector<cv::Mat>& images, std::vector<cv::Mat>& corrected,
-                                          SeriesTriangulation& tri) {
+                                          SeriesGrid& series) {
     const cv::Mat ref = asPlaneU16(reference, "measure_and_correct");
     const cv::Mat def = asPlaneU16(deformed, "measure_and_correct");
     for (const auto& img : images)
         if (img.size() != ref.size())
             throw std::invalid_argument("measure_and_correct: the images must have the reference's size");
-    DistortionMeasurement m = measureTriangulating(ref, def, patch_size, step_size, intensity_threshold, tri);
-    correct_measured(m, ref.size(), images, corrected, tri);
+    DistortionMeasurement m = measure_distortion(ref, def, patch_size, step_size, intensity_threshold);
+    correct_measured(m, ref.size(), images, corrected, series);
     return m;
 }
 
 DistortionMeasurement measure_and_correct(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
                                           int step_size, double intensity_threshold,
                                           const std::vector<cv::Mat>& images, std::vector<cv::Mat>& corrected) {
-    SeriesTriangulation tri;
+    SeriesGrid series;
     return measure_and_correct(reference, deformed, patch_size, step_size, intensity_threshold, images, corrected,
-                               tri);
+                               series);
 }
 
 DisplacementField find_distorsion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size, int step_size,

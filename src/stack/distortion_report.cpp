@@ -78,10 +78,13 @@ int report_distortion(const std::string& reference_name, const std::string& defo
     if (maps_dir) {
         std::error_code ec;
         std::filesystem::create_directories(*maps_dir, ec);
+        // FITS keeps the bottom row first, so that the maps lie the right way up in any viewer.
         cv::Mat map32;
         field.dx_map.convertTo(map32, CV_32F);
+        cv::flip(map32, map32, 0);
         save_fits_image(join_path(*maps_dir, "dx_map.fits"), map32, {}, 32);
         field.dy_map.convertTo(map32, CV_32F);
+        cv::flip(map32, map32, 0);
         save_fits_image(join_path(*maps_dir, "dy_map.fits"), map32, {}, 32);
         save_png_image(join_path(*maps_dir, "corrected.png"), correct_image(def, field.dx_map, field.dy_map));
         print("maps written to", *maps_dir);

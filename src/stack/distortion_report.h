@@ -26,7 +26,7 @@ std::string distortion_line(const DistortionSample& s);
 // every 10 pixels; threshold `threshold`, or the run's own when not given) and prints one line
 // per measured patch in grid order, then the summary line
 // "patches measured M skipped S median L max L". With `maps_dir`, writes dx_map.fits and
-// dy_map.fits (32-bit float, the reference's size, row 0 first) and corrected.png (16-bit) there.
+// dy_map.fits (32-bit float, the reference's size, bottom row first as FITS keep it) and corrected.png (16-bit) there.
 // Returns 0, or 1 after printing the reason when an image cannot be read, the two differ in size
 // (nothing measured, nothing written) or the field cannot be interpolated (too few patches).
 int report_distortion(const std::string& reference_name, const std::string& deformed_name,

@@ -37,10 +37,14 @@ std::string lower(std::string s) {
     return s;
 }
 
-// Sum of a series: 32-bit unsigned, room for 65537 full-scale 16-bit images.
+// Sum of a series: 32-bit unsigned, room for 65537 full-scale 16-bit images. The depth of the
+// first image sets the scale of the mean: an 8-bit series is brought to the 16-bit range.
 class Sum {
 public:
-    explicit Sum(const cv::Mat& first) : size_(first.size()), data_(first.total(), 0) { add(first); }
+    explicit Sum(const cv::Mat& first)
+        : size_(first.size()), data_(first.total(), 0), eightBit_(first.depth() == CV_8U) {
+        add(first);
+    }
     void add(const cv::Mat& image) {
         std::uint32_t* d = data_.data();
         for (int y = 0; y < image.rows; ++y) {
@@ -53,17 +57,20 @@ public:
             }
         }
     }
-    // factor x the mean of n images, truncated and saturated to 16 bits. In integers this is
-    // exactly the truncation of the floating-point mean (times 2 for the eclipse image): a
-    // quotient s / n that is not whole lies at least 1 / n from the next whole number, far beyond
-    // the rounding of a double.
+    // factor x the mean of n images, saturated to 16 bits. A 16-bit series is truncated: in
+    // integers this is exactly the truncation of the floating-point mean (times 2 for the eclipse
+    // image), since a quotient s / n that is not whole lies at least 1 / n from the next whole
+    // number. An 8-bit series is scaled by 257 (255 -> 65535) and rounded, which keeps the
+    // precision the averaging gained.
     cv::Mat mean16(int n, std::uint64_t factor = 1) const {
         cv::Mat m(size_, CV_16U);
         const std::uint32_t* d = data_.data();
+        const std::uint64_t scale = eightBit_ ? 257 : 1;
+        const std::uint64_t half = eightBit_ ? static_cast<std::uint64_t>(n) / 2 : 0;
         for (int y = 0; y < m.rows; ++y) {
             auto* o = m.ptr<std::uint16_t>(y);
             for (int x = 0; x < m.cols; ++x)
-                o[x] = static_cast<std::uint16_t>(std::min<std::uint64_t>(65535, factor * *d++ / n));
+                o[x] = static_cast<std::uint16_t>(std::min<std::uint64_t>(65535, (scale * factor * *d++ + half) / n));
         }
         return m;
     }
@@ -71,6 +78,7 @@ public:
 private:
     cv::Size size_;
     std::vector<std::uint32_t> data_;
+    bool eightBit_;
 };
 
 // An image of the series must have the first one's size (any size when `expected` is empty).
@@ -177,11 +185,8 @@ private:
     Pending inputs_, companions_read_;
 };
 
-// Stage "measuring": each image's patches against the first's. The first field waits for the
-// triangulation of the measured centres (one core, the longest single step of a series):
-// meanwhile the following images are measured, up to kAhead of them. An image that fails while
-// measured ahead stops the run only when its turn comes, so that the outputs of the images before
-// it are written as they would be in order.
+// Stage "measuring": each image's patches against the first's. An image that fails stops the
+// run when its turn comes, after the outputs of the images before it.
 class Measurer {
 public:
     struct Measured {
@@ -189,42 +194,23 @@ public:
         DistortionMeasurement m;
         std::exception_ptr error;
     };
-    Measurer(Reader& reader, SeriesTriangulation& tri, const cv::Mat& first, int threshold, int count)
-        : reader_(reader), tri_(tri), first_(first), threshold_(threshold), count_(count) {}
+    Measurer(Reader& reader, const cv::Mat& first, int threshold) : reader_(reader), first_(first), threshold_(threshold) {}
 
-    Measured take(int i) {
-        if (!ahead_.count(i)) measureNext();
-        while (!failed_ && !ahead_.at(i).error && !tri_.ready(ahead_.at(i).m) && next_ < count_ &&
-               ahead_.size() < kAhead)
-            measureNext();
-        Measured job = std::move(ahead_.at(i));
-        ahead_.erase(i);
+    Measured take(int k) {
+        Measured job;
+        try {
+            job.in = reader_.take(k);
+            job.m = measure_distortion(first_, job.in.input, kPatchSize, kStepSize, threshold_);
+        } catch (...) {
+            job.error = std::current_exception();
+        }
         return job;
     }
 
 private:
-    static constexpr std::size_t kAhead = 3;
-    void measureNext() {
-        const int k = next_++;
-        Measured job;
-        try {
-            job.in = reader_.take(k);
-            job.m = measure_distortion(first_, job.in.input, kPatchSize, kStepSize, threshold_, &tri_);
-            tri_.prepare(job.m);
-        } catch (...) {
-            job.error = std::current_exception();
-            failed_ = true;
-            next_ = count_;  // nothing more is measured ahead
-        }
-        ahead_.emplace(k, std::move(job));
-    }
     Reader& reader_;
-    SeriesTriangulation& tri_;
     const cv::Mat& first_;
-    int threshold_, count_;
-    int next_ = 0;
-    bool failed_ = false;
-    std::map<int, Measured> ahead_;
+    int threshold_;
 };
 
 // Stage "writing": files written on the pool behind the computing. The corrected images go one
@@ -247,10 +233,15 @@ public:
             for (const auto& [path, image] : files) write_image(path, image);
         });
     }
-    // The FITS and PNG twins of a result.
+    // The FITS and PNG twins of a result. FITS keeps the picture's bottom row first, as ORVA's
+    // FITS files do, so that every FITS reader shows the Sun the right way up.
     void pair(const std::string& base, const cv::Mat& image16) {
         pending_.push_back(beside([base, image16] { save_png_image(base + ".png", image16); }));
-        pending_.push_back(beside([base, image16] { save_fits_image(base + ".fits", image16, {}, 16); }));
+        pending_.push_back(beside([base, image16] {
+            cv::Mat stored;
+            cv::flip(image16, stored, 0);
+            save_fits_image(base + ".fits", stored, {}, 16);
+        }));
     }
     void wait() {
         if (corrected_.isValid()) pending_.push_back(std::exchange(corrected_, {}));
@@ -342,10 +333,8 @@ private:
         const cv::Mat first = readInput(files_.front(), {});
         reader.setFirst(first);
         const int threshold = stack_threshold(files_.front(), first.depth() == CV_8U ? 8 : 16);
-        // Every image is measured on the patches that are bright in the first: their centres are
-        // triangulated from now on, beside the measuring.
-        SeriesTriangulation tri;
-        tri.prepare(first, kPatchSize, kStepSize, threshold);
+        // The grid and its interpolant are set up once for the series.
+        SeriesGrid series;
         sum_.emplace(first);
         print("start dedistord...");
         printFlush();
@@ -353,7 +342,7 @@ private:
         reader.setCompanions(companions_);
         if (threshold == 0) print("Halvik images");
 
-        Measurer measurer(reader, tri, first, threshold, n);
+        Measurer measurer(reader, first, threshold);
         std::vector<cv::Mat> buffers[2];  // corrected input and companion: one being written, one filled
         for (int i = 0; i < n; ++i) {
             step(i);
@@ -363,7 +352,7 @@ private:
             std::vector<cv::Mat> images{job.in.input};
             if (!companions_.empty()) images.push_back(job.in.companion);
             try {
-                correct_measured(job.m, first.size(), images, fixed, tri);
+                correct_measured(job.m, first.size(), images, fixed, series);
             } catch (const DistortionError& e) {
                 throw RunError{files_[i], e.what()};
             }
@@ -477,7 +466,8 @@ std::string stack_root_name(const std::vector<std::string>& file_list) {
     if (file_list.empty()) return "";
     const std::string a = upToFirstDot(short_name(file_list.front()));
     const std::string b = upToFirstDot(short_name(file_list.back()));
-    return a + "-" + (b.empty() ? b : b.substr(1));
+    // ORVA's names begin with "_", which the joined name drops; any other letter stays.
+    return a + "-" + (!b.empty() && b.front() == '_' ? b.substr(1) : b);
 }
 
 std::string companion_pattern(const std::string& input, const std::string& second) {

@@ -291,11 +291,9 @@ bool StackTab::display_stack_image_fits(const std::string& file_name) {
         print(e.what());
         return false;
     }
-    // Reading put the first stored row at the bottom; the program's own results store their top
-    // row first, so turning it back shows them as their PNG twins.
-    cv::Mat upright;
-    cv::flip(image, upright, 0);
-    view_->setImage(upright, false, true);
+    // FITS files, the program's own results too, store their bottom row first: as read, the
+    // picture is the right way up.
+    view_->setImage(image, false, true);
     return true;
 }
 

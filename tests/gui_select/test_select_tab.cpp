@@ -60,8 +60,8 @@ protected:
     }
 
     // Writes scans named <letter>_disk.png with the given contrasts; returns their indices.
-    std::map<std::string, int> writeScans(const std::vector<std::pair<std::string, int>>& scansToWrite) {
-        std::map<std::string, int> indices;
+    std::map<std::string, double> writeScans(const std::vector<std::pair<std::string, int>>& scansToWrite) {
+        std::map<std::string, double> indices;
         int seed = 0;
         for (const auto& [name, contrast] : scansToWrite) {
             const std::string path = (scans / name).string();
@@ -151,7 +151,7 @@ TEST_F(SelectTabTest, ListRankPickRemoveNewBaseSaveAndReopen) {
     ASSERT_GT(idx["a_disk.png"], idx["c_disk.png"]);
     ASSERT_GT(idx["c_disk.png"], idx["d_disk.png"]);
     ASSERT_GT(idx["d_disk.png"], idx["e_disk.png"]);
-    auto label = [&](const std::string& n) { return QString::fromStdString(n + " " + std::to_string(idx[n])); };
+    auto label = [&](const std::string& n) { return QString::fromStdString(n + " " + pel::quality_text(idx[n])); };
 
     // List: names sorted, scan 0 for reference, scan 1 under examination.
     openDir(scans);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -30,23 +31,25 @@ TEST(QualityIndex, UsesTheCentreWindowOfALargeImage) {
     cv::randu(image, 0, 65535);
     const cv::Rect window(500, 300, 400, 400);
     ASSERT_EQ(pel::quality_window(1000, 1400), window);
-    drawRamp(image, window, 100, 1000);  // 100 * sqrt(8 / 400) = 14.14
+    drawRamp(image, window, 100, 1000);  // 100 * sqrt(8 / 400) = 14.142 over a mean of 20950
+    const double want = 1000 * 100 * std::sqrt(8.0 / 400) / 20950;  // 0.675
 
     TempDir dir;
     pel::write_image(dir.file("big.png"), image);
-    EXPECT_EQ(pel::img_variance(dir.file("big.png")), 14);
+    EXPECT_NEAR(pel::img_variance(dir.file("big.png")), want, 1e-9);
     // FITS rows come back reversed; 1000 rows keep the window on the same rows.
     pel::save_fits_image(dir.file("big.fits"), image, {}, 16);
-    EXPECT_EQ(pel::img_variance(dir.file("big.fits")), 14);
+    EXPECT_NEAR(pel::img_variance(dir.file("big.fits")), want, 1e-9);
 }
 
 TEST(QualityIndex, SmallImageIsMeasuredWhole) {
     cv::Mat image(300, 300, CV_16U);
-    drawRamp(image, {0, 0, 300, 300}, 200, 0);  // 200 * sqrt(8 / 300) = 32.66: truncated, not rounded
+    drawRamp(image, {0, 0, 300, 300}, 200, 0);  // 200 * sqrt(8 / 300) = 32.66 over a mean of 29900
     EXPECT_EQ(pel::quality_window(300, 300), cv::Rect(0, 0, 300, 300));
     TempDir dir;
     pel::write_image(dir.file("small.png"), image);
-    EXPECT_EQ(pel::img_variance(dir.file("small.png")), 32);
+    EXPECT_NEAR(pel::img_variance(dir.file("small.png")), 1000 * 200 * std::sqrt(8.0 / 300) / 29900, 1e-9);
+    EXPECT_EQ(pel::quality_text(pel::img_variance(dir.file("small.png"))), "1.09");
 }
 
 TEST(QualityIndex, AllPlanesCountTogether) {
@@ -56,7 +59,8 @@ TEST(QualityIndex, AllPlanesCountTogether) {
     drawRamp(ramp, {0, 0, 300, 300}, 200, 0);
     cv::Mat colour;
     cv::merge(std::vector<cv::Mat>{flat, ramp, flat}, colour);
-    EXPECT_EQ(pel::quality_of_image(colour), 18);  // 200 * sqrt(8 / 900) = 18.86
+    // 200 * sqrt(8 / 900) = 18.86 over the mean of all planes, (500 + 29900 + 500) / 3
+    EXPECT_NEAR(pel::quality_of_image(colour), 1000 * 200 * std::sqrt(8.0 / 900) / 10300, 1e-9);
 }
 
 // The PNG reader that stops below the window must give exactly what OpenCV reads, for every
@@ -86,6 +90,33 @@ TEST(QualityIndex, PngWindowMatchesOpenCvReading) {
         EXPECT_EQ(cv::norm(window, expected, cv::NORM_INF), 0.0);
         EXPECT_EQ(pel::img_variance(path), pel::quality_of_image(stored));
     }
+}
+
+TEST(QualityIndex, RanksSharpnessNotExposure) {
+    // A textured scan, the same at lower exposures (thin cloud) and blurred by seeing.
+    cv::Mat texture(400, 400, CV_32F);
+    cv::RNG(3).fill(texture, cv::RNG::NORMAL, 0.0, 1.0);
+    cv::GaussianBlur(texture, texture, cv::Size(), 1.0);
+    cv::normalize(texture, texture, 26000, 34000, cv::NORM_MINMAX);
+    auto scan = [&](double exposure, double sigma, int depth) {
+        cv::Mat img = texture * exposure;
+        if (sigma > 0) cv::GaussianBlur(img, img, cv::Size(), sigma);
+        cv::Mat out;
+        img.convertTo(out, depth, depth == CV_8U ? 1.0 / 257 : 1.0);
+        return pel::quality_of_image(out);
+    };
+    // A sharp scan at 0.8 of the light beats a copy blurred by half a pixel at full light.
+    EXPECT_GT(scan(0.8, 0, CV_16U), scan(1.0, 0.5, CV_16U));
+    EXPECT_NEAR(scan(0.5, 0, CV_16U), scan(1.0, 0, CV_16U), 0.01 * scan(1.0, 0, CV_16U));
+    // 8-bit copies keep their order from sharp to blurred: no ties for the names to break.
+    double last = INFINITY;
+    for (const double sigma : {0.0, 1.0, 2.0, 3.0, 4.0}) {
+        const double q = scan(1.0, sigma, CV_8U);
+        EXPECT_LT(q, last) << sigma;
+        last = q;
+    }
+    // A black window holds no structure.
+    EXPECT_EQ(pel::quality_of_window(cv::Mat(50, 50, CV_16U, cv::Scalar(0))), 0);
 }
 
 TEST(QualityIndex, MinusOneForWhatCannotBeMeasured) {
@@ -123,7 +154,7 @@ TEST(QualityIndex, MinusOneForWhatCannotBeMeasured) {
     pel::save_fits_image(dir.file("ramp.fits"), ramp, {}, 16);
 
     EXPECT_GE(pel::img_variance(dir.file("good.jpg")), 0);
-    EXPECT_EQ(pel::img_variance(dir.file("ramp.fits")), 32);
+    EXPECT_NEAR(pel::img_variance(dir.file("ramp.fits")), 1000 * 200 * std::sqrt(8.0 / 300) / 29900, 1e-9);
     for (const char* name : {"upper.JPG", "long.jpeg", "scan.tif", "text.png", "empty.png", "cut.png", "cut_below.png", "int64.fits",
                              "missing.png", "noextension"}) {
         EXPECT_EQ(pel::img_variance(dir.file(name)), -1) << name;

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "select/quality.h"
 #include "select/select_state.h"
 
 namespace {
@@ -10,8 +11,8 @@ namespace {
 // Scans "a", "b", "c" with indices 5, 9, 7; a list of length n holds the first n.
 const std::map<std::string, int> kIndex{{"a", 5}, {"b", 9}, {"c", 7}};
 
-std::vector<int> indicesOf(const std::vector<std::string>& names) {
-    std::vector<int> out;
+std::vector<double> indicesOf(const std::vector<std::string>& names) {
+    std::vector<double> out;
     for (const auto& n : names) out.push_back(kIndex.at(n));
     return out;
 }
@@ -58,7 +59,7 @@ void expectConsistent(const pel::SelectState& s) {
         ASSERT_LT(s.current(), s.size());
         ASSERT_GE(s.reference(), 0);
         ASSERT_LT(s.reference(), s.size());
-        EXPECT_EQ(s.label(s.current()), s.currentName() + " " + std::to_string(kIndex.at(s.currentName())));
+        EXPECT_EQ(s.label(s.current()), s.currentName() + " " + pel::quality_text(kIndex.at(s.currentName())));
     }
     EXPECT_EQ(std::set<std::string>(s.selection().begin(), s.selection().end()).size(), s.selection().size());
 }

@@ -50,7 +50,7 @@ TEST(SelectionList, ListNamingMissingFilesOpensWithoutIndices) {
     const auto paths = pel::selection_list_paths(path);
     const auto indices = pel::compute_quality_indices(paths);
     ASSERT_TRUE(indices.has_value());
-    EXPECT_EQ(*indices, (std::vector<int>{-1, -1}));
+    EXPECT_EQ(*indices, (std::vector<double>{-1, -1}));
 
     pel::SelectState s;
     s.setList(dir.path().string(), pel::read_selection_list(path), *indices);

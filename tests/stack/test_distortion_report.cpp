@@ -51,31 +51,28 @@ TEST(DistortionReport, KnownShiftOnEveryPatchAndSummary) {
     EXPECT_EQ(r.patches.back()[0], 126);
     EXPECT_EQ(r.patches.back()[1], 106);
     for (const auto& p : r.patches) {
-        EXPECT_NEAR(p[2], -4, 1e-9);
-        EXPECT_NEAR(p[3], 3, 1e-9);
+        // exact where the patch's moved copy lies in the image; at the edges it moves less
+        const bool movable = p[0] - 16 + 4 + 32 <= size.width && p[1] - 16 - 3 >= 0;
+        EXPECT_NEAR(p[2], -4, movable ? 1e-9 : 0.15) << p[0] << " " << p[1];
+        EXPECT_NEAR(p[3], 3, movable ? 1e-9 : 0.15) << p[0] << " " << p[1];
     }
-    // 15 x 13 corners, 120 measured; every length is 5.
-    ASSERT_EQ(r.summary.rfind("patches measured 120 skipped 75 median 5", 0), 0u) << r.summary;
-    EXPECT_NE(r.summary.find(" max 5"), std::string::npos) << r.summary;
+    // 15 x 13 corners, 120 measured; most lengths are exactly 5.
+    ASSERT_EQ(r.summary.rfind("patches measured 120 skipped 75 median 5 max 5", 0), 0u) << r.summary;
 }
 
-TEST(DistortionReport, FlatPairGivesTheFirstLagOnEveryPatch) {
+TEST(DistortionReport, AFlatPairHasNothingToMeasure) {
+    // Every patch of a black pair is visited with threshold 0, and none holds a measurement.
     pel::testing::TempDir dir;
     const std::string ref = dir.file("a.png");
     pel::write_image(ref, cv::Mat(62, 82, CV_16U, cv::Scalar(0)));
     const Report r = run(ref, ref, 0.0);
-    EXPECT_EQ(r.code, 0) << r.text;
-    ASSERT_EQ(r.patches.size(), 4u * 6u);
-    for (const auto& p : r.patches) {
-        EXPECT_EQ(p[2], -16);
-        EXPECT_EQ(p[3], -16);
-    }
-    EXPECT_NE(r.text.find("16 16 -16 -16\n"), std::string::npos);
-    EXPECT_EQ(r.summary, "patches measured 24 skipped " + std::to_string(7 * 9 - 24) +
-                             " median 22.627416997969522 max 22.627416997969522");
+    EXPECT_EQ(r.code, 1) << r.text;
+    EXPECT_TRUE(r.patches.empty());
+    EXPECT_EQ(r.summary, "patches measured 0 skipped 63 median 0 max 0");
+    EXPECT_NE(r.text.find("too few measured patches"), std::string::npos) << r.text;
 }
 
-TEST(DistortionReport, MapsHaveTheReferenceSizeAndAreZeroOutsideTheHull) {
+TEST(DistortionReport, MapsHaveTheReferenceSizeAndHoldTheShiftToTheEdges) {
     pel::testing::TempDir dir;
     const cv::Size size(142, 122);
     const std::string ref = dir.file("ref.png"), def = dir.file("def.png"), maps = dir.file("maps");
@@ -83,17 +80,13 @@ TEST(DistortionReport, MapsHaveTheReferenceSizeAndAreZeroOutsideTheHull) {
     pel::write_image(def, pel::testing::texture(size, 32, 5, 2, 1));
     ASSERT_EQ(run(ref, def, std::nullopt, maps).code, 0);
     for (const char* name : {"dx_map.fits", "dy_map.fits"}) {
-        cv::Mat m = pel::read_fits_image(maps + "/" + name).image;
-        cv::flip(m, m, 0);  // stored with row 0 first
+        cv::Mat m = pel::read_fits_image(maps + "/" + name).image;  // bottom row first, as FITS keep it
         m -= pel::kSignedShift;  // the reader shifts data holding negative values
         ASSERT_EQ(m.type(), CV_32F) << name;
         ASSERT_EQ(m.size(), size) << name;
         const float inside = name[1] == 'x' ? -2.0f : -1.0f;
         for (int y = 0; y < m.rows; ++y)
-            for (int x = 0; x < m.cols; ++x) {
-                const bool in = x >= 16 && x <= 126 && y >= 16 && y <= 106;
-                ASSERT_NEAR(m.at<float>(y, x), in ? inside : 0.0f, 1e-5) << name << " " << x << " " << y;
-            }
+            for (int x = 0; x < m.cols; ++x) ASSERT_NEAR(m.at<float>(y, x), inside, 0.1) << name << " " << x << " " << y;
     }
     const cv::Mat corrected = pel::read_image(maps + "/corrected.png");
     EXPECT_EQ(corrected.type(), CV_16U);

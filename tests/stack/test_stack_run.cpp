@@ -43,7 +43,9 @@ TEST(StackNames, RootName) {
         {{"/d/_a_disk.png", "/d/_m_disk.png", "/d/_b_disk.png"}, "_a_disk-b_disk"},
         {{"/d/_a_disk.png"}, "_a_disk-a_disk"},
         {{"/d/_a.v2_disk.png", "/e/_b_disk.png"}, "_a-b_disk"},
-        {{"/d/halvik01_disk.png", "/d/halvik02_disk.png"}, "halvik01_disk-alvik02_disk"},
+        {{"/d/halvik01_disk.png", "/d/halvik02_disk.png"}, "halvik01_disk-halvik02_disk"},
+        // only ORVA's leading "_" goes: a restack of corrected images keeps every letter
+        {{"/d/st_sun_091521_disk.png", "/d/st_sun_091727_disk.png"}, "st_sun_091521_disk-st_sun_091727_disk"},
     };
     for (const auto& c : cases) EXPECT_EQ(pel::stack_root_name(c.files), c.root);
 }
@@ -141,7 +143,8 @@ TEST(StackRun, NormalModeOfIdenticalImagesGivesTheImageWithEverything) {
 
 TEST(StackRun, NormalModeSumsFirstAsReadAndOthersCorrected) {
     // The second image is the first moved by 2 columns (a whole-image shift on a periodic
-    // texture): once corrected it equals the first inside the measured region.
+    // texture): once corrected it equals the first, also beyond the measured patch centres,
+    // except in the last columns, whose content the second image no longer holds.
     pel::testing::TempDir dir;
     const cv::Mat tile = textured({32, 32}, 8);
     cv::Mat a, b;
@@ -153,12 +156,8 @@ TEST(StackRun, NormalModeSumsFirstAsReadAndOthersCorrected) {
     pel::testing::PrintCapture console;
     ASSERT_TRUE(pel::run_stack(files, {dir.path().string(), false, "None", 1}).ok) << console.text();
     const cv::Mat mean = pel::read_image(dir.file("_p_disk-q_disk_stack.png"));
-    const cv::Rect hull(16, 16, 136 - 16 + 1, 106 - 16 + 1);  // centres of corners 0..120 by 0..90
-    EXPECT_EQ(cv::norm(mean(hull), a(hull), cv::NORM_INF), 0);
-    // outside, the uncorrected second image enters: (a + b) / 2, truncated
-    cv::Mat sum;
-    cv::add(a, b, sum, cv::noArray(), CV_32S);
-    EXPECT_EQ(mean.at<std::uint16_t>(0, 0), sum.at<int>(0, 0) / 2);
+    const cv::Rect kept(0, 0, a.cols - 2, a.rows);
+    EXPECT_EQ(cv::norm(mean(kept), a(kept), cv::NORM_INF), 0);
 }
 
 TEST(StackRun, EclipseSaturatesAndUsesTheLogDisk) {
@@ -238,10 +237,44 @@ TEST(StackRun, EightBitInputsAreMeasuredWithAScaledThreshold) {
     pel::testing::PrintCapture console;
     ASSERT_TRUE(pel::run_stack(files, {dir.path().string(), false, "None", 1}).ok) << console.text();
     const cv::Mat mean = pel::read_image(dir.file("_h1_disk-h2_disk_stack.png"));
-    EXPECT_EQ(mean.type(), CV_16U);  // 16-bit file, 8-bit scale of values
+    EXPECT_EQ(mean.type(), CV_16U);  // 16-bit file, 16-bit scale of values
     cv::Mat img16;
-    img8.convertTo(img16, CV_16U);
+    img8.convertTo(img16, CV_16U, 257);
     EXPECT_EQ(cv::norm(mean, img16, cv::NORM_INF), 0);
+}
+
+TEST(StackRun, FitsResultsReadBackTheRightWayUp) {
+    // A picture bright at the top: every FITS result, read as FITS readers read it (the first
+    // stored row at the bottom), shows it as its PNG twin does.
+    pel::testing::TempDir dir;
+    cv::Mat img(40, 50, CV_16U);
+    for (int y = 0; y < img.rows; ++y) img.row(y).setTo(60000 - 1000 * y);
+    const std::vector<std::string> files{dir.file("_u1_disk.png"), dir.file("_u2_disk.png")};
+    for (const auto& f : files) pel::write_image(f, img);
+    log(dir, "u1", 25, 20, 5);
+    pel::testing::PrintCapture console;
+    ASSERT_TRUE(pel::run_stack(files, {dir.path().string(), true, "None", 1}).ok) << console.text();
+    for (const char* r : {"_stack", "_stack_sharp", "_stack_protus"}) {
+        const std::string base = dir.file(std::string("_u1_disk-u2_disk") + r);
+        const cv::Mat fits = pel::read_fits_image(base + ".fits").image, png = pel::read_image(base + ".png");
+        EXPECT_EQ(cv::norm(fits, png, cv::NORM_INF), 0) << r;
+        EXPECT_GT(fits.at<std::uint16_t>(0, 0), fits.at<std::uint16_t>(39, 0)) << r;  // the bright side on top
+    }
+}
+
+TEST(StackRun, AnEightBitSeriesKeepsThePrecisionOfItsAverage) {
+    // Plain mode, 8-bit values 100, 101 and 101: the mean 100.667 becomes 25871 (x 257,
+    // rounded), not 100 in 8-bit units.
+    pel::testing::TempDir dir;
+    std::vector<std::string> files;
+    for (const int v : {100, 101, 101}) {
+        files.push_back(dir.file("_e" + std::to_string(files.size()) + "_disk.png"));
+        pel::write_image(files.back(), cv::Mat(20, 30, CV_8U, cv::Scalar(v)));
+    }
+    pel::testing::PrintCapture console;
+    ASSERT_TRUE(pel::run_stack(files, {dir.path().string(), true, "None", 1}).ok) << console.text();
+    const cv::Mat mean = pel::read_image(dir.file("_e0_disk-e2_disk_stack.png"));
+    EXPECT_EQ(mean.at<std::uint16_t>(10, 10), 25871);  // (257 x 302 + 1) / 3
 }
 
 struct FailureCase {
