@@ -43,9 +43,10 @@ int runAnimate(const Args& args) {
     opt.scale = args.number("scale").value_or(1.0);
     if (!(opt.scale > 0)) throw UsageError("--scale must be above 0");
     opt.baseName = args.value("name", "animation");
-    if (opt.baseName.empty() || opt.baseName.find('/') != std::string::npos)
-        throw UsageError("--name must be a file name without a folder");
+    if (const std::string fault = pel::anim_base_name_fault(opt.baseName); !fault.empty()) throw UsageError(fault);
     if (const auto roi = args.value("roi")) opt.roi = parseRoi(*roi);
+    opt.crf = args.number("crf").value_or(opt.crf);
+    if (!(opt.crf >= 0 && opt.crf <= 51)) throw UsageError("--crf must be between 0 and 51");
 
     std::vector<std::string> files;
     for (const auto& f : args.positional()) files.push_back(std::filesystem::absolute(f).lexically_normal().string());
@@ -60,16 +61,17 @@ int runAnimate(const Args& args) {
 
 pel::cli::Registrar reg{
     {"animate", "resample a series of images in time and write it as MP4 and GIF", "FILE...",
-     "Reads the series (one size; colour taken as luma, 8-bit brought to the 16-bit scale), dates\n"
-     "it from ORVA's logs (--dated; the series is then put in time order) or spaces the images\n"
-     "10 s apart, and blends every pixel linearly in time into the frames asked for (with as many\n"
+     "Reads the series (one size, all grey or all colour; 8-bit brought to the 16-bit scale), dates\n"
+     "it from ORVA's logs (--dated; the series is then put in time order; a log that cannot be\n"
+     "read spaces it evenly, with a line) or spaces the images 10 s apart, and blends every pixel\n"
+     "linearly in time into exactly the frames asked for, spaced by duration / N (with as many\n"
      "frames as images, the images themselves). Writes into the working folder (default: the first\n"
-     "file's folder):\n"
-     "  fr<k>.png            frame k, 16-bit grey\n"
-     "  NAME.mp4             H.264 video of the frames' high bytes\n"
+     "file's folder), after removing the frames of an earlier run:\n"
+     "  fr<k>.png            frame k, 16-bit grey or colour\n"
+     "  NAME.mp4             H.264 video of the frames' high bytes (yuv420p)\n"
      "  NAME.gif             the same frames, looping forever\n"
-     "Exits 1 when the series cannot be animated (unreadable image, another size, a time step\n"
-     "of 0 s) or the video cannot be written.",
+     "Exits 1 when the series cannot be animated (unreadable image, another size, colour among\n"
+     "grey, a series of one date) or the video cannot be written.",
      {{"frames", "N", "number of frames asked for (default 10)"},
       {"fps", "F", "frames per second, 30 at most (default 10)"},
       {"scale", "S", "scale factor of the videos (default 1)"},
@@ -78,6 +80,7 @@ pel::cli::Registrar reg{
       {"roi", "X,Y,W,H",
        "even out the brightness of the frames to the brightest over this region (pixels: left "
        "column and top row from 0, width, height)"},
+      {"crf", "Q", "MP4 quality, 0 (lossless) to 51 (default 18: visually lossless)"},
       {"workdir", "DIR", "the working folder"}},
      runAnimate}};
 

@@ -26,6 +26,8 @@ namespace pel::mosaic {
 class MosaicTab : public app::TabController {
 public:
     explicit MosaicTab(app::TabContext& ctx);
+    // The tab's own list of inputs and the folder its results go to.
+    FileList& file_list() { return list_; }
 
     // Handlers of the tab's widgets.
     void mosa_img_open_clicked();
@@ -47,7 +49,8 @@ public:
     const std::vector<std::string>& written() const { return written_; }
 
 private:
-    FileList& fileList() const { return ctx_.state().file_list; }
+    // The tab's own list and folder: what it shows is what it acts on.
+    FileList& fileList() const { return list_; }
     // Where the run writes: the folder of the file list, the working directory while none is open.
     std::string listFolder() const;
     void showListFolder();
@@ -64,6 +67,7 @@ private:
     QProgressBar* progress_;
     app::TabJob* job_;
     std::vector<std::string> written_;
+    mutable FileList list_;
 };
 
 }  // namespace pel::mosaic

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "mosaic/mosaic_tab.h"
 #include "app/job.h"
 #include "core/image_io.h"
 #include "demo/demo_mosaic.h"
@@ -123,7 +124,7 @@ TEST_F(MosaicTabTest, DemoStripsOpenAndJoinIntoASquareDiskWrittenAndShown) {
         EXPECT_EQ(thumbs->item(2)->text().toStdString(), fs::path(chosen[2]).filename().string());
         EXPECT_FALSE(thumbs->item(0)->icon().isNull());
         EXPECT_EQ(thumbs->currentRow(), 0);
-        EXPECT_EQ(window->state().file_list.paths, chosen);
+        EXPECT_EQ(window->findChild<pel::mosaic::MosaicTab*>()->file_list().paths, chosen);
         EXPECT_EQ(window->state().working_dir, strips.string());
         EXPECT_EQ(w<QLabel>("mosa_dir_lbl")->text().toStdString(), strips.string());
         ASSERT_TRUE(view->hasImage());
@@ -227,11 +228,11 @@ TEST_F(MosaicTabTest, StripsThatCannotBeJoinedShowAndWriteNothing) {
     // A cancelled dialog clears the view and keeps the list.
     openDemoStrips("_disk.png");
     ASSERT_TRUE(view->hasImage());
-    const auto list = window->state().file_list.paths;
+    const auto list = window->findChild<pel::mosaic::MosaicTab*>()->file_list().paths;
     dialogs->answerCancel();
     w<QPushButton>("mosa_img_open")->click();
     EXPECT_FALSE(view->hasImage());
-    EXPECT_EQ(window->state().file_list.paths, list);
+    EXPECT_EQ(window->findChild<pel::mosaic::MosaicTab*>()->file_list().paths, list);
     EXPECT_EQ(thumbs->count(), 3);
 }
 
@@ -248,7 +249,7 @@ TEST_F(MosaicTabTest, RunsOnTheFilesTheStackingTabOpened) {
     for (const auto& p : disks) q << QString::fromStdString(p);
     dialogs->answerFiles(q);
     w<QPushButton>("stack_img_list_open")->click();
-    ASSERT_EQ(window->state().file_list.paths, disks);
+    ASSERT_EQ(window->findChild<pel::mosaic::MosaicTab*>()->file_list().paths, disks);
 
     auto* tabs = w<QTabWidget>("tab_main");
     tabs->setCurrentWidget(w<QWidget>("tab_mosa"));
