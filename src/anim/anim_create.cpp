@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <opencv2/imgproc.hpp>
 #include <functional>
 #include <locale>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "core/image_io.h"
 #include "core/png_file.h"
 #include "core/print.h"
+#include "mosaic/mosaic_place.h"
 
 namespace pel {
 
@@ -147,7 +149,8 @@ bool checkSeries(const std::vector<std::string>& files) {
 // the series is never held whole.
 class SeriesWindow {
 public:
-    explicit SeriesWindow(const std::vector<std::string>& files) : files_(files) {}
+    SeriesWindow(const std::vector<std::string>& files, const std::vector<cv::Point2d>& shifts)
+        : files_(files), shifts_(shifts) {}
     // Makes images [i for each frame of plan[a, b)] available.
     void hold(const std::vector<FrameBlend>& plan, int a, int b) {
         std::vector<int> need;
@@ -168,6 +171,7 @@ public:
             for (int j = r.start; j < r.end; ++j) {
                 try {
                     read[j] = anim_plane16(read_image(files_[missing[j]]));
+                    if (static_cast<std::size_t>(missing[j]) < shifts_.size()) read[j] = moved(read[j], shifts_[missing[j]]);
                 } catch (const std::exception& e) {
                     errors[j] = files_[missing[j]] + ": " + e.what();
                 }
@@ -181,9 +185,43 @@ public:
     const cv::Mat& operator[](int i) const { return held_.at(i); }
 
 private:
+    static cv::Mat moved(const cv::Mat& img, cv::Point2d by) {
+        if (by == cv::Point2d(0, 0)) return img;
+        cv::Mat out;
+        cv::warpAffine(img, out, cv::Matx23d(1, 0, by.x, 0, 1, by.y), img.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        return out;
+    }
     const std::vector<std::string>& files_;
+    const std::vector<cv::Point2d>& shifts_;
     std::map<int, cv::Mat> held_;
 };
+
+// The middle of an image, at most kRegSide pixels a side, as luma: enough of the disk and its
+// features to fix a shift to a tenth of a pixel.
+constexpr int kRegSide = 512;
+
+cv::Mat registrationPatch(const std::string& file) {
+    const cv::Mat grey = anim_grey16(read_image(file));
+    const int w = std::min(grey.cols, kRegSide), h = std::min(grey.rows, kRegSide);
+    return grey(cv::Rect((grey.cols - w) / 2, (grey.rows - h) / 2, w, h)).clone();
+}
+
+// The shift that carries each image onto the first, two images held at a time.
+std::vector<cv::Point2d> registerSeries(const std::vector<std::string>& files) {
+    std::vector<cv::Point2d> shifts(files.size());
+    const cv::Mat first = registrationPatch(files[0]);
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        const auto s = overlap_shift(first, registrationPatch(files[i]));
+        if (!s) {
+            print(tr("Recalage : pas assez de structure, image laissée en place :"), short_name(files[i]));
+            continue;
+        }
+        shifts[i] = *s;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        print(tr("Recalage :"), short_name(files[i]), std::round(shifts[i].x * 100) / 100, std::round(shifts[i].y * 100) / 100);
+    return shifts;
+}
 
 // The brightness factors over `roi`, from the region of each image alone (as luma).
 std::vector<double> roiFactors(const std::vector<std::string>& files, const std::vector<FrameBlend>& plan,
@@ -268,13 +306,21 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         }
     }
 
+    if (options.registration) {
+        try {
+            res.shifts = registerSeries(timing.files);
+        } catch (const IoError& e) {
+            return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
+        }
+    }
+
     // The frames of an earlier run in this folder go: a folder never mixes two films.
     for (int k = 0; fs_exists(framePath(options.workingDir, k)); ++k) std::remove(framePath(options.workingDir, k).c_str());
 
     // The frames, a few at a time on both cores, from the images around them only; the encoder
     // takes them as they come, and the makers wait when it lags (the frames waiting stay few).
     const int batch = 2 * std::max(1, cv::getNumThreads());
-    SeriesWindow series(timing.files);
+    SeriesWindow series(timing.files, res.shifts);
     std::vector<std::string> errors(plan.size());
     for (int start = 0; start < total; start += batch) {
         const int end = std::min(total, start + batch);

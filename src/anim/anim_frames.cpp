@@ -10,6 +10,19 @@
 
 namespace pel {
 
+namespace {
+
+// 8-bit samples on the 16-bit scale: 257 = 65535 / 255 spreads the 8-bit scale over the whole
+// 16-bit range, exactly. 16-bit samples as they are.
+cv::Mat sixteenBits(const cv::Mat& m) {
+    if (m.depth() == CV_16U) return m;
+    cv::Mat out;
+    m.convertTo(out, CV_MAKETYPE(CV_16U, m.channels()), 257.0);
+    return out;
+}
+
+}  // namespace
+
 cv::Mat anim_grey16(const cv::Mat& stored) {
     if (stored.depth() != CV_8U && stored.depth() != CV_16U)
         throw IoError("unsupported sample type (8 or 16 bit images only)");
@@ -20,11 +33,7 @@ cv::Mat anim_grey16(const cv::Mat& stored) {
         case 4: cv::cvtColor(stored, grey, cv::COLOR_BGRA2GRAY); break;
         default: throw IoError("unsupported number of planes: " + std::to_string(stored.channels()));
     }
-    if (grey.depth() == CV_16U) return grey;
-    cv::Mat out;
-    // 257 = 65535 / 255: the 8-bit scale spread over the whole 16-bit range, exactly.
-    grey.convertTo(out, CV_16U, 257.0);
-    return out;
+    return sixteenBits(grey);
 }
 
 cv::Mat anim_plane16(const cv::Mat& stored) {
@@ -37,10 +46,7 @@ cv::Mat anim_plane16(const cv::Mat& stored) {
         case 4: cv::cvtColor(stored, bgr, cv::COLOR_BGRA2BGR); break;
         default: throw IoError("unsupported number of planes: " + std::to_string(stored.channels()));
     }
-    if (bgr.depth() == CV_16U) return bgr;
-    cv::Mat out;
-    bgr.convertTo(out, CV_16UC3, 257.0);
-    return out;
+    return sixteenBits(bgr);
 }
 
 std::vector<cv::Mat> read_anim_series(const std::vector<std::string>& files,

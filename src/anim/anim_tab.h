@@ -35,7 +35,7 @@ class AnimTab : public app::TabController {
 public:
     explicit AnimTab(app::TabContext& ctx);
     // The tab's own list of inputs and the folder its results go to.
-    FileList& file_list() { return list_; }
+    FileList& file_list() { return inputs_; }
 
     // Handlers of the tab's widgets.
     void anim_img_list_open_clicked();
@@ -77,7 +77,7 @@ public:
 
 private:
     // The tab's own list and folder: what it shows is what it acts on.
-    FileList& fileList() const { return list_; }
+    FileList& fileList() const { return inputs_; }
     // Where crops, frames and videos go: the folder of the series, else the working directory.
     std::string listFolder() const;
     void setWorkingDir(const std::string& dir);
@@ -124,7 +124,7 @@ private:
     std::string anim_file_name_, anim_file_name_gif_;
     QPointer<QObject> mediaPlayer_;
     std::vector<std::function<void(QWidget*)>> surfaceSetups_;
-    mutable FileList list_;
+    mutable FileList inputs_;
 };
 
 }  // namespace pel::anim

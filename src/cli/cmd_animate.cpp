@@ -2,6 +2,7 @@
 // animation tab writes them.
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "anim/anim_create.h"
@@ -9,6 +10,7 @@
 #include "anim/anim_timing.h"
 #include "cli/cli.h"
 #include "core/file_names.h"
+#include "core/print.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ int runAnimate(const Args& args) {
     opt.baseName = args.value("name", "animation");
     if (const std::string fault = pel::anim_base_name_fault(opt.baseName); !fault.empty()) throw UsageError(fault);
     if (const auto roi = args.value("roi")) opt.roi = parseRoi(*roi);
+    opt.registration = args.flag("register");
     opt.crf = args.number("crf").value_or(opt.crf);
     if (!(opt.crf >= 0 && opt.crf <= 51)) throw UsageError("--crf must be between 0 and 51");
 
@@ -56,7 +59,22 @@ int runAnimate(const Args& args) {
     const pel::AnimTiming timing = pel::anim_time_sample_validate(files, fields);
     if (!timing.ready()) return 1;  // its reason was printed
     const pel::AnimResult result = pel::anim_create(timing, opt);
-    return result.status == pel::AnimResult::Status::Done ? 0 : 1;
+    if (result.status != pel::AnimResult::Status::Done) return 1;
+    if (opt.registration) {
+        // The shifts beside the videos: one line an image, in time order.
+        std::string csv = "file,dx,dy\n";
+        for (std::size_t i = 0; i < result.shifts.size(); ++i)
+            csv += pel::short_name(timing.files[i]) + "," + pel::toText(result.shifts[i].x) + "," +
+                   pel::toText(result.shifts[i].y) + "\n";
+        const std::string path = pel::join_path(opt.workingDir, opt.baseName + "_shifts.csv");
+        pel::write_replacing(path, [&](const std::string& temp) {
+            std::ofstream out(temp, std::ios::binary);
+            out << csv;
+            return static_cast<bool>(out.flush());
+        });
+        pel::print(path);
+    }
+    return 0;
 }
 
 pel::cli::Registrar reg{
@@ -80,6 +98,8 @@ pel::cli::Registrar reg{
       {"roi", "X,Y,W,H",
        "even out the brightness of the frames to the brightest over this region (pixels: left "
        "column and top row from 0, width, height)"},
+      {"register", "", "align every image on the first (phase correlation, to a fraction of a pixel) and\n"
+                        "write the shifts to NAME_shifts.csv"},
       {"crf", "Q", "MP4 quality, 0 (lossless) to 51 (default 18: visually lossless)"},
       {"workdir", "DIR", "the working folder"}},
      runAnimate}};

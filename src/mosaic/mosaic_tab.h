@@ -24,10 +24,11 @@ class ImageView;
 namespace pel::mosaic {
 
 class MosaicTab : public app::TabController {
+    Q_OBJECT
 public:
     explicit MosaicTab(app::TabContext& ctx);
     // The tab's own list of inputs and the folder its results go to.
-    FileList& file_list() { return list_; }
+    FileList& file_list() { return inputs_; }
 
     // Handlers of the tab's widgets.
     void mosa_img_open_clicked();
@@ -50,7 +51,7 @@ public:
 
 private:
     // The tab's own list and folder: what it shows is what it acts on.
-    FileList& fileList() const { return list_; }
+    FileList& fileList() const { return inputs_; }
     // Where the run writes: the folder of the file list, the working directory while none is open.
     std::string listFolder() const;
     void showListFolder();
@@ -67,7 +68,7 @@ private:
     QProgressBar* progress_;
     app::TabJob* job_;
     std::vector<std::string> written_;
-    mutable FileList list_;
+    mutable FileList inputs_;
 };
 
 }  // namespace pel::mosaic

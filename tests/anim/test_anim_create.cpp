@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "anim/anim_create.h"
 #include "anim/anim_frames.h"
@@ -286,3 +287,53 @@ TEST(AnimDemo, TheDemoSeriesIsDatedByItsLogs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A series of one textured field, image i moved by i x (1.25, -0.75) pixels: the field is made
+// four times finer and each image averaged down from it, so the moves are exact.
+std::vector<std::string> shiftedSeries(const TempDir& dir, int n) {
+    cv::Mat fine(4 * 140, 4 * 160, CV_32F);
+    cv::RNG rng(12);
+    rng.fill(fine, cv::RNG::NORMAL, 0, 1);
+    cv::GaussianBlur(fine, fine, {0, 0}, 8);
+    cv::normalize(fine, fine, 10000, 50000, cv::NORM_MINMAX);
+    std::vector<std::string> files;
+    for (int i = 0; i < n; ++i) {
+        const cv::Rect window(40 - 5 * i, 40 + 3 * i, 4 * 120, 4 * 100);  // 5 and 3 fine pixels a step
+        cv::Mat img;
+        cv::resize(fine(window), img, {120, 100}, 0, 0, cv::INTER_AREA);
+        img.convertTo(img, CV_16U);
+        files.push_back(dir.file("_r" + std::to_string(i) + "_disk.png"));
+        pel::write_image(files.back(), img);
+    }
+    return files;
+}
+
+}  // namespace
+
+// Registration: each image of a series moved by known amounts is measured and put back.
+TEST(AnimCreate, RegistrationPutsShiftedImagesBack) {
+    TempDir dir;
+    const auto files = shiftedSeries(dir, 4);
+    PrintCapture out;
+    const auto timing = pel::anim_time_sample_validate(files, {"4", "2", false});
+    pel::AnimOptions opt{dir.path().string(), "r", 1.0, {}, {}};
+    opt.registration = true;
+    const auto res = pel::anim_create(timing, opt);
+    ASSERT_EQ(res.status, pel::AnimResult::Status::Done) << out.text();
+    ASSERT_EQ(res.shifts.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        // Image i shows the field moved by (1.25 i, -0.75 i): moved back by the opposite.
+        EXPECT_NEAR(res.shifts[i].x, -1.25 * i, 0.2) << i;
+        EXPECT_NEAR(res.shifts[i].y, 0.75 * i, 0.2) << i;
+    }
+    EXPECT_TRUE(out.contains("Recalage : _r3_disk.png")) << out.text();
+    // The frames now agree: the last one on the first, away from the borders the moves fill in.
+    cv::Mat f0, f3;
+    pel::read_image(dir.file("fr0.png")).convertTo(f0, CV_64F);
+    pel::read_image(dir.file("fr3.png")).convertTo(f3, CV_64F);
+    const cv::Rect inner(8, 8, 104, 84);
+    const cv::Point2d left = cv::phaseCorrelate(f0(inner).clone(), f3(inner).clone());
+    EXPECT_LT(std::hypot(left.x, left.y), 0.2) << left;
+}

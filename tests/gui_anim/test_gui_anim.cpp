@@ -147,7 +147,7 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
                      });
     setField("anim_nb_total_text", "30");
     setField("anim_fps_text", "4");
-    EXPECT_EQ(label("anim_duree_film_lbl"), "7");
+    EXPECT_EQ(label("anim_duree_film_lbl"), "7.5");  // 30 frames at 4 a second
     press("anim_create_btn");
     EXPECT_TRUE(tab->job()->isRunning());
     EXPECT_FALSE(w<QPushButton>("anim_create_btn")->isEnabled());
