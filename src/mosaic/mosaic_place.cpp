@@ -14,6 +14,8 @@ constexpr double kMinResponse = 0.03;
 // Refinement rounds: each round measures what is left after moving by the estimate so far, where
 // the peak's centroid is least biased.
 constexpr int kRefineRounds = 1;
+// A first estimate below this (pixels, on both axes) means the patches are in place.
+constexpr double kInPlace = 0.02;
 // A shift is taken only when it leaves at most this share of the difference between the patches.
 constexpr double kMinGain = 0.75;
 
@@ -74,9 +76,10 @@ cv::Mat placed_plane(const cv::Mat& plane, const StripPlace& place) {
 
 std::optional<cv::Point2d> overlap_shift(const cv::Mat& fixed, const cv::Mat& moving) {
     if (fixed.size() != moving.size() || fixed.rows < 8 || fixed.cols < 8) return std::nullopt;
+    // Single precision is plenty for a shift and halves the cost of the transforms.
     cv::Mat a, b;
-    fixed.convertTo(a, CV_64F);
-    moving.convertTo(b, CV_64F);
+    fixed.convertTo(a, CV_32F);
+    moving.convertTo(b, CV_32F);
     // A featureless patch (one value, the sky) correlates with itself anywhere.
     for (const cv::Mat* m : {&a, &b}) {
         cv::Scalar mean, sd;
@@ -84,11 +87,13 @@ std::optional<cv::Point2d> overlap_shift(const cv::Mat& fixed, const cv::Mat& mo
         if (!(sd[0] > 1e-3 * std::abs(mean[0]) + 1e-9)) return std::nullopt;
     }
     cv::Mat window;
-    cv::createHanningWindow(window, a.size(), CV_64F);
+    cv::createHanningWindow(window, a.size(), CV_32F);
     double response = 0;
     // moving ≈ fixed moved by `s`: moving back by -s carries it onto fixed.
     cv::Point2d s = correlate(a, b, window, &response);
     if (!(response >= kMinResponse)) return std::nullopt;
+    // Strips already in place (the usual case) are not measured any further.
+    if (std::abs(s.x) < kInPlace && std::abs(s.y) < kInPlace) return cv::Point2d(0, 0);
     for (int i = 0; i < kRefineRounds; ++i) {
         const cv::Point2d left = correlate(a, shifted(b, -s), window);
         s += left;
