@@ -59,7 +59,7 @@ BENCHMARK(BM_AnimCreate)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureP
 
 void BM_AnimBlend30(benchmark::State& state) {
     const auto s = pel::read_anim_series(series());
-    const auto plan = pel::frame_plan(pel::even_times(kImages), 30, 3);
+    const auto plan = pel::frame_plan(pel::even_times(kImages), 30);
     for (auto _ : state)
         for (const auto& b : plan) benchmark::DoNotOptimize(pel::blend_frame_u16(s, b));
 }
@@ -81,7 +81,7 @@ void BM_StraightforwardFrames(benchmark::State& state) {
             pel::read_image(f).convertTo(d, CV_64F);
             imgs.push_back(d);
         }
-        const auto plan = pel::frame_plan(pel::even_times(kImages), 30, 3);
+        const auto plan = pel::frame_plan(pel::even_times(kImages), 30);
         std::vector<cv::Mat> frames;
         for (const auto& b : plan) {
             cv::Mat f;

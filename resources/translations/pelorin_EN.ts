@@ -1053,8 +1053,8 @@
         <translation>Chooses the partial images of the disk; their folder becomes the series' folder. Writes nothing</translation>
     </message>
     <message>
-        <source>Écrit PREMIÈRE-DERNIÈRE (.fits ou .png) et PREMIÈRE-DERNIÈRE_sharp dans le dossier des images</source>
-        <translation>Writes FIRST-LAST (.fits or .png) and FIRST-LAST_sharp in the images' folder</translation>
+        <source>Écrit BAS-HAUT (.fits ou .png) et BAS-HAUT_sharp dans le dossier des images : BAS et HAUT, les noms (jusqu&apos;au premier point) des bandes du bas et du haut du disque, quel que soit l&apos;ordre choisi</source>
+        <translation>Writes BOTTOM-TOP (.fits or .png) and BOTTOM-TOP_sharp in the images' folder: BOTTOM and TOP, the names (up to the first dot) of the strips at the bottom and the top of the disk, whatever order they were chosen in</translation>
     </message>
     <message>
         <source>Choisit les images de la série ; leur dossier devient celui de la série. N'écrit rien</source>
@@ -1303,6 +1303,34 @@
     <message>
         <source>Disposition de la fenêtre et dossier de travail</source>
         <translation>Window layout and working folder</translation>
+    </message>
+    <message>
+        <source>Attention : la série s&apos;étend sur plus d&apos;un jour :</source>
+        <translation>Caution: the series spans more than a day:</translation>
+    </message>
+    <message>
+        <source>jours</source>
+        <translation>days</translation>
+    </message>
+    <message>
+        <source>attendu (taille de</source>
+        <translation>expected (size of</translation>
+    </message>
+    <message>
+        <source>image en couleur dans une série en gris</source>
+        <translation>a colour image in a grey series</translation>
+    </message>
+    <message>
+        <source>image en gris dans une série en couleur</source>
+        <translation>a grey image in a colour series</translation>
+    </message>
+    <message>
+        <source>Nom de la vidéo : le champ est vide</source>
+        <translation>Video name: the field is empty</translation>
+    </message>
+    <message>
+        <source>Nom de la vidéo : un nom de fichier sans dossier est attendu :</source>
+        <translation>Video name: a file name without a folder is expected:</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <opencv2/imgproc.hpp>
 #include <functional>
 #include <locale>
 #include <mutex>
@@ -17,6 +21,7 @@
 #include "core/image_io.h"
 #include "core/png_file.h"
 #include "core/print.h"
+#include "mosaic/mosaic_place.h"
 
 namespace pel {
 
@@ -36,9 +41,10 @@ struct EncoderQueue {
     std::string error;
 };
 
-void encode(EncoderQueue& q, const std::string& mp4Path, const std::string& gifPath, cv::Size size, int fps) {
+void encode(EncoderQueue& q, const std::string& mp4Path, const std::string& gifPath, cv::Size size, int fps,
+            double crf) {
     try {
-        Mp4Writer mp4(mp4Path, size, fps);
+        Mp4Writer mp4(mp4Path, size, fps, crf);
         // Each GIF frame lasts one video frame: 1000 / fps milliseconds, truncated.
         GifWriter gif(gifPath, size.width, size.height, 1000 / fps);
         const int total = static_cast<int>(q.frames.size());
@@ -78,10 +84,7 @@ void encode(EncoderQueue& q, const std::string& mp4Path, const std::string& gifP
     q.changed.notify_all();
 }
 
-// The frame files are written as stored PNG (no compression): the noise of 16-bit solar images
-// leaves deflate little to gain (a 1000 x 1000 frame goes from 2.0 to 1.1 MB at best) for three
-// times the cost of the whole file (bench_anim, BM_AnimWriteFrames30).
-const PngCompression kFramePng{0, 0, 0x08};
+bool fs_exists(const std::string& path) { return std::filesystem::exists(path); }
 
 struct FinishOnExit {
     const AnimProgress& p;
@@ -91,6 +94,13 @@ struct FinishOnExit {
 };
 
 }  // namespace
+
+std::string anim_base_name_fault(const std::string& name) {
+    if (name.empty()) return tr("Nom de la vidéo : le champ est vide");
+    if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+        return tr("Nom de la vidéo : un nom de fichier sans dossier est attendu :") + " " + name;
+    return {};
+}
 
 double anim_parse_scale(std::string& text) {
     std::istringstream in(text);
@@ -104,6 +114,131 @@ double anim_parse_scale(std::string& text) {
     }
     return v;
 }
+
+namespace {
+
+// What every image of the series must share with the first: its size and whether it is in colour.
+// Only the first row of each is decoded. Throws IoError naming the first that differs.
+bool checkSeries(const std::vector<std::string>& files) {
+    cv::Size first;
+    bool colour = false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        cv::Size size;
+        const cv::Mat row = read_image_region(files[i], [&](int rows, int cols) {
+            size = {cols, rows};
+            return cv::Rect(0, 0, cols, 1);
+        });
+        const bool c = row.channels() >= 3;
+        if (i == 0) {
+            first = size;
+            colour = c;
+            continue;
+        }
+        if (size != first)
+            throw IoError(files[i] + " : " + std::to_string(size.width) + " x " + std::to_string(size.height) + ", " +
+                          std::to_string(first.width) + " x " + std::to_string(first.height) + " " +
+                          tr("attendu (taille de") + " " + files[0] + ")");
+        if (c != colour)
+            throw IoError(files[i] + " : " +
+                          (c ? tr("image en couleur dans une série en gris") : tr("image en gris dans une série en couleur")));
+    }
+    return colour;
+}
+
+// The images a stretch of frames needs, read when first needed and dropped when no longer:
+// the series is never held whole.
+class SeriesWindow {
+public:
+    SeriesWindow(const std::vector<std::string>& files, const std::vector<cv::Point2d>& shifts)
+        : files_(files), shifts_(shifts) {}
+    // Makes images [i for each frame of plan[a, b)] available.
+    void hold(const std::vector<FrameBlend>& plan, int a, int b) {
+        std::vector<int> need;
+        for (int k = a; k < b; ++k) {
+            need.push_back(plan[k].i0);
+            need.push_back(plan[k].i1);
+        }
+        std::sort(need.begin(), need.end());
+        need.erase(std::unique(need.begin(), need.end()), need.end());
+        for (auto it = held_.begin(); it != held_.end();)
+            it = std::binary_search(need.begin(), need.end(), it->first) ? std::next(it) : held_.erase(it);
+        std::vector<int> missing;
+        for (int i : need)
+            if (!held_.count(i)) missing.push_back(i);
+        std::vector<cv::Mat> read(missing.size());
+        std::vector<std::string> errors(missing.size());
+        cv::parallel_for_(cv::Range(0, static_cast<int>(missing.size())), [&](const cv::Range& r) {
+            for (int j = r.start; j < r.end; ++j) {
+                try {
+                    read[j] = anim_plane16(read_image(files_[missing[j]]));
+                    if (static_cast<std::size_t>(missing[j]) < shifts_.size()) read[j] = moved(read[j], shifts_[missing[j]]);
+                } catch (const std::exception& e) {
+                    errors[j] = files_[missing[j]] + ": " + e.what();
+                }
+            }
+        });
+        for (std::size_t j = 0; j < missing.size(); ++j) {
+            if (!errors[j].empty()) throw IoError(errors[j]);
+            held_[missing[j]] = read[j];
+        }
+    }
+    const cv::Mat& operator[](int i) const { return held_.at(i); }
+
+private:
+    static cv::Mat moved(const cv::Mat& img, cv::Point2d by) {
+        if (by == cv::Point2d(0, 0)) return img;
+        cv::Mat out;
+        cv::warpAffine(img, out, cv::Matx23d(1, 0, by.x, 0, 1, by.y), img.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        return out;
+    }
+    const std::vector<std::string>& files_;
+    const std::vector<cv::Point2d>& shifts_;
+    std::map<int, cv::Mat> held_;
+};
+
+// The middle of an image, at most kRegSide pixels a side, as luma: enough of the disk and its
+// features to fix a shift to a tenth of a pixel.
+constexpr int kRegSide = 512;
+
+cv::Mat registrationPatch(const std::string& file) {
+    const cv::Mat grey = anim_grey16(read_image(file));
+    const int w = std::min(grey.cols, kRegSide), h = std::min(grey.rows, kRegSide);
+    return grey(cv::Rect((grey.cols - w) / 2, (grey.rows - h) / 2, w, h)).clone();
+}
+
+// The shift that carries each image onto the first, two images held at a time.
+std::vector<cv::Point2d> registerSeries(const std::vector<std::string>& files) {
+    std::vector<cv::Point2d> shifts(files.size());
+    const cv::Mat first = registrationPatch(files[0]);
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        const auto s = overlap_shift(first, registrationPatch(files[i]));
+        if (!s) {
+            print(tr("Recalage : pas assez de structure, image laissée en place :"), short_name(files[i]));
+            continue;
+        }
+        shifts[i] = *s;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        print(tr("Recalage :"), short_name(files[i]), std::round(shifts[i].x * 100) / 100, std::round(shifts[i].y * 100) / 100);
+    return shifts;
+}
+
+// The brightness factors over `roi`, from the region of each image alone (as luma).
+std::vector<double> roiFactors(const std::vector<std::string>& files, const std::vector<FrameBlend>& plan,
+                               const cv::Rect& roi, cv::Size size) {
+    const cv::Rect area = roi & cv::Rect(0, 0, size.width, size.height);
+    if (area.empty()) return std::vector<double>(plan.size(), 1.0);
+    std::vector<cv::Mat> regions(files.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(files.size())), [&](const cv::Range& r) {
+        for (int i = r.start; i < r.end; ++i)
+            regions[i] = anim_grey16(read_image_region(files[i], [&](int, int) { return area; })).clone();
+    });
+    return equalise_factors(regions, plan, cv::Rect(0, 0, area.width, area.height));
+}
+
+std::string framePath(const std::string& dir, int k) { return join_path(dir, "fr" + std::to_string(k) + ".png"); }
+
+}  // namespace
 
 AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, const AnimProgress& progress) {
     AnimResult res;
@@ -125,18 +260,23 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         return fail(tr("facteur d'échelle : la vidéo aurait moins d'un pixel de côté"));
     if (const std::string why = Mp4Writer::unavailable(); !why.empty())
         return fail(tr("Pas d'encodeur H.264 : la vidéo ne peut pas être écrite") + " (" + why + ")");
+    try {
+        checkSeries(timing.files);
+    } catch (const IoError& e) {
+        return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
+    }
 
-    // The encoder starts while the series is read: the encoder program loads meanwhile.
-    const std::vector<FrameBlend> plan = frame_plan(timing.d_sec, timing.nbTotal, timing.echt);
+    // The encoder starts while the first images are read: the encoder program loads meanwhile.
+    const std::vector<FrameBlend> plan = frame_plan(timing.d_sec, timing.nbTotal);
     const int total = static_cast<int>(plan.size());
-    const cv::Size vsize = firstSize;  // every image has the first one's size, or the read fails
+    const cv::Size vsize = firstSize;  // every image has the first one's size (checked above)
     const std::string mp4Path = join_path(options.workingDir, options.baseName + ".mp4");
     const std::string gifPath = join_path(options.workingDir, options.baseName + ".gif");
     EncoderQueue q;
     q.frames.resize(plan.size());
     q.gifFrames.resize(plan.size());
     const int gifDelay = 1000 / timing.frps;
-    std::thread encoder(encode, std::ref(q), mp4Path, gifPath, vsize, timing.frps);
+    std::thread encoder(encode, std::ref(q), mp4Path, gifPath, vsize, timing.frps, options.crf);
     auto endEncoder = [&](bool abort) {
         {
             std::lock_guard lock(q.m);
@@ -151,17 +291,6 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         ~Joiner() { end(); }
     } joiner{[&] { endEncoder(true); }};
 
-
-    std::vector<cv::Mat> series;
-    try {
-        series = read_anim_series(timing.files, options.stopRequested);
-    } catch (const IoError& e) {
-        return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
-    }
-    if (series.empty()) {
-        res.status = AnimResult::Status::Stopped;
-        return res;
-    }
     print(timing.n, "fichiers");
     print("Datations : ", times_text(timing.d_sec));
     print(total, "trames");
@@ -170,19 +299,46 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
     std::vector<double> factors(plan.size(), 1.0);
     if (options.roi) {
         print(tr("ROI : uniformisation des intensités"));
-        factors = equalise_factors(series, plan, *options.roi);
+        try {
+            factors = roiFactors(timing.files, plan, *options.roi, {timing.width, timing.height});
+        } catch (const IoError& e) {
+            return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
+        }
     }
 
-    // The frames, a few at a time on both cores; the encoder takes them as they come.
+    if (options.registration) {
+        try {
+            res.shifts = registerSeries(timing.files);
+        } catch (const IoError& e) {
+            return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
+        }
+    }
+
+    // The frames of an earlier run in this folder go: a folder never mixes two films.
+    for (int k = 0; fs_exists(framePath(options.workingDir, k)); ++k) std::remove(framePath(options.workingDir, k).c_str());
+
+    // The frames, a few at a time on both cores, from the images around them only; the encoder
+    // takes them as they come, and the makers wait when it lags (the frames waiting stay few).
     const int batch = 2 * std::max(1, cv::getNumThreads());
+    SeriesWindow series(timing.files, res.shifts);
     std::vector<std::string> errors(plan.size());
     for (int start = 0; start < total; start += batch) {
         const int end = std::min(total, start + batch);
+        {
+            std::unique_lock lock(q.m);
+            q.changed.wait(lock, [&] { return q.done || q.encoded >= start - 2 * batch; });
+        }
+        try {
+            series.hold(plan, start, end);
+        } catch (const IoError& e) {
+            endEncoder(true);
+            return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
+        }
         cv::parallel_for_(cv::Range(start, end), [&](const cv::Range& r) {
             for (int k = r.start; k < r.end; ++k) {
                 try {
-                    const cv::Mat f16 = blend_frame_u16(series, plan[k], factors[k]);
-                    write_image(join_path(options.workingDir, "fr" + std::to_string(k) + ".png"), f16, kFramePng);
+                    const cv::Mat f16 = blend_frame_u16(series[plan[k].i0], series[plan[k].i1], plan[k].u, factors[k]);
+                    write_image(framePath(options.workingDir, k), f16);
                     // Slot k is the encoder's only once ready > k.
                     q.frames[k] = video_frame(f16, vsize);
                     q.gifFrames[k] = GifWriter::encode(q.frames[k], gifDelay);
@@ -196,7 +352,7 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
                 endEncoder(true);
                 return fail(errors[k]);
             }
-            res.frames.push_back(join_path(options.workingDir, "fr" + std::to_string(k) + ".png"));
+            res.frames.push_back(framePath(options.workingDir, k));
         }
         std::string encoderError;
         {
@@ -216,7 +372,6 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
             return res;
         }
     }
-    series.clear();
 
     print("create video");
     for (;;) {

@@ -18,6 +18,8 @@ struct AnimOptions {
     double scale = 1.0;             // video size = trunc(w x scale) by trunc(h x scale)
     std::optional<cv::Rect> roi;    // brightness evened out over this region (see roi_pixels)
     std::function<bool()> stopRequested;  // asked between frames; true ends the creation
+    double crf = 18;                // MP4 quality: constant rate factor, 0 lossless .. 51 (18: visually lossless)
+    bool registration = false;      // align every image on the first (shift by phase correlation)
 };
 
 // Progress of a creation: start(maximum) when it begins, step(value) as frames are made and then
@@ -35,7 +37,12 @@ struct AnimResult {
     std::vector<std::string> frames;  // the frame files written, in order
     std::string mp4, gif;             // the videos written (full paths), empty unless Done
     std::string error;                // why it failed (the line was printed)
+    std::vector<cv::Point2d> shifts;  // with registration: the shift applied to each image, in series order
 };
+
+// Why a base name for the videos cannot be used (empty, a folder in it, "." or ".."), as a line
+// for the user; empty when it can.
+std::string anim_base_name_fault(const std::string& name);
 
 // The scale factor field: its decimal value, or 1 with "facteur d'échelle : doit être une valeur
 // numérique" printed (`text` is then set to "1"). Reads "0.5" whatever the locale.
@@ -44,13 +51,19 @@ double anim_parse_scale(std::string& text);
 // Makes the animation of a validated series (`timing` from anim_time_sample_validate, ready()),
 // printing the console's lines: n " fichiers", "Datations : " times, F " trames", "ROI :
 // uniformisation des intensités", "create video", "Animation : " path.
-// Reads the series (colour as luma, 8-bit on the 16-bit scale), writes frame k as the 16-bit grey
-// PNG "fr" + k + ".png" in the working directory (values truncated, clipped to 0..65535), then the
-// MP4 (`timing.frps` frames per second) and the GIF (1000 / frps ms a frame, looping forever) of
-// the frames' high bytes resized to the video size by area averaging. Both cores at work.
-// A stop between frames, or a failure (an unreadable image, one of another size, a video size
-// below one pixel, an encoder that cannot run), ends the creation with the frames written so far
-// on disk and no MP4 or GIF under their names: earlier videos of the same name stay as they were.
+// Reads the series in time order, only the images the frames being made need (8-bit on the
+// 16-bit scale; a colour series stays in colour), removes the frame files of an earlier run,
+// writes frame k as the 16-bit PNG "fr" + k + ".png" in the working directory (grey or colour,
+// values truncated, clipped to 0..65535), then the MP4 (`timing.frps` frames per second, H.264
+// 4:2:0) and the GIF (1000 / frps ms a frame, looping forever) of the frames' high bytes resized
+// to the video size by area averaging. Both cores at work.
+// With `registration`, each image is first measured against the first one (phase correlation of
+// the middle of the pictures, to a fraction of a pixel; an image without structure keeps its
+// place, with a line) and moved by that shift when read; each shift is printed and returned.
+// A series whose images differ in size or in colour is refused before anything is written. A stop
+// between frames, or a failure (an unreadable image, a video size below one pixel, an encoder that
+// cannot run), ends the creation with the frames written so far on disk and no MP4 or GIF under
+// their names: earlier videos of the same name stay as they were.
 AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, const AnimProgress& progress = {});
 
 }  // namespace pel

@@ -10,6 +10,19 @@
 
 namespace pel {
 
+namespace {
+
+// 8-bit samples on the 16-bit scale: 257 = 65535 / 255 spreads the 8-bit scale over the whole
+// 16-bit range, exactly. 16-bit samples as they are.
+cv::Mat sixteenBits(const cv::Mat& m) {
+    if (m.depth() == CV_16U) return m;
+    cv::Mat out;
+    m.convertTo(out, CV_MAKETYPE(CV_16U, m.channels()), 257.0);
+    return out;
+}
+
+}  // namespace
+
 cv::Mat anim_grey16(const cv::Mat& stored) {
     if (stored.depth() != CV_8U && stored.depth() != CV_16U)
         throw IoError("unsupported sample type (8 or 16 bit images only)");
@@ -20,11 +33,20 @@ cv::Mat anim_grey16(const cv::Mat& stored) {
         case 4: cv::cvtColor(stored, grey, cv::COLOR_BGRA2GRAY); break;
         default: throw IoError("unsupported number of planes: " + std::to_string(stored.channels()));
     }
-    if (grey.depth() == CV_16U) return grey;
-    cv::Mat out;
-    // 257 = 65535 / 255: the 8-bit scale spread over the whole 16-bit range, exactly.
-    grey.convertTo(out, CV_16U, 257.0);
-    return out;
+    return sixteenBits(grey);
+}
+
+cv::Mat anim_plane16(const cv::Mat& stored) {
+    if (stored.channels() == 1) return anim_grey16(stored);
+    if (stored.depth() != CV_8U && stored.depth() != CV_16U)
+        throw IoError("unsupported sample type (8 or 16 bit images only)");
+    cv::Mat bgr;
+    switch (stored.channels()) {
+        case 3: bgr = stored; break;
+        case 4: cv::cvtColor(stored, bgr, cv::COLOR_BGRA2BGR); break;
+        default: throw IoError("unsupported number of planes: " + std::to_string(stored.channels()));
+    }
+    return sixteenBits(bgr);
 }
 
 std::vector<cv::Mat> read_anim_series(const std::vector<std::string>& files,
@@ -57,7 +79,7 @@ std::vector<cv::Mat> read_anim_series(const std::vector<std::string>& files,
     return series;
 }
 
-std::vector<FrameBlend> frame_plan(const std::vector<std::int64_t>& d_sec, int nbTotal, std::int64_t echt) {
+std::vector<FrameBlend> frame_plan(const std::vector<std::int64_t>& d_sec, int nbTotal) {
     const int n = static_cast<int>(d_sec.size());
     std::vector<FrameBlend> plan;
     if (n == 0) return plan;
@@ -65,12 +87,15 @@ std::vector<FrameBlend> frame_plan(const std::vector<std::int64_t>& d_sec, int n
         for (int i = 0; i < n; ++i) plan.push_back({i, i, 0.0});
         return plan;
     }
-    for (const std::int64_t t : frame_times(d_sec.back(), echt)) {
-        // The first image later than t, and the last one at or before it.
-        const auto after = std::upper_bound(d_sec.begin(), d_sec.end(), t);
-        const int i1 = static_cast<int>(after - d_sec.begin());
-        const int i0 = i1 - 1;
-        const double u = static_cast<double>(t - d_sec[i0]) / static_cast<double>(d_sec[i1] - d_sec[i0]);
+    if (d_sec.back() <= 0) return plan;  // a series of one date has no time to resample
+    for (const double t : frame_times(d_sec.back(), nbTotal)) {
+        // The first image later than t, and the last one at or before it (t < the last time).
+        const auto after = std::upper_bound(d_sec.begin(), d_sec.end(), t,
+                                            [](double v, std::int64_t d) { return v < double(d); });
+        const int i1 = std::min(static_cast<int>(after - d_sec.begin()), n - 1);
+        const int i0 = std::max(i1 - 1, 0);
+        const double span = static_cast<double>(d_sec[i1] - d_sec[i0]);
+        const double u = span > 0 ? (t - static_cast<double>(d_sec[i0])) / span : 0.0;
         plan.push_back({i0, i1, u});
     }
     return plan;
@@ -90,16 +115,19 @@ cv::Mat blend_frame(const std::vector<cv::Mat>& series, const FrameBlend& b, con
 }
 
 cv::Mat blend_frame_u16(const std::vector<cv::Mat>& series, const FrameBlend& b, double factor) {
-    const cv::Mat& a0 = series[b.i0];
-    const cv::Mat& a1 = series[b.i1];
-    cv::Mat out(a0.size(), CV_16U);
-    const double w0 = 1.0 - b.u, w1 = b.u;
+    return blend_frame_u16(series[b.i0], series[b.i1], b.u, factor);
+}
+
+cv::Mat blend_frame_u16(const cv::Mat& a0, const cv::Mat& a1, double u, double factor) {
+    cv::Mat out(a0.size(), a0.type());
+    const double w0 = 1.0 - u, w1 = u;
+    const int samples = a0.cols * a0.channels();
     cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& r) {
         for (int y = r.start; y < r.end; ++y) {
             const std::uint16_t* p0 = a0.ptr<std::uint16_t>(y);
             const std::uint16_t* p1 = a1.ptr<std::uint16_t>(y);
             std::uint16_t* d = out.ptr<std::uint16_t>(y);
-            for (int x = 0; x < out.cols; ++x) {
+            for (int x = 0; x < samples; ++x) {
                 const double v = (p0[x] * w0 + p1[x] * w1) * factor;
                 d[x] = v <= 0 ? 0 : v >= 65535 ? 65535 : static_cast<std::uint16_t>(v);  // truncation
             }
@@ -146,11 +174,12 @@ std::vector<double> equalise_factors(const std::vector<cv::Mat>& series, const s
 }
 
 cv::Mat video_frame(const cv::Mat& frame16, const cv::Size& size) {
-    cv::Mat high(frame16.size(), CV_8U);
+    cv::Mat high(frame16.size(), CV_MAKETYPE(CV_8U, frame16.channels()));
+    const int samples = frame16.cols * frame16.channels();
     for (int y = 0; y < frame16.rows; ++y) {
         const std::uint16_t* s = frame16.ptr<std::uint16_t>(y);
         std::uint8_t* d = high.ptr<std::uint8_t>(y);
-        for (int x = 0; x < frame16.cols; ++x) d[x] = static_cast<std::uint8_t>(s[x] >> 8);
+        for (int x = 0; x < samples; ++x) d[x] = static_cast<std::uint8_t>(s[x] >> 8);
     }
     if (size == high.size()) return high;
     cv::Mat out;

@@ -17,6 +17,10 @@ namespace pel {
 // Throws IoError for depths other than 8 and 16 bit.
 cv::Mat anim_grey16(const cv::Mat& stored);
 
+// The plane(s) an animation keeps of an image: grey as anim_grey16, colour (BGR or BGRA as stored)
+// as 16-bit blue-green-red (8-bit x 257). Throws IoError for other depths or planes.
+cv::Mat anim_plane16(const cv::Mat& stored);
+
 // Reads every image of the series as anim_grey16 planes, both cores at work. Throws IoError naming
 // the first file that cannot be read or whose size differs from the first image's.
 // `stopRequested` (may be empty) is asked between images; a stop gives an empty vector.
@@ -29,17 +33,19 @@ struct FrameBlend {
     double u = 0;
 };
 
-// The frames of a series dated `d_sec` (increasing, from 0) for `nbTotal` requested frames and the
-// time step `echt`: with as many frames as images, the images themselves in series order; else one
-// frame per time 0, echt, 2 echt, ... below the last image's time, blended between the two images
+// The frames of a series dated `d_sec` (increasing, from 0) for `nbTotal` requested frames: with as
+// many frames as images, the images themselves in series order; else exactly nbTotal frames at
+// the times of frame_times (spaced by duration / nbTotal), each blended between the two images
 // whose times enclose it (exact at the image times).
-std::vector<FrameBlend> frame_plan(const std::vector<std::int64_t>& d_sec, int nbTotal, std::int64_t echt);
+std::vector<FrameBlend> frame_plan(const std::vector<std::int64_t>& d_sec, int nbTotal);
 
 // The frame `b` of the series times `factor`, in double precision, over `area` of the image.
 cv::Mat blend_frame(const std::vector<cv::Mat>& series, const FrameBlend& b, const cv::Rect& area, double factor = 1.0);
 
 // The same, stored as 16-bit: values truncated toward zero and clipped to 0..65535.
 cv::Mat blend_frame_u16(const std::vector<cv::Mat>& series, const FrameBlend& b, double factor = 1.0);
+// a0 x (1 - u) + a1 x u times `factor`, as above, for two 16-bit images of one size and planes.
+cv::Mat blend_frame_u16(const cv::Mat& a0, const cv::Mat& a1, double u, double factor = 1.0);
 
 // Median of the values of a one-plane array (the mean of the two middle values for an even count).
 double median_of(const cv::Mat& values);
@@ -54,8 +60,8 @@ cv::Rect roi_pixels(double left, double top, double width, double height);
 std::vector<double> equalise_factors(const std::vector<cv::Mat>& series, const std::vector<FrameBlend>& plan,
                                      const cv::Rect& roi);
 
-// The 8-bit picture of a 16-bit frame for the video: each sample's high byte, resized to `size`
-// by area averaging.
+// The 8-bit picture of a 16-bit frame (grey or colour) for the video: each sample's high byte,
+// resized to `size` by area averaging.
 cv::Mat video_frame(const cv::Mat& frame16, const cv::Size& size);
 
 // The video size: trunc(w x scale) by trunc(h x scale).

@@ -146,6 +146,7 @@ void AnimTab::selectRow(int row) {
 }
 
 void AnimTab::showNames(const std::vector<std::string>& names) {
+    showSeriesLabels();
     {
         const QSignalBlocker quiet(list_->selectionModel());
         list_->clear();
@@ -193,6 +194,7 @@ void AnimTab::anim_add_img() {
             list_->addItem(qs(short_name(p)));
         }
     }
+    showSeriesLabels();
     if (current_index_ < 0) selectRow(0);  // nothing was in view: the first image comes
 }
 
@@ -242,6 +244,7 @@ void AnimTab::anim_remove_clicked() {
     auto& paths = fileList().paths;
     if (i < static_cast<int>(paths.size())) paths.erase(paths.begin() + i);
     if (i < static_cast<int>(file_names_.size())) file_names_.erase(file_names_.begin() + i);
+    showSeriesLabels();
     view_->clear();
     current_index_ = std::min(i, list_->count() - 1);
     if (current_index_ < 0) {
@@ -390,7 +393,7 @@ void AnimTab::anim_time_sample_validate() {
         widthLabel_->setText(QString::number(timing_.width));
     }
     countLabel_->setText(QString::number(timing_.n));
-    durationLabel_->setText(QString::number(timing_.filmLength));
+    durationLabel_->setText(qs(film_length_text(timing_.filmLength)));
     if (timing_.dated && timing_.files != before) {
         fileList().paths = timing_.files;  // the series in time order, for good
         followOrder(before, timing_.files);
@@ -401,28 +404,50 @@ void AnimTab::anim_time_sample_validate() {
         dated_->setChecked(false);
     }
     flag_stop_ = false;
-    if (timing_.askLarge) {
-        const auto answer = ctx_.dialogs().message(ctx_.window(), QMessageBox::Question, qs(kAnimLargeTitle),
-                                                   trq(QT_TRANSLATE_NOOP("main_wnd_UI", kAnimLargeQuestion)),
-                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        flag_stop_ = answer != QMessageBox::Yes;
+}
+
+void AnimTab::showSeriesLabels() {
+    countLabel_->setText(QString::number(fileList().size()));
+    heightLabel_->clear();
+    widthLabel_->clear();
+    if (fileList().empty()) return;
+    try {
+        const cv::Size size = anim_image_size(fileList().paths.front());
+        heightLabel_->setText(QString::number(size.height));
+        widthLabel_->setText(QString::number(size.width));
+    } catch (const IoError&) {
+        // The creation says why it cannot read the image.
     }
 }
 
 void AnimTab::anim_interp() {
-    if (!flag_nologtxt_) anim_time_sample_validate();
+    // The box unticked after a failed dating starts nothing; ticked again, it dates anew.
+    if (!flag_nologtxt_ || dated_->isChecked()) anim_time_sample_validate();
 }
 
 void AnimTab::anim_create() {
     if (job_->isRunning()) return;
     anim_time_sample_validate();
-    if (fileList().empty() || flag_stop_ || !timing_.ready()) return;
+    if (fileList().empty() || !timing_.ready()) return;
+    const std::string name = ss(baseName_->text());
+    if (const std::string fault = anim_base_name_fault(name); !fault.empty()) {
+        print(fault);
+        return;
+    }
+    // Asked once, here: Yes goes on with the creation.
+    if (timing_.askLarge) {
+        const auto answer = ctx_.dialogs().message(ctx_.window(), QMessageBox::Question, qs(kAnimLargeTitle),
+                                                   trq(QT_TRANSLATE_NOOP("main_wnd_UI", kAnimLargeQuestion)),
+                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        flag_stop_ = answer != QMessageBox::Yes;
+        if (flag_stop_) return;
+    }
     std::string scaleText = ss(scale_->text());
     AnimOptions options;
     options.scale = anim_parse_scale(scaleText);
     scale_->setText(qs(scaleText));
     options.workingDir = listFolder();
-    options.baseName = ss(baseName_->text());
+    options.baseName = name;
     if (RectRoi* r = region()) {
         const QRectF rect = r->rect();
         options.roi = roi_pixels(rect.x(), rect.y(), rect.width(), rect.height());

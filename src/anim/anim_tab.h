@@ -34,6 +34,8 @@ class AnimTab : public app::TabController {
     Q_OBJECT
 public:
     explicit AnimTab(app::TabContext& ctx);
+    // The tab's own list of inputs and the folder its results go to.
+    FileList& file_list() { return inputs_; }
 
     // Handlers of the tab's widgets.
     void anim_img_list_open_clicked();
@@ -74,12 +76,15 @@ public:
     app::TabJob* job() const { return job_; }
 
 private:
-    FileList& fileList() const { return ctx_.state().file_list; }
+    // The tab's own list and folder: what it shows is what it acts on.
+    FileList& fileList() const { return inputs_; }
     // Where crops, frames and videos go: the folder of the series, else the working directory.
     std::string listFolder() const;
     void setWorkingDir(const std::string& dir);
     // Fills the list with `names`, makes row 0 current and selected (which shows its image).
     void showNames(const std::vector<std::string>& names);
+    // The count of images and the size of the first, as the list now holds them.
+    void showSeriesLabels();
     void selectRow(int row);
     void flip(bool topBottom);
     // The files whose logs date the series: each image's own, or for a cropped file its original.
@@ -119,6 +124,7 @@ private:
     std::string anim_file_name_, anim_file_name_gif_;
     QPointer<QObject> mediaPlayer_;
     std::vector<std::function<void(QWidget*)>> surfaceSetups_;
+    mutable FileList inputs_;
 };
 
 }  // namespace pel::anim

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <numeric>
 
 #include "core/errors.h"
@@ -33,6 +35,16 @@ std::string logOf(const std::string& image) {
 
 }  // namespace
 
+cv::Size anim_image_size(const std::string& path) {
+    cv::Size size;
+    // The size is all that is needed: of a PNG, only its first row is decoded.
+    read_image_region(path, [&](int rows, int cols) {
+        size = {cols, rows};
+        return cv::Rect(0, 0, cols, 1);
+    });
+    return size;
+}
+
 std::int64_t round_half_even(std::int64_t num, std::int64_t den) {
     std::int64_t q = num / den;
     const std::int64_t r2 = 2 * (num % den);
@@ -46,11 +58,18 @@ std::vector<std::int64_t> even_times(int n) {
     return t;
 }
 
-std::vector<std::int64_t> frame_times(std::int64_t duration, std::int64_t echt) {
-    std::vector<std::int64_t> t;
-    if (echt <= 0) return t;
-    for (std::int64_t v = 0; v < duration; v += echt) t.push_back(v);
+std::vector<double> frame_times(std::int64_t duration, int nbTotal) {
+    std::vector<double> t;
+    for (int k = 0; k < nbTotal; ++k) t.push_back(double(duration) * k / nbTotal);
     return t;
+}
+
+std::string film_length_text(double seconds) {
+    const double tenths = std::round(seconds * 10);
+    if (std::fmod(tenths, 10) == 0) return std::to_string(static_cast<long long>(tenths / 10));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", tenths / 10);
+    return buf;
 }
 
 std::string times_text(const std::vector<std::int64_t>& times) {
@@ -69,12 +88,9 @@ AnimTiming anim_time_sample_validate(const std::vector<std::string>& files, cons
     t.files = files;
     t.datingFiles = datingFiles.size() == files.size() ? datingFiles : files;
     try {
-        // The size is all that is needed: of a PNG, only its first row is decoded.
-        read_image_region(files.front(), [&](int rows, int cols) {
-            t.height = rows;
-            t.width = cols;
-            return cv::Rect(0, 0, cols, 1);
-        });
+        const cv::Size size = anim_image_size(files.front());
+        t.height = size.height;
+        t.width = size.width;
     } catch (const IoError& e) {
         t.fault = e.what();
         print(t.fault);
@@ -88,12 +104,22 @@ AnimTiming anim_time_sample_validate(const std::vector<std::string>& files, cons
 
     bool evenSpacing = true;
     if (fields.dated) {
+        std::vector<std::int64_t> times;
         if (t.n < 2 || (!datingFiles.empty() && datingFiles.size() != files.size())) {
             t.noLog = true;
             print(tr("Pas de fichier _log.txt"));
         } else {
-            std::vector<std::int64_t> times(t.n);
-            for (int i = 0; i < t.n; ++i) times[i] = get_serialtime_from_log(logOf(t.datingFiles[i]));
+            for (int i = 0; i < t.n && !t.noLog; ++i) {
+                times.push_back(get_serialtime_from_log(logOf(t.datingFiles[i])));
+                // A log that cannot be read gives 0 (1970), which no observation has: its line
+                // was printed, and a series around a wrong date would be meaningless.
+                if (times.back() == 0) {
+                    t.noLog = true;
+                    print(tr("Pas de fichier _log.txt"), logOf(t.datingFiles[i]));
+                }
+            }
+        }
+        if (!t.noLog) {
             std::vector<int> order(t.n);
             std::iota(order.begin(), order.end(), 0);
             std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return times[a] < times[b]; });
@@ -109,12 +135,16 @@ AnimTiming anim_time_sample_validate(const std::vector<std::string>& files, cons
             t.datingFiles = std::move(sortedDating);
             t.dated = true;
             evenSpacing = false;
+            // A series over more than a day is most likely a log of another date among them.
+            if (t.d_sec.back() > 86400)
+                print(tr("Attention : la série s'étend sur plus d'un jour :"), short_name(t.files.front()), "--",
+                      short_name(t.files.back()), t.d_sec.back() / 86400, tr("jours"));
         }
     }
     if (evenSpacing) t.d_sec = even_times(t.n);
     t.duration = t.d_sec.back();
-    // With as many frames as images the frames are the images themselves: no time step needed.
-    t.echt = t.nbTotal > 0 ? round_half_even(t.duration, t.nbTotal) : 0;
+    // The real step, not rounded: the frames asked for are the frames written.
+    t.echt = t.nbTotal > 0 ? double(t.duration) / t.nbTotal : 0;
 
     if (digitsValue(fields.fps, t.frps)) {
         if (t.frps > kAnimMaxFps) {
@@ -128,14 +158,12 @@ AnimTiming anim_time_sample_validate(const std::vector<std::string>& files, cons
         t.frps = 1;
     }
 
-    // The frame loop needs a step of at least one second, and the film a rate of at least one
-    // frame per second: say so instead of writing nothing sensible.
-    if (t.fault.empty() && t.nbTotal != t.n && t.echt <= 0) {
-        // A series of one date (one image, or logs that all failed) spans no time at all.
+    // Frames need a series that spans some time, and the film a rate of at least one frame per
+    // second: say so instead of writing nothing sensible.
+    if (t.fault.empty() && t.nbTotal != t.n && (t.nbTotal <= 0 || t.duration <= 0)) {
+        // A series of one date (one image, or images of one time) spans no time at all.
         t.fault = t.duration == 0 ? tr("Durée nulle : toutes les images ont la même date")
-                                  : tr("Pas de temps nul entre deux trames : demander moins de") + " " +
-                                        std::to_string(2 * t.duration) + " " + tr("images pour une durée de") +
-                                        " " + std::to_string(t.duration) + " s";
+                                  : tr("Nb final d'image : doit etre valeur entiere numérique");
         print(t.fault);
     }
     if (t.frps <= 0) {
@@ -145,7 +173,7 @@ AnimTiming anim_time_sample_validate(const std::vector<std::string>& files, cons
             print(t.fault);
         }
     } else {
-        t.filmLength = t.nbTotal / t.frps;
+        t.filmLength = double(t.nbTotal) / t.frps;
     }
 
     t.askLarge = t.width >= kAnimLargeSide || t.height >= kAnimLargeSide || t.nbTotal >= kAnimLargeFrames;

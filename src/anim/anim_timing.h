@@ -4,6 +4,7 @@
 // No widgets here: the animation tab and `pelorin-cli animate` both call these.
 
 #include <cstdint>
+#include <opencv2/core.hpp>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,8 @@ struct AnimTiming {
     std::vector<std::string> datingFiles;  // the files whose logs dated it, in the same order
     std::vector<std::int64_t> d_sec;  // time of each image from the first, seconds
     std::int64_t duration = 0;       // last entry of d_sec
-    std::int64_t echt = 0;           // time step between frames, seconds
-    std::int64_t filmLength = 0;     // N // frps, whole seconds
+    double echt = 0;                 // time step between frames, seconds: duration / N
+    double filmLength = 0;           // N / frps, seconds: the length of the film written
     bool askLarge = false;           // ask kAnimLargeQuestion before creating
     std::string fault;               // not empty: the creation cannot run (the line was printed)
 
@@ -54,10 +55,15 @@ struct AnimTiming {
 // of cropped files, their uncropped originals), found beside it through the base-name rule. The
 // series is then ordered by time; a single image, or a `datingFiles` list that does not match,
 // falls back to even spacing with "Pas de fichier _log.txt" and sets `noLog`.
-// A time step that rounds to 0 while frames must be resampled, or a frame rate of 0, sets `fault`
+// A log that cannot be read (its line names it) fails the dating the same way: the series is
+// spaced evenly rather than animated around a date of 0.
+// A series spanning no time while frames must be resampled, or a frame rate of 0, sets `fault`
 // with a clear line. Reads the first image for its size: an unreadable first image sets `fault`.
 AnimTiming anim_time_sample_validate(const std::vector<std::string>& files, const AnimFields& fields,
                                      const std::vector<std::string>& datingFiles = {});
+
+// The size of an image (rows, columns) without decoding it all. Throws IoError.
+cv::Size anim_image_size(const std::string& path);
 
 // num / den rounded to the nearest whole number, halves to the even one (den > 0, num >= 0).
 std::int64_t round_half_even(std::int64_t num, std::int64_t den);
@@ -65,8 +71,11 @@ std::int64_t round_half_even(std::int64_t num, std::int64_t den);
 // Even spacing: 0, 10, 20, ... for n images.
 std::vector<std::int64_t> even_times(int n);
 
-// Frame times 0, echt, 2 echt, ... while below `duration` (echt > 0).
-std::vector<std::int64_t> frame_times(std::int64_t duration, std::int64_t echt);
+// The times of `nbTotal` frames spaced by duration / nbTotal: 0, step, 2 step, ... (nbTotal > 0).
+std::vector<double> frame_times(std::int64_t duration, int nbTotal);
+
+// A film length for its label: whole seconds as such, else to a tenth ("33.3").
+std::string film_length_text(double seconds);
 
 // Text of the times as the console shows them: "[0, 10, 20]".
 std::string times_text(const std::vector<std::int64_t>& times);

@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/temp_output.h"
@@ -44,6 +45,57 @@ std::size_t afterScreen(const std::vector<std::uint8_t>& gif) {
     return kHeader + ((flags & 0x80) ? 3u * (1u << ((flags & 7) + 1)) : 0u);
 }
 
+// The palette of a colour frame and each pixel's index in it. The 256 most frequent colours on a
+// grid of 32 levels a channel (a colourised solar image is a narrow band of hues, which they cover
+// well), each pixel given the nearest of them; no dithering.
+struct Indexed {
+    std::vector<GifColorType> palette;
+    cv::Mat index;  // CV_8UC1
+};
+
+Indexed indexColours(const cv::Mat& bgr8) {
+    auto bin = [](const std::uint8_t* p) { return (p[2] >> 3) << 10 | (p[1] >> 3) << 5 | (p[0] >> 3); };
+    std::vector<std::uint32_t> counts(32768, 0);
+    for (int y = 0; y < bgr8.rows; ++y) {
+        const std::uint8_t* p = bgr8.ptr<std::uint8_t>(y);
+        for (int x = 0; x < bgr8.cols; ++x) ++counts[bin(p + 3 * x)];
+    }
+    std::vector<int> bins;
+    for (int b = 0; b < 32768; ++b)
+        if (counts[b]) bins.push_back(b);
+    const std::size_t kept = std::min<std::size_t>(256, bins.size());
+    std::partial_sort(bins.begin(), bins.begin() + static_cast<std::ptrdiff_t>(kept), bins.end(),
+                      [&](int a, int b) { return counts[a] > counts[b]; });
+    bins.resize(kept);
+    Indexed out;
+    auto level = [](int v) { return static_cast<GifByteType>(v * 8 + 4); };  // middle of the bin
+    for (int b : bins) out.palette.push_back({level(b >> 10), level((b >> 5) & 31), level(b & 31)});
+    // Every occupied bin to its nearest palette colour.
+    std::vector<std::uint8_t> nearest(32768, 0);
+    for (int b = 0; b < 32768; ++b) {
+        if (!counts[b]) continue;
+        const int r = b >> 10, g = (b >> 5) & 31, bl = b & 31;
+        int best = 0, bestD = 1 << 30;
+        for (std::size_t i = 0; i < bins.size(); ++i) {
+            const int dr = (bins[i] >> 10) - r, dg = ((bins[i] >> 5) & 31) - g, db = (bins[i] & 31) - bl;
+            const int d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+            if (d < bestD) {
+                bestD = d;
+                best = static_cast<int>(i);
+            }
+        }
+        nearest[b] = static_cast<std::uint8_t>(best);
+    }
+    out.palette.resize(256, GifColorType{0, 0, 0});  // a map holds a power of two of colours
+    out.index.create(bgr8.size(), CV_8UC1);
+    for (int y = 0; y < bgr8.rows; ++y) {
+        const std::uint8_t* p = bgr8.ptr<std::uint8_t>(y);
+        std::uint8_t* d = out.index.ptr<std::uint8_t>(y);
+        for (int x = 0; x < bgr8.cols; ++x) d[x] = nearest[bin(p + 3 * x)];
+    }
+    return out;
+}
+
 }  // namespace
 
 struct GifWriter::Impl {
@@ -70,8 +122,12 @@ struct GifWriter::Impl {
     }
 };
 
-GifWriter::Encoded GifWriter::encode(const cv::Mat& grey8, int delay_ms) {
-    CV_Assert(grey8.type() == CV_8UC1);
+GifWriter::Encoded GifWriter::encode(const cv::Mat& frame8, int delay_ms) {
+    CV_Assert(frame8.type() == CV_8UC1 || frame8.type() == CV_8UC3);
+    // A colour frame carries its own palette; grey frames use the file's grey one.
+    Indexed colour;
+    if (frame8.channels() == 3) colour = indexColours(frame8);
+    const cv::Mat& grey8 = frame8.channels() == 3 ? colour.index : frame8;
     // A one-frame GIF in memory, of which the frame's blocks are kept.
     std::vector<std::uint8_t> bytes;
     // Grown once: LZW codes of noisy frames take about as many bytes as the pixels.
@@ -100,7 +156,14 @@ GifWriter::Encoded GifWriter::encode(const cv::Mat& grey8, int delay_ms) {
     GifByteType ext[4];
     EGifGCBToExtension(&gcb, ext);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof ext, ext) != GIF_OK) fail("frame delay");
-    if (EGifPutImageDesc(gif, 0, 0, grey8.cols, grey8.rows, false, nullptr) != GIF_OK) fail("frame");
+    ColorMapObject* local = nullptr;
+    if (!colour.palette.empty()) {
+        local = GifMakeMapObject(256, colour.palette.data());
+        if (!local) fail("no memory for the palette");
+    }
+    const int desc = EGifPutImageDesc(gif, 0, 0, grey8.cols, grey8.rows, false, local);
+    if (local) GifFreeMapObject(local);
+    if (desc != GIF_OK) fail("frame");
     for (int y = 0; y < grey8.rows; ++y)
         if (EGifPutLine(gif, const_cast<GifByteType*>(grey8.ptr<GifByteType>(y)), grey8.cols) != GIF_OK)
             fail("frame");
@@ -140,9 +203,9 @@ GifWriter::GifWriter(const std::string& path, int width, int height, int delay_m
 
 GifWriter::~GifWriter() { abort(); }
 
-void GifWriter::add(const cv::Mat& grey8) {
-    CV_Assert(grey8.type() == CV_8UC1 && grey8.cols == impl_->width && grey8.rows == impl_->height);
-    add(encode(grey8, impl_->delay));
+void GifWriter::add(const cv::Mat& frame8) {
+    CV_Assert(frame8.cols == impl_->width && frame8.rows == impl_->height);
+    add(encode(frame8, impl_->delay));
 }
 
 void GifWriter::add(const Encoded& frame) {

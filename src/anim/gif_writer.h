@@ -1,5 +1,5 @@
 #pragma once
-// Animated GIF files of grey frames, through giflib.
+// Animated GIF files of grey or colour frames, through giflib.
 
 #include <cstdint>
 #include <memory>
@@ -9,7 +9,8 @@
 
 namespace pel {
 
-// Writes an animated GIF frame by frame: a 256-level grey palette, each frame shown for
+// Writes an animated GIF frame by frame: a 256-level grey palette for grey frames, a palette of
+// its own (the 256 most frequent colours, no dithering) for each colour frame; each frame shown for
 // `delay_ms` (stored in hundredths of a second, truncated), looping forever. The file appears
 // under its name only when finish() succeeds: until then it is a temporary file in the same
 // folder, removed by abort() or the destructor.
@@ -28,12 +29,12 @@ public:
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
-    // Compresses one CV_8UC1 frame shown for `delay_ms`. Thread-safe. Throws IoError when giflib
-    // fails.
-    static Encoded encode(const cv::Mat& grey8, int delay_ms);
+    // Compresses one frame (CV_8UC1 grey, or CV_8UC3 blue-green-red) shown for `delay_ms`.
+    // Thread-safe. Throws IoError when giflib fails.
+    static Encoded encode(const cv::Mat& frame8, int delay_ms);
 
-    // One CV_8UC1 frame of the writer's size. Throws IoError on a write failure.
-    void add(const cv::Mat& grey8);
+    // One frame of the writer's size, as encode() takes it. Throws IoError on a write failure.
+    void add(const cv::Mat& frame8);
     // A frame from encode() of the writer's size and delay. Throws IoError on a write failure.
     void add(const Encoded& frame);
     // Closes the file and renames it into place. Throws IoError on failure.

@@ -1,6 +1,7 @@
 #include "anim/mp4_writer.h"
 
 #include <algorithm>
+#include <opencv2/imgproc.hpp>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -20,6 +21,7 @@ struct Mp4Writer::Impl {
     const X264Library* lib = nullptr;
     x264_t* encoder = nullptr;
     cv::Mat lumaScale;                  // grey level -> luma 16..235
+    cv::Mat chromaScale;                // full-range chroma -> 16..240
     cv::Mat luma;                       // the padded frame's luma
     std::vector<std::uint8_t> chroma;   // neutral chroma, both planes
     std::int64_t pts = 0;
@@ -54,7 +56,8 @@ std::string Mp4Writer::unavailable() {
     }
 }
 
-Mp4Writer::Mp4Writer(const std::string& path, cv::Size frame_size, int fps) : impl_(std::make_unique<Impl>(path)) {
+Mp4Writer::Mp4Writer(const std::string& path, cv::Size frame_size, int fps, double crf)
+    : impl_(std::make_unique<Impl>(path)) {
     Impl& d = *impl_;
     d.lib = &x264();
     d.size = frame_size;
@@ -76,6 +79,8 @@ Mp4Writer::Mp4Writer(const std::string& path, cv::Size frame_size, int fps) : im
     p.b_annexb = 0;            // 4-byte sizes before each unit, as the MP4 stores them
     p.b_repeat_headers = 0;    // the parameter sets go to the container's sample description
     p.vui.b_fullrange = 0;
+    p.rc.i_rc_method = X264_RC_CRF;
+    p.rc.f_rf_constant = static_cast<float>(std::clamp(crf, 0.0, 51.0));
     if (d.lib->param_apply_profile(&p, "high") < 0) d.fail("no H.264 profile");
     d.encoder = d.lib->encoder_open(&p);
     if (!d.encoder) d.fail("the H.264 encoder does not start");
@@ -96,20 +101,33 @@ Mp4Writer::Mp4Writer(const std::string& path, cv::Size frame_size, int fps) : im
         d.lumaScale.at<std::uint8_t>(v) = cv::saturate_cast<std::uint8_t>(16 + v * 219.0 / 255.0);
     d.luma.create(d.padded, CV_8U);
     d.chroma.assign(static_cast<std::size_t>(d.padded.area() / 2), 128);
+    d.chromaScale.create(1, 256, CV_8U);
+    for (int v = 0; v < 256; ++v)
+        d.chromaScale.at<std::uint8_t>(v) = cv::saturate_cast<std::uint8_t>(128 + (v - 128) * 224.0 / 255.0);
 }
 
 Mp4Writer::~Mp4Writer() { abort(); }
 
-void Mp4Writer::add(const cv::Mat& grey8) {
+void Mp4Writer::add(const cv::Mat& frame8) {
     Impl& d = *impl_;
-    CV_Assert(grey8.type() == CV_8UC1 && grey8.size() == d.size);
+    CV_Assert((frame8.type() == CV_8UC1 || frame8.type() == CV_8UC3) && frame8.size() == d.size);
     if (!d.encoder) throw IoError("cannot write " + d.path + ": the encoder is stopped");
-    cv::Mat frame = grey8;
+    cv::Mat frame = frame8;
     if (d.padded != d.size)
-        cv::copyMakeBorder(grey8, frame, 0, d.padded.height - d.size.height, 0, d.padded.width - d.size.width,
+        cv::copyMakeBorder(frame8, frame, 0, d.padded.height - d.size.height, 0, d.padded.width - d.size.width,
                            cv::BORDER_REPLICATE);
-    // The grey levels as luma on the video scale, chroma neutral.
-    cv::LUT(frame, d.lumaScale, d.luma);
+    if (frame.channels() == 3) {
+        // Y, then U and V at half resolution (planar 4:2:0), brought to the video scale.
+        cv::Mat yuv;
+        cv::cvtColor(frame, yuv, cv::COLOR_BGR2YUV_I420);
+        const int area = d.padded.area();
+        cv::LUT(yuv.rowRange(0, d.padded.height), d.lumaScale, d.luma);
+        cv::Mat uv(1, area / 2, CV_8U, yuv.data + area), scaled(1, area / 2, CV_8U, d.chroma.data());
+        cv::LUT(uv, d.chromaScale, scaled);
+    } else {
+        // The grey levels as luma on the video scale, chroma neutral.
+        cv::LUT(frame, d.lumaScale, d.luma);
+    }
 
     x264_picture_t in, out;
     d.lib->picture_init(&in);

@@ -14,8 +14,9 @@
 // The window creates the controllers in one place, main_wnd_UI::createTabControllers()
 // (src/app/tab_controllers.cpp), in the order the tools are wired at start-up; adding a tab
 // is one line there. State the tools share (working directory, file list, filter, sharpening
-// level, region rectangle) lives in SharedState, owned by the window. A tab's list keeps its own
-// folder (FileList): the working directory only says where the next dialog starts.
+// level, region rectangle) lives in SharedState, owned by the window. The stacking, mosaic and
+// animation tabs each keep their own list of inputs with its folder (FileList): what a tab shows
+// is what it acts on; the working directory only says where the next dialog starts.
 
 #include <QMainWindow>
 #include <QObject>
@@ -45,8 +46,6 @@ class IniFile;
 
 struct SharedState {
     std::string working_dir;             // every dialog starts here; opening a file moves it there
-    FileList file_list;                  // the current inputs of stacking, mosaic, animation, with
-                                         // the folder their results are written to
     QString pattern;                     // filter last chosen in an image-open dialog
     int sharp_level = 3;                 // sharpening level last used (1..3)
     QPointer<RectRoi> myROI;             // the one region rectangle (animation ROI, crop preview);

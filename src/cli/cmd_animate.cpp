@@ -2,6 +2,7 @@
 // animation tab writes them.
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "anim/anim_create.h"
@@ -9,6 +10,7 @@
 #include "anim/anim_timing.h"
 #include "cli/cli.h"
 #include "core/file_names.h"
+#include "core/print.h"
 
 namespace {
 
@@ -43,9 +45,11 @@ int runAnimate(const Args& args) {
     opt.scale = args.number("scale").value_or(1.0);
     if (!(opt.scale > 0)) throw UsageError("--scale must be above 0");
     opt.baseName = args.value("name", "animation");
-    if (opt.baseName.empty() || opt.baseName.find('/') != std::string::npos)
-        throw UsageError("--name must be a file name without a folder");
+    if (const std::string fault = pel::anim_base_name_fault(opt.baseName); !fault.empty()) throw UsageError(fault);
     if (const auto roi = args.value("roi")) opt.roi = parseRoi(*roi);
+    opt.registration = args.flag("register");
+    opt.crf = args.number("crf").value_or(opt.crf);
+    if (!(opt.crf >= 0 && opt.crf <= 51)) throw UsageError("--crf must be between 0 and 51");
 
     std::vector<std::string> files;
     for (const auto& f : args.positional()) files.push_back(std::filesystem::absolute(f).lexically_normal().string());
@@ -55,21 +59,37 @@ int runAnimate(const Args& args) {
     const pel::AnimTiming timing = pel::anim_time_sample_validate(files, fields);
     if (!timing.ready()) return 1;  // its reason was printed
     const pel::AnimResult result = pel::anim_create(timing, opt);
-    return result.status == pel::AnimResult::Status::Done ? 0 : 1;
+    if (result.status != pel::AnimResult::Status::Done) return 1;
+    if (opt.registration) {
+        // The shifts beside the videos: one line an image, in time order.
+        std::string csv = "file,dx,dy\n";
+        for (std::size_t i = 0; i < result.shifts.size(); ++i)
+            csv += pel::short_name(timing.files[i]) + "," + pel::toText(result.shifts[i].x) + "," +
+                   pel::toText(result.shifts[i].y) + "\n";
+        const std::string path = pel::join_path(opt.workingDir, opt.baseName + "_shifts.csv");
+        pel::write_replacing(path, [&](const std::string& temp) {
+            std::ofstream out(temp, std::ios::binary);
+            out << csv;
+            return static_cast<bool>(out.flush());
+        });
+        pel::print(path);
+    }
+    return 0;
 }
 
 pel::cli::Registrar reg{
     {"animate", "resample a series of images in time and write it as MP4 and GIF", "FILE...",
-     "Reads the series (one size; colour taken as luma, 8-bit brought to the 16-bit scale), dates\n"
-     "it from ORVA's logs (--dated; the series is then put in time order) or spaces the images\n"
-     "10 s apart, and blends every pixel linearly in time into the frames asked for (with as many\n"
+     "Reads the series (one size, all grey or all colour; 8-bit brought to the 16-bit scale), dates\n"
+     "it from ORVA's logs (--dated; the series is then put in time order; a log that cannot be\n"
+     "read spaces it evenly, with a line) or spaces the images 10 s apart, and blends every pixel\n"
+     "linearly in time into exactly the frames asked for, spaced by duration / N (with as many\n"
      "frames as images, the images themselves). Writes into the working folder (default: the first\n"
-     "file's folder):\n"
-     "  fr<k>.png            frame k, 16-bit grey\n"
-     "  NAME.mp4             H.264 video of the frames' high bytes\n"
+     "file's folder), after removing the frames of an earlier run:\n"
+     "  fr<k>.png            frame k, 16-bit grey or colour\n"
+     "  NAME.mp4             H.264 video of the frames' high bytes (yuv420p)\n"
      "  NAME.gif             the same frames, looping forever\n"
-     "Exits 1 when the series cannot be animated (unreadable image, another size, a time step\n"
-     "of 0 s) or the video cannot be written.",
+     "Exits 1 when the series cannot be animated (unreadable image, another size, colour among\n"
+     "grey, a series of one date) or the video cannot be written.",
      {{"frames", "N", "number of frames asked for (default 10)"},
       {"fps", "F", "frames per second, 30 at most (default 10)"},
       {"scale", "S", "scale factor of the videos (default 1)"},
@@ -78,6 +98,9 @@ pel::cli::Registrar reg{
       {"roi", "X,Y,W,H",
        "even out the brightness of the frames to the brightest over this region (pixels: left "
        "column and top row from 0, width, height)"},
+      {"register", "", "align every image on the first (phase correlation, to a fraction of a pixel) and\n"
+                        "write the shifts to NAME_shifts.csv"},
+      {"crf", "Q", "MP4 quality, 0 (lossless) to 51 (default 18: visually lossless)"},
       {"workdir", "DIR", "the working folder"}},
      runAnimate}};
 

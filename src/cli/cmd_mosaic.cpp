@@ -17,11 +17,16 @@ int runMosaic(const pel::cli::Args& args) {
     else if (sharp == "3") level = pel::kSharpHigh;
     else if (sharp != "none") throw pel::cli::UsageError("--sharp must be none, 1 or 3");
 
+    pel::MosaicOptions options;
+    const std::string reg = args.value("register", "auto");
+    if (reg == "off") options.registration = false;
+    else if (reg != "auto") throw pel::cli::UsageError("--register must be auto or off");
+
     std::vector<std::string> files;
     for (const auto& f : args.positional()) files.push_back(std::filesystem::absolute(f).lexically_normal().string());
     const std::string workDir = args.value("workdir", pel::get_dirpath(files.front()));
     if (!std::filesystem::is_directory(workDir)) throw pel::cli::UsageError("no folder " + workDir);
-    const pel::MosaicResult result = pel::run_mosaic(files, workDir, level);
+    const pel::MosaicResult result = pel::run_mosaic(files, workDir, level, {}, options);
     return result.status == pel::MosaicStatus::Done ? 0 : 1;
 }
 
@@ -36,6 +41,10 @@ pel::cli::Registrar reg{
      "  B-E_sharp.png, .fits     the sharpened mosaic (the FITS for grey strips only)\n"
      "Exits 1 when the strips cannot be read or overlap by 40 rows or less.",
      {{"sharp", "none|1|3", "sharpening of the copy (default 1; none writes no copy)"},
+      {"register", "auto|off",
+       "auto (default): each strip is moved by the shift measured on its overlap with the one before\n"
+       "(the logged position is kept, with a line, when the overlap has too little structure);\n"
+       "off: the strips are placed by the disk centres of their logs or headers only"},
       {"workdir", "DIR", "where the mosaic is written (default: the folder of the first file)"}},
      runMosaic}};
 

@@ -54,4 +54,14 @@ private:
     int added_ = 0;
 };
 
+// How much of the scene the join of band canvases carries on each canvas row. Every canvas is zero
+// outside its band, and the coarse levels of the pyramids spread those zeros across the seams:
+// joining the pyramids of the band masks (1 on the band's rows, 0 elsewhere; rows `bands[k]` =
+// [first, last) of canvas k) the same way and collapsing them gives, row by row, the fraction of
+// the scene the joined canvases hold. Dividing the joined canvases by it brings a flat scene back
+// to its value at any depth. The masks are constant along the rows, so this runs in one dimension,
+// in floating point; the result has `rows` entries.
+std::vector<double> joined_band_weight(int rows, const std::vector<std::pair<int, int>>& bands, int layers,
+                                       const std::vector<int>& mid_point);
+
 }  // namespace pel

@@ -420,6 +420,74 @@ Image<T> PyramidJoin<T>::collapse(int keepRows) {
     return out;
 }
 
+namespace {
+
+using Line = std::vector<double>;
+
+Line reduceLine(const Line& in) {
+    const int n = static_cast<int>(in.size());
+    Line out(static_cast<std::size_t>(halfUp(n)), 0.0);
+    for (int o = 0; o < static_cast<int>(out.size()); ++o) {
+        const int r = 2 * o;
+        out[o] = 0.4 * in[mirror(r, n)] + 0.05 * (in[mirror(r - 2, n)] + in[mirror(r + 2, n)]) +
+                 0.25 * (in[mirror(r - 1, n)] + in[mirror(r + 1, n)]);
+    }
+    return out;
+}
+
+// Expanded to `rows` samples, zeros beyond the ends.
+Line expandLine(const Line& in, int rows) {
+    const int n = static_cast<int>(in.size());
+    auto at = [&](int i) { return i >= 0 && i < n ? in[i] : 0.0; };
+    Line out(static_cast<std::size_t>(rows), 0.0);
+    for (int r = 0; r < rows; ++r) {
+        const int m = r / 2;
+        out[r] = r % 2 == 0 ? 0.8 * at(m) + 0.1 * (at(m - 1) + at(m + 1)) : 0.5 * (at(m) + at(m + 1));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<double> joined_band_weight(int rows, const std::vector<std::pair<int, int>>& bands, int layers,
+                                       const std::vector<int>& mid_point) {
+    if (bands.size() != mid_point.size() + 1) throw std::invalid_argument("joined_band_weight: one seam per pair");
+    std::vector<Line> joined;
+    for (std::size_t k = 0; k < bands.size(); ++k) {
+        // Laplacian pyramid of the mask of canvas k.
+        std::vector<Line> g{Line(static_cast<std::size_t>(rows), 0.0)};
+        for (int r = std::max(0, bands[k].first); r < std::min(rows, bands[k].second); ++r) g[0][r] = 1;
+        for (int i = 0; i < layers; ++i) g.push_back(reduceLine(g.back()));
+        for (int i = 0; i < layers; ++i) {
+            const Line e = expandLine(g[i + 1], static_cast<int>(g[i].size()));
+            for (std::size_t r = 0; r < g[i].size(); ++r) g[i][r] -= e[r];
+        }
+        if (k == 0) {
+            joined = std::move(g);
+            continue;
+        }
+        // The same rows as the join of the canvases: rows from the seam on from pyramid k, the
+        // three rows about the seam cross-faded.
+        for (int i = 0; i <= layers; ++i) {
+            Line& J = joined[i];
+            const Line& B = g[i];
+            const int n = static_cast<int>(J.size());
+            const int s = mid_point[k - 1] >> i;
+            if (s - 1 >= 0 && s - 1 < n) J[s - 1] = 0.75 * J[s - 1] + 0.25 * B[s - 1];
+            if (s >= 0 && s < n) J[s] = 0.5 * (J[s] + B[s]);
+            if (s + 1 >= 0 && s + 1 < n) J[s + 1] = 0.25 * J[s + 1] + 0.75 * B[s + 1];
+            for (int r = std::max(0, s + 2); r < n; ++r) J[r] = B[r];
+        }
+    }
+    Line p = joined.back();
+    for (int i = layers - 1; i >= 0; --i) {
+        Line e = expandLine(p, static_cast<int>(joined[i].size()));
+        for (std::size_t r = 0; r < e.size(); ++r) e[r] += joined[i][r];
+        p = std::move(e);
+    }
+    return p;
+}
+
 #define PEL_BLEND_INSTANTIATE(T)                                                                            \
     template Image<T> im_reduce(const Image<T>&);                                                           \
     template Image<T> im_expand(const Image<T>&, const Image<T>&);                                          \

@@ -50,6 +50,14 @@ struct MosaicControl {
     std::function<bool()> stop;
 };
 
+// Choices of a run. `registration`: each strip is moved by the shift measured on its overlap with
+// the strip before it (the logged position is kept when the overlap has too little structure).
+// `layers`: the deepest pyramid; each pair's overlap may ask for fewer levels.
+struct MosaicOptions {
+    bool registration = true;
+    int layers = 7;
+};
+
 enum class MosaicStatus {
     Done,        // files written
     Failed,      // the reason was printed (preparation, overlap, a file that cannot be written)
@@ -61,16 +69,22 @@ struct MosaicResult {
     cv::Mat im;                          // the stretched mosaic, CV_16U, row 0 at the top; grey or red-green-blue
     int planes = 0;                      // 1 or 3
     std::string nom_base;                // output names: nom_base + ".fits", ".png"
+    cv::Point centre;                    // the disk centre in the mosaic: column, row from the bottom
     std::vector<std::string> written;    // full paths of the files written, in writing order
     cv::Mat sharp;                       // the sharpened copy (run_mosaic with a sharpening level), as `im`
 };
 
 // Assembles the prepared strips (taken over: they are corrected and resized in place) and writes
-// nom_base.fits (FITS strips: signed 64-bit samples, the first strip's header with CENTERY and
-// SOLAR_R set, no scaling keywords) and nom_base.png (16-bit, stretched between the 25th percentile
+// nom_base.fits (FITS strips: signed 64-bit samples, the first strip's header with the disk centre
+// and box of the mosaic itself, no scaling keywords) and nom_base.png (16-bit, stretched between the 25th percentile
 // and 1.05 x the 99.9999th) into `WorkDir`, replacing files of the same name.
 // An overlap of 40 rows or less in any pair ends it with nothing written.
-MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const MosaicControl& control = {});
+MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const MosaicControl& control = {},
+                         const MosaicOptions& options = {});
+
+// Pyramid depth that a seam with `overlap` rows of common ground can carry (1 to 7): the coarsest
+// level's filters reach about 6 x 2^depth rows, which must stay inside the overlap.
+int depth_for_overlap(int overlap);
 
 // Output names: the first file's bare name before its first dot, "-", the last one's the same way.
 std::string mosaic_base_name(const std::vector<std::string>& files);
@@ -80,6 +94,6 @@ std::string mosaic_base_name(const std::vector<std::string>& files);
 // stretched mosaic: nom_base_sharp.png, and nom_base_sharp.fits for a grey mosaic (16-bit,
 // rows in FITS order like the mosaic FITS). sharpLevel 0 writes no copy.
 MosaicResult run_mosaic(const std::vector<std::string>& file_list, const std::string& workDir, int sharpLevel,
-                        const MosaicControl& control = {});
+                        const MosaicControl& control = {}, const MosaicOptions& options = {});
 
 }  // namespace pel

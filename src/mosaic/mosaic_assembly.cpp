@@ -13,18 +13,20 @@
 #include "mosaic/blend_bands.h"
 #include "mosaic/mosaic.h"
 #include "mosaic/mosaic_output.h"
+#include "mosaic/mosaic_place.h"
 
 namespace pel {
 
 namespace {
 
-// Pyramid depth when the overlaps allow it: seven reductions mix the lowest frequencies over
-// about 128 rows on each side of a seam.
-constexpr int kLayers = 7;
-// Each reduction needs about 40 rows of common ground around the seam.
-constexpr int kRowsPerLayer = 40;
-// Below this overlap the pyramid is made shallower.
-constexpr int kFullOverlap = kLayers * kRowsPerLayer;
+// An overlap of this many rows or less cannot be joined.
+constexpr int kMinOverlap = 40;
+// Below this overlap the run says it works in degraded mode.
+constexpr int kLowOverlap = 280;
+// The part of an overlap that registration compares (rows, columns): a few hundred rows and
+// columns of the Sun's structure fix a shift to a tenth of a pixel.
+constexpr int kRegRows = 256;
+constexpr int kRegCols = 512;
 
 // Calls f(const T* row) typed after the image's depth.
 template <class F>
@@ -81,14 +83,6 @@ struct Plane {
             }
         });
     }
-    // The corrected samples stored as floating point (before a resize, which works on them).
-    void materialise() {
-        if (factors.empty()) return;
-        cv::Mat out(raw.size(), CV_64F);
-        for (int r = 0; r < raw.rows; ++r) rowAsDouble(r, out.ptr<double>(r));
-        raw = out;
-        factors.clear();
-    }
 };
 
 // Mean of rows [a, b), all columns; nullopt when those rows are not in the image.
@@ -107,42 +101,6 @@ std::optional<double> meanOfRows(const Plane& img, int a, int b) {
     std::vector<double> v(count);
     for (int r = a; r < b; ++r) img.rowAsDouble(r, v.data() + std::size_t(r - a) * cols);
     return pairwiseSum(v.data(), v.size()) / double(count);
-}
-
-// Evens out the exposure of a pair over the rows they share: the brighter image is scaled down.
-void correctExposure(std::vector<Plane>& im, int k, int offset, int y1Next, int y2) {
-    const auto z1 = meanOfRows(im[k], offset + y1Next, y2);
-    const auto z2 = meanOfRows(im[k + 1], y1Next, y2 - offset);
-    // A pair without common rows, or with a black side, keeps its exposure.
-    if (!z1 || !z2 || !(*z1 > 0) || !(*z2 > 0) || !std::isfinite(*z1) || !std::isfinite(*z2)) return;
-    const double r = *z1 / *z2;
-    if (r > 1) {
-        const double factor = *z2 / *z1;
-        im[k].factors.push_back(factor);
-        print("Correction exposition Img1 :", factor);
-    } else {
-        im[k + 1].factors.push_back(r);
-        print("Correction exposition Img2 :", r);
-    }
-}
-
-// Brings strip k to the radius of the first strip, about the middle of the picture.
-void normaliseRadius(Plane& plane, double sc) {
-    const int h = plane.raw.rows, w = plane.raw.cols;
-    const int nw = static_cast<int>(w * sc), nh = static_cast<int>(h * sc);
-    if ((nw == w && nh == h) || nw <= 0 || nh <= 0) return;
-    plane.materialise();
-    cv::Mat& img = plane.raw;
-    cv::Mat resized;
-    cv::resize(img, resized, cv::Size(nw, nh), 0, 0, cv::INTER_LINEAR_EXACT);
-    if (sc >= 1) {
-        const int top = (nh - h) / 2, left = (nw - w) / 2;
-        img = resized(cv::Rect(left, top, w, h)).clone();
-    } else {
-        const int top = (h - nh) / 2, left = (w - nw) / 2;
-        img = img.clone();  // the strip may share its samples with the prepared image
-        resized.copyTo(img(cv::Rect(left, top, nw, nh)));
-    }
 }
 
 // Row r of a strip as whole samples (truncated toward zero).
@@ -190,14 +148,48 @@ std::string mosaic_base_name(const std::vector<std::string>& files) {
     return stem(files.front()) + "-" + stem(files.back());
 }
 
-MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const MosaicControl& control) {
+int depth_for_overlap(int overlap) {
+    int depth = 1;
+    while (depth < 7 && 6 * (2 << depth) <= overlap) ++depth;
+    return depth;
+}
+
+namespace {
+
+// The plane p of strip k (grey strips have one).
+cv::Mat planeOf(const cv::Mat& img, int p) {
+    if (img.channels() == 1) return img;
+    cv::Mat out;
+    cv::extractChannel(img, out, p);
+    return out;
+}
+
+// The grey picture registration looks at: the plane itself, or the mean of red, green and blue.
+cv::Mat greyOf(const cv::Mat& img) {
+    if (img.channels() == 1) return img;
+    cv::Mat f;
+    img.convertTo(f, CV_64F);
+    cv::Mat out;
+    cv::transform(f, out, cv::Matx13d(1.0 / 3, 1.0 / 3, 1.0 / 3));
+    return out;
+}
+
+// Rows [a, b) of a plane as floating point.
+cv::Mat rowsAsDouble(const cv::Mat& plane, int a, int b) {
+    cv::Mat out;
+    plane.rowRange(a, b).convertTo(out, CV_64F);
+    return out;
+}
+
+}  // namespace
+
+MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const MosaicControl& control,
+                         const MosaicOptions& options) {
     MosaicResult result;
     const int n = static_cast<int>(strips.myimg.size());
     if (strips.flag_error || n < 2) return result;
     const int h = strips.ih[0], w = strips.iw[0];
     const auto& C = strips.centerY;
-    const auto& y1 = strips.y1;
-    const auto& y2 = strips.y2;
 
     const int planes = strips.myimg[0].channels() >= 3 ? 3 : 1;
     if (planes == 3) print("color");
@@ -213,29 +205,102 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
     }
     const int H = n * h;
 
+    // Each strip brought to the first one's radius about its own disk centre, its centre column on
+    // the first one's; its band follows.
+    std::vector<StripPlace> place(n);
+    for (int k = 0; k < n; ++k)
+        place[k] = place_strip(strips.centerX[k], C[k], strips.solarR[k], strips.y1[k], strips.y2[k],
+                               strips.centerX[0], strips.solarR[0], h);
+    auto overlapOf = [&](int k) { return place[k].y2 - offset[k] - place[k + 1].y1; };
+
+    // Registration: strip k + 1 measured against strip k as placed, on the rows they share.
+    std::vector<std::string> shiftLines(n);
+    if (options.registration) {
+        cv::Mat prev = placed_plane(greyOf(strips.myimg[0]), place[0]);
+        for (int k = 0; k + 1 < n; ++k) {
+            const cv::Mat grey = greyOf(strips.myimg[k + 1]);
+            cv::Mat next = placed_plane(grey, place[k + 1]);
+            const int O = overlapOf(k);
+            const int a = place[k + 1].y1;
+            if (O > kMinOverlap && a + offset[k] >= 0) {
+                // The middle of the overlap, at most kRegRows x kRegCols about the disk's centre
+                // column: enough structure for a sure shift, at a small cost.
+                const int rows = std::min(O, kRegRows), top = (O - rows) / 2;
+                const int cols = std::min(w, kRegCols);
+                const int left = std::clamp(strips.centerX[0] - cols / 2, 0, w - cols);
+                const cv::Rect box(left, 0, cols, rows);
+                const auto s = overlap_shift(rowsAsDouble(prev, a + offset[k] + top, a + offset[k] + top + rows)(box),
+                                             rowsAsDouble(next, a + top, a + top + rows)(box));
+                if (!s) {
+                    shiftLines[k] = "nostructure";
+                } else {
+                    shiftLines[k] = toText(std::round(s->x * 100) / 100) + " " + toText(std::round(s->y * 100) / 100);
+                    // A strip already in place is left as it is.
+                    if (std::abs(s->x) >= 0.05 || std::abs(s->y) >= 0.05) {
+                        const auto& p = place[k + 1];
+                        place[k + 1] = place_strip(strips.centerX[k + 1], C[k + 1], strips.solarR[k + 1],
+                                                   strips.y1[k + 1], strips.y2[k + 1], strips.centerX[0],
+                                                   strips.solarR[0], h, p.dx + s->x, p.dy + s->y);
+                        next = placed_plane(grey, place[k + 1]);
+                    }
+                }
+            }
+            prev = next;
+        }
+    }
+
+    // Pyramid depth: the shallowest any seam needs.
+    int L = std::clamp(options.layers, 1, 7);
+    for (int k = 0; k + 1 < n; ++k)
+        if (overlapOf(k) > kMinOverlap) L = std::min(L, depth_for_overlap(overlapOf(k)));
+
     Steps steps{control, planes * (2 * n) + 1};
-    int L = kLayers;
     bool failed = false;
     std::vector<Image<std::int64_t>> S;
     for (int p = 0; p < planes; ++p) {
         std::vector<Plane> im(n);
-        for (int k = 0; k < n; ++k) {
-            if (strips.myimg[k].channels() == 1) im[k].raw = strips.myimg[k];
-            else cv::extractChannel(strips.myimg[k], im[k].raw, p);
+        for (int k = 0; k < n; ++k) im[k].raw = placed_plane(planeOf(strips.myimg[k], p), place[k]);
+
+        // Exposure: every strip tied to the darkest through the chain of pair ratios measured on the
+        // rows each pair shares, so that neighbours agree and nothing is brightened past its range.
+        std::vector<double> ratio(n - 1, 0), gain(n, 1);
+        for (int k = 0; k + 1 < n; ++k) {
+            const int a = place[k + 1].y1, O = overlapOf(k);
+            const auto z1 = meanOfRows(im[k], a + offset[k], a + offset[k] + O);
+            const auto z2 = meanOfRows(im[k + 1], a, a + O);
+            // A pair without common rows, or with a black side, keeps its exposure.
+            if (z1 && z2 && *z1 > 0 && *z2 > 0 && std::isfinite(*z1) && std::isfinite(*z2)) ratio[k] = *z1 / *z2;
+            gain[k + 1] = gain[k] * (ratio[k] > 0 ? ratio[k] : 1);
         }
+        const double highest = *std::max_element(gain.begin(), gain.end());
+        for (int k = 0; k < n; ++k) {
+            gain[k] /= highest;
+            if (gain[k] != 1) im[k].factors.push_back(gain[k]);
+        }
+
         for (int k = 0; k + 1 < n; ++k) {
             print(names[k] + " -- " + names[k + 1]);
-            const int O = y2[k] - offset[k] - y1[k + 1];
+            const int O = overlapOf(k);
             trad("Recouvrement de : " + std::to_string(O) + " pixels", "Overlap of : " + std::to_string(O) + " pixels");
-            if (O <= kRowsPerLayer) {
+            if (O <= kMinOverlap) {
                 trad("Pas assez de recouvrement !!", "not enought overlap !!");
                 failed = true;
-            } else if (O <= kFullOverlap) {
-                print("Attention, faible zone de recouvrement, mode degradé ", "Caution, low overlap zone, degraded mode");
-                L = O / kRowsPerLayer;
-                print("Niveaux de multiresolution : " + std::to_string(L), " Levels of multiresolution : " + std::to_string(L));
+            } else {
+                if (O <= kLowOverlap)
+                    print("Attention, faible zone de recouvrement, mode degradé ", "Caution, low overlap zone, degraded mode");
+                const int d = std::min(depth_for_overlap(O), std::clamp(options.layers, 1, 7));
+                if (d < 7)
+                    print("Niveaux de multiresolution : " + std::to_string(d), " Levels of multiresolution : " + std::to_string(d));
             }
-            correctExposure(im, k, offset[k], y1[k + 1], y2[k]);
+            if (p == 0 && options.registration && !shiftLines[k].empty()) {
+                if (shiftLines[k] == "nostructure")
+                    trad("Recalage : pas assez de structure dans le recouvrement, position du journal gardée",
+                         "Registration: too little structure in the overlap, logged position kept");
+                else
+                    trad("Recalage Img2 (x y) : " + shiftLines[k], "Registration Img2 (x y) : " + shiftLines[k]);
+            }
+            if (ratio[k] > 1) print("Correction exposition Img1 :", gain[k]);
+            else if (ratio[k] > 0) print("Correction exposition Img2 :", gain[k + 1]);
             steps.step();
             if (steps.stopped()) {
                 result.status = MosaicStatus::Stopped;
@@ -244,23 +309,23 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
         }
         if (failed) continue;
 
-        for (int k = 1; k < n; ++k) normaliseRadius(im[k], double(strips.solarR[0]) / double(strips.solarR[k]));
-
         std::vector<int> seams;
-        for (int k = 0; k + 1 < n; ++k) seams.push_back(((A[k + 1] + y1[k + 1]) + (A[k] + y2[k])) / 2);
+        for (int k = 0; k + 1 < n; ++k) seams.push_back(((A[k + 1] + place[k + 1].y1) + (A[k] + place[k].y2)) / 2);
         print(seamsLine(seams));
         print("");
 
         trad("Calcul des niveaux de résolution.......", "Resolution levels computation.......");
         PyramidJoin<std::int64_t> join(H, w, L, seams);
+        std::vector<std::pair<int, int>> bands(n);
         for (int k = 0; k < n; ++k) {
             // Rows of strip k on its canvas; the last strip also gives its rows y1 up to h - y1.
-            int first = k == 0 ? 0 : y1[k];
-            int last = y2[k];
-            if (k == n - 1) last = std::max(last, h - y1[k]);
+            int first = k == 0 ? 0 : place[k].y1;
+            int last = place[k].y2;
+            if (k == n - 1) last = std::max(last, h - place[k].y1);
             first = std::clamp(first, 0, h);
             last = std::clamp(last, first, h);
             const int top = std::clamp(A[k] + first, 0, H), bottom = std::clamp(A[k] + last, top, H);
+            bands[k] = {top, bottom};
             const Plane& plane = im[k];
             const int ak = A[k];
             join.add(k, band_laplacian_pyramid<std::int64_t>(top, bottom, w, H, L, [&](int row, std::int64_t* dst) {
@@ -281,6 +346,20 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
         const bool cut = dy <= 0 && dx >= 0;
         const int needed = !cut ? kept : w <= H ? std::clamp(w + dy, 0, kept) : H;
         Image<std::int64_t> J = join.collapse(needed);
+        // The zeros around each band thin the joined scene near the seams: divide them out, on the
+        // rows some strip covers.
+        const std::vector<double> weight = joined_band_weight(H, bands, L, seams);
+        cv::parallel_for_(cv::Range(0, needed), [&](const cv::Range& range) {
+            for (int r = range.start; r < range.end; ++r) {
+                const double wr = weight[r];
+                const bool covered = std::any_of(bands.begin(), bands.end(),
+                                                 [&](const auto& b) { return r >= b.first && r < b.second; });
+                if (!covered || !(wr > 0.05) || std::abs(wr - 1) < 1e-9) continue;
+                std::int64_t* row = J.row(r);
+                for (int c = 0; c < w; ++c) row[c] = std::llround(double(row[c]) / wr);
+            }
+        });
+        int centreRow = C[0], centreCol = strips.centerX[0];
         Image<std::int64_t> square;
         if (cut && w <= H) {
             // In place: rows 0 up to w + dy move down to rows -dy up to w, columns dx on to the left.
@@ -293,6 +372,8 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
             for (int r = 0; r < std::min(-dy, w); ++r) std::fill(J.row(r), J.row(r) + w, 0);
             J.keepRows(w);
             square = std::move(J);
+            centreRow = C[0] - dy;
+            centreCol = strips.centerX[0] - dx;
         } else if (cut) {
             square = Image<std::int64_t>::zeros(w, w);
             const int rowsIn = std::min(H, w + dy);  // rows of J that fit
@@ -301,11 +382,14 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
                 std::int64_t* dst = square.row(r - dy);
                 for (int c = dx; c < w; ++c) dst[c - dx] = src[c];
             }
+            centreRow = C[0] - dy;
+            centreCol = strips.centerX[0] - dx;
         } else {
             trad("Allo Houston, on n'a un problème", "Allo houston, we have a problem..");
             J.keepRows(kept);
             square = std::move(J);
         }
+        result.centre = {centreCol, centreRow};
         std::int64_t* d = square.data();
         for (std::size_t i = 0, m = square.size(); i < m; ++i) d[i] = std::max<std::int64_t>(d[i], 0);
         S.push_back(std::move(square));
@@ -319,7 +403,8 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
 
     try {
         MosaicOutput out = write_mosaic(WorkDir, result.nom_base, strips.ext, S,
-                                        strips.ext == ".fits" ? &strips.headers[0] : nullptr, C[0], strips.solarR[0]);
+                                        strips.ext == ".fits" ? &strips.headers[0] : nullptr, result.centre.x,
+                                        result.centre.y, strips.solarR[0]);
         result.im = out.display;
         result.planes = planes;
         result.written = out.written;

@@ -82,8 +82,8 @@ Stretch mosaic_stretch(const cv::Mat& bgr8) {
 }
 
 MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, const std::string& ext,
-                          std::vector<Image<std::int64_t>>& planes, const FitsHeader* firstHeader, int centreRow,
-                          int radius) {
+                          std::vector<Image<std::int64_t>>& planes, const FitsHeader* firstHeader, int centreCol,
+                          int centreRow, int radius) {
     MosaicOutput out;
     const int rows = planes.at(0).rows(), cols = planes.at(0).cols();
     const bool colour = planes.size() == 3;
@@ -128,10 +128,16 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
 
     if (ext == ".fits") {
         FitsHeader hdr = firstHeader ? *firstHeader : FitsHeader{};
+        // The disk where it lies in the mosaic, so that the grid and any viewer find it.
+        hdr.setInteger("CENTER_X", centreCol);
+        hdr.setInteger("CENTER_Y", centreRow);
         hdr.setInteger("CENTERY", centreRow);
         hdr.setInteger("SOLAR_R", radius);
-        hdr.remove("BZERO");
-        hdr.remove("BSCALE");
+        for (const auto& [key, value] : {std::pair<const char*, int>{"ORVA_XC", centreCol}, {"ORVA_YC", centreRow},
+                                         {"ORVA_R", radius}, {"ORVA_X1", 0}, {"ORVA_X2", cols}, {"ORVA_Y1", 0},
+                                         {"ORVA_Y2", rows}})
+            if (hdr.has(key)) hdr.setInteger(key, value);
+        for (const char* key : {"BZERO", "BSCALE", "BLANK", "DATAMIN", "DATAMAX", "CHECKSUM", "DATASUM"}) hdr.remove(key);
         cv::Mat data;
         if (colour) {
             data = colour8;

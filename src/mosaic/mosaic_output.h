@@ -33,13 +33,15 @@ struct MosaicOutput {
 };
 
 // Writes nom_base.fits (ext ".fits": `planes` as signed 64-bit samples, rows as on the canvas,
-// with `firstHeader`, CENTERY = centreRow and SOLAR_R = radius) and nom_base.png into `dir`.
+// with `firstHeader` made to describe the mosaic: its disk centre (centreCol, centreRow, rows from
+// the bottom) and radius, its box the whole picture, no keywords of the strip's storage or
+// checksums) and nom_base.png into `dir`.
 // One plane: a 16-bit grey PNG. Three planes (red, green, blue): each saturated to 8 bits, then
 // stretched together and written as a 16-bit colour PNG. The grey samples are turned into floating
 // point in place for the FITS writer (`planes` is spent). Throws IoError when a file cannot be
 // written.
 MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, const std::string& ext,
-                          std::vector<Image<std::int64_t>>& planes, const FitsHeader* firstHeader, int centreRow,
-                          int radius);
+                          std::vector<Image<std::int64_t>>& planes, const FitsHeader* firstHeader, int centreCol,
+                          int centreRow, int radius);
 
 }  // namespace pel

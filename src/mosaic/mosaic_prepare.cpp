@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numeric>
 #include <opencv2/imgproc.hpp>
 #include <optional>
@@ -176,6 +177,17 @@ MosaicFiles prepare_files(const std::vector<std::string>& ImgFiles) {
         trad("Sélectionner au moins 2 fichiers", "Select at least 2 files");
         return out;
     }
+    // The same strip twice (under two names, through a link too) would make a seam of a strip with
+    // itself.
+    for (std::size_t i = 0; i < ImgFiles.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            std::error_code ec;
+            if (ImgFiles[i] == ImgFiles[j] || std::filesystem::equivalent(ImgFiles[i], ImgFiles[j], ec)) {
+                trad("Le même fichier est donné deux fois : " + short_name(ImgFiles[i]),
+                     "The same file is given twice: " + short_name(ImgFiles[i]));
+                return out;
+            }
+        }
     out.ext = extensionWithDot(ImgFiles[0]);
     const bool fits = out.ext == ".fits";
 

@@ -12,7 +12,7 @@
 namespace pel {
 
 MosaicResult run_mosaic(const std::vector<std::string>& file_list, const std::string& workDir, int sharpLevel,
-                        const MosaicControl& control) {
+                        const MosaicControl& control, const MosaicOptions& options) {
     MosaicResult result;
     if (file_list.empty()) return result;
     MosaicFiles strips = prepare_files(file_list);
@@ -20,7 +20,7 @@ MosaicResult run_mosaic(const std::vector<std::string>& file_list, const std::st
         print(tr("Erreur lecture géométrie"));
         return result;
     }
-    result = create_mosa(workDir, std::move(strips), control);
+    result = create_mosa(workDir, std::move(strips), control, options);
     if (result.status != MosaicStatus::Done || sharpLevel <= 0) return result;
 
     result.sharp = to_u16(sharpenImage(result.im, sharpLevel));

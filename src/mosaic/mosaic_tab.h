@@ -24,8 +24,11 @@ class ImageView;
 namespace pel::mosaic {
 
 class MosaicTab : public app::TabController {
+    Q_OBJECT
 public:
     explicit MosaicTab(app::TabContext& ctx);
+    // The tab's own list of inputs and the folder its results go to.
+    FileList& file_list() { return inputs_; }
 
     // Handlers of the tab's widgets.
     void mosa_img_open_clicked();
@@ -47,7 +50,8 @@ public:
     const std::vector<std::string>& written() const { return written_; }
 
 private:
-    FileList& fileList() const { return ctx_.state().file_list; }
+    // The tab's own list and folder: what it shows is what it acts on.
+    FileList& fileList() const { return inputs_; }
     // Where the run writes: the folder of the file list, the working directory while none is open.
     std::string listFolder() const;
     void showListFolder();
@@ -64,6 +68,7 @@ private:
     QProgressBar* progress_;
     app::TabJob* job_;
     std::vector<std::string> written_;
+    mutable FileList inputs_;
 };
 
 }  // namespace pel::mosaic

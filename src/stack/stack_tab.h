@@ -26,8 +26,11 @@ class ImageView;
 namespace pel::stack {
 
 class StackTab : public app::TabController {
+    Q_OBJECT
 public:
     explicit StackTab(app::TabContext& ctx);
+    // The tab's own list of inputs and the folder its results go to.
+    FileList& file_list() { return inputs_; }
 
     // Handlers of the tab's widgets.
     void stack_img_list_open_clicked();
@@ -55,7 +58,8 @@ public:
     const std::vector<std::string>& file_name_result() const { return file_name_result_; }
 
 private:
-    FileList& fileList() const { return ctx_.state().file_list; }
+    // The tab's own list and folder: what it shows is what it acts on.
+    FileList& fileList() const { return inputs_; }
     // The folder of the series (its results, logs and saved lists go there); the working
     // directory while no series is open.
     std::string listFolder() const;
@@ -84,6 +88,7 @@ private:
     std::vector<std::string> file_result_;
     std::vector<std::string> file_name_result_;
     int shownByThumbs_ = -1;  // row the thumbnail handler showed during the current click
+    mutable FileList inputs_;
 };
 
 }  // namespace pel::stack

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "anim/anim_create.h"
 #include "anim/anim_frames.h"
@@ -27,7 +28,7 @@ std::map<std::string, std::string> probe(const std::string& file) {
     EXPECT_FALSE(ffprobe.isEmpty()) << "ffprobe is installed by scripts/deps";
     QProcess p;
     p.start(ffprobe, {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                      "stream=codec_name,codec_tag_string,nb_read_frames,r_frame_rate,width,height", "-of",
+                      "stream=codec_name,codec_tag_string,nb_read_frames,r_frame_rate,width,height,pix_fmt", "-of",
                       "default=noprint_wrappers=1", QString::fromStdString(file)});
     EXPECT_TRUE(p.waitForFinished(60000));
     std::map<std::string, std::string> out;
@@ -43,6 +44,7 @@ struct GifInfo {
     std::vector<int> delays;  // hundredths of a second
     int loops = -1;           // NETSCAPE2.0 loop count, 0 = forever
     std::vector<std::uint8_t> firstRowOfFrame1;
+    bool colourful = false;  // some pixel of frame 1 is not grey
 };
 
 GifInfo readGif(const std::string& file) {
@@ -71,6 +73,10 @@ GifInfo readGif(const std::string& file) {
             const SavedImage& f1 = gif->SavedImages[1];
             const ColorMapObject* map = f1.ImageDesc.ColorMap ? f1.ImageDesc.ColorMap : gif->SColorMap;
             for (int x = 0; x < f1.ImageDesc.Width; ++x) info.firstRowOfFrame1.push_back(map->Colors[f1.RasterBits[x]].Red);
+            for (int i = 0; i < f1.ImageDesc.Width * f1.ImageDesc.Height; ++i) {
+                const GifColorType c = map->Colors[f1.RasterBits[i]];
+                if (c.Red != c.Green || c.Green != c.Blue) info.colourful = true;
+            }
         }
     }
     DGifCloseFile(gif, &err);
@@ -130,6 +136,7 @@ TEST_P(AnimVideo, FramesMp4AndGif) {
     EXPECT_EQ(p.at("r_frame_rate"), std::to_string(c.fps) + "/1");
     EXPECT_EQ(p.at("width"), "16");  // 15 x 9 made even
     EXPECT_EQ(p.at("height"), "10");
+    EXPECT_EQ(p.at("pix_fmt"), "yuv420p");
 
     const GifInfo gif = readGif(res.gif);
     EXPECT_EQ(gif.frames, 30);
@@ -173,11 +180,57 @@ TEST(AnimCreate, ImagesOfAnotherSizeAreNamedAndNothingIsWritten) {
     EXPECT_FALSE(fs::exists(dir.file("fr0.png")));
     EXPECT_FALSE(fs::exists(dir.file("film.mp4")));
 
-    // A step that rounds to 0: nothing at all is written either.
-    const auto zero = pel::anim_time_sample_validate(pel::testing::writeSeries(dir, 3), {"50", "2", false});
-    EXPECT_EQ(pel::anim_create(zero, {dir.path().string(), "film", 1.0, {}, {}}).status,
+    // One colour image among grey ones: named, nothing written either.
+    files = pel::testing::writeSeries(dir, 3);
+    cv::Mat colour(6, 8, CV_16UC3, cv::Scalar(100, 2000, 30000));
+    pel::write_image(files[1], colour);
+    out.clear();
+    const auto mixed = pel::anim_time_sample_validate(files, {"6", "2", false});
+    EXPECT_EQ(pel::anim_create(mixed, {dir.path().string(), "film", 1.0, {}, {}}).status,
               pel::AnimResult::Status::Failed);
+    EXPECT_TRUE(out.contains(files[1] + " : image en couleur dans une série en gris")) << out.text();
     EXPECT_FALSE(fs::exists(dir.file("fr0.png")));
+}
+
+// A colour series (colourised H-alpha) stays in colour: colour frames, a colour MP4, a GIF whose
+// palette is not grey. A longer earlier film's frames are removed.
+TEST(AnimCreate, ColourSeriesMakesColourFramesAndVideos) {
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+        cv::Mat img(40, 48, CV_8UC3);
+        for (int y = 0; y < img.rows; ++y)
+            for (int x = 0; x < img.cols; ++x) img.at<cv::Vec3b>(y, x) = cv::Vec3b(20 + i, 80 + x, 200 - y);  // B, G, R
+        files.push_back(dir.file("_c" + std::to_string(i) + "_disk.png"));
+        pel::write_image(files.back(), img);
+    }
+    for (int k = 0; k < 12; ++k) pel::write_image(dir.file("fr" + std::to_string(k) + ".png"), cv::Mat(2, 2, CV_8UC1));
+    PrintCapture out;
+    const auto timing = pel::anim_time_sample_validate(files, {"6", "5", false});
+    const auto res = pel::anim_create(timing, {dir.path().string(), "c", 1.0, {}, {}});
+    ASSERT_EQ(res.status, pel::AnimResult::Status::Done) << out.text();
+    const cv::Mat fr0 = pel::read_image(dir.file("fr0.png"));
+    ASSERT_EQ(fr0.type(), CV_16UC3);
+    using Px = cv::Vec<std::uint16_t, 3>;
+    EXPECT_EQ(fr0.at<Px>(5, 10), Px(20 * 257, 90 * 257, 195 * 257));
+    EXPECT_TRUE(fs::exists(dir.file("fr5.png")));
+    EXPECT_FALSE(fs::exists(dir.file("fr6.png")));  // the earlier film's frames are gone
+    EXPECT_EQ(probe(res.mp4).at("pix_fmt"), "yuv420p");
+    // The decoded video keeps the colour: red well above blue.
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    ASSERT_FALSE(ffmpeg.isEmpty());
+    QProcess p;
+    p.start(ffmpeg, {"-v", "error", "-i", QString::fromStdString(res.mp4), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                     "rgb24", "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray rgb = p.readAllStandardOutput();
+    ASSERT_EQ(rgb.size(), 48 * 40 * 3);
+    const int at = (5 * 48 + 10) * 3;
+    EXPECT_NEAR(static_cast<unsigned char>(rgb[at]), 195, 12);
+    EXPECT_NEAR(static_cast<unsigned char>(rgb[at + 2]), 20, 12);
+    const GifInfo gif = readGif(res.gif);
+    EXPECT_EQ(gif.frames, 6);
+    EXPECT_TRUE(gif.colourful);
 }
 
 TEST(AnimCreate, AStopLeavesNoVideoAndKeepsTheEarlierOne) {
@@ -228,9 +281,59 @@ TEST(AnimDemo, TheDemoSeriesIsDatedByItsLogs) {
     const auto t = pel::anim_time_sample_validate(files, {"20", "4", true});
     EXPECT_TRUE(t.dated);
     EXPECT_EQ(t.d_sec, (std::vector<std::int64_t>{0, 180, 420, 600, 840, 1140, 1380, 1680, 1980, 2400}));
-    EXPECT_EQ(t.echt, 120);
+    EXPECT_DOUBLE_EQ(t.echt, 120);
     // The surface turns: consecutive images differ.
     EXPECT_GT(cv::norm(pel::read_image(t.files[0]), pel::read_image(t.files[1]), cv::NORM_L1), 0);
 }
 
 }  // namespace
+
+namespace {
+
+// A series of one textured field, image i moved by i x (1.25, -0.75) pixels: the field is made
+// four times finer and each image averaged down from it, so the moves are exact.
+std::vector<std::string> shiftedSeries(const TempDir& dir, int n) {
+    cv::Mat fine(4 * 140, 4 * 160, CV_32F);
+    cv::RNG rng(12);
+    rng.fill(fine, cv::RNG::NORMAL, 0, 1);
+    cv::GaussianBlur(fine, fine, {0, 0}, 8);
+    cv::normalize(fine, fine, 10000, 50000, cv::NORM_MINMAX);
+    std::vector<std::string> files;
+    for (int i = 0; i < n; ++i) {
+        const cv::Rect window(40 - 5 * i, 40 + 3 * i, 4 * 120, 4 * 100);  // 5 and 3 fine pixels a step
+        cv::Mat img;
+        cv::resize(fine(window), img, {120, 100}, 0, 0, cv::INTER_AREA);
+        img.convertTo(img, CV_16U);
+        files.push_back(dir.file("_r" + std::to_string(i) + "_disk.png"));
+        pel::write_image(files.back(), img);
+    }
+    return files;
+}
+
+}  // namespace
+
+// Registration: each image of a series moved by known amounts is measured and put back.
+TEST(AnimCreate, RegistrationPutsShiftedImagesBack) {
+    TempDir dir;
+    const auto files = shiftedSeries(dir, 4);
+    PrintCapture out;
+    const auto timing = pel::anim_time_sample_validate(files, {"4", "2", false});
+    pel::AnimOptions opt{dir.path().string(), "r", 1.0, {}, {}};
+    opt.registration = true;
+    const auto res = pel::anim_create(timing, opt);
+    ASSERT_EQ(res.status, pel::AnimResult::Status::Done) << out.text();
+    ASSERT_EQ(res.shifts.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        // Image i shows the field moved by (1.25 i, -0.75 i): moved back by the opposite.
+        EXPECT_NEAR(res.shifts[i].x, -1.25 * i, 0.2) << i;
+        EXPECT_NEAR(res.shifts[i].y, 0.75 * i, 0.2) << i;
+    }
+    EXPECT_TRUE(out.contains("Recalage : _r3_disk.png")) << out.text();
+    // The frames now agree: the last one on the first, away from the borders the moves fill in.
+    cv::Mat f0, f3;
+    pel::read_image(dir.file("fr0.png")).convertTo(f0, CV_64F);
+    pel::read_image(dir.file("fr3.png")).convertTo(f3, CV_64F);
+    const cv::Rect inner(8, 8, 104, 84);
+    const cv::Point2d left = cv::phaseCorrelate(f0(inner).clone(), f3(inner).clone());
+    EXPECT_LT(std::hypot(left.x, left.y), 0.2) << left;
+}

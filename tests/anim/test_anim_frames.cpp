@@ -68,7 +68,7 @@ TEST(AnimFrames, RegionEqualisationByMedians) {
     f0(cv::Rect(0, 0, 3, 20)) = 60000;  // bright outside the region: does not count
     f1.at<std::uint16_t>(5, 5) = 0;             // one dark pixel does not move a median
     const std::vector<cv::Mat> series = {f0, f1};
-    const auto plan = pel::frame_plan({0, 10}, 2, 5);
+    const auto plan = pel::frame_plan({0, 10}, 2);
     const auto factors = pel::equalise_factors(series, plan, pel::roi_pixels(4.5, 2.9, 10.2, 10.9));
     ASSERT_EQ(factors.size(), 2u);
     EXPECT_DOUBLE_EQ(factors[0], 1.25);

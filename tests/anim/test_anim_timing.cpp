@@ -15,7 +15,7 @@ struct TimingCase {
     int n;                          // images in the series
     std::vector<int> logSeconds;    // observation times, in list order; empty: undated
     int nbTotal;
-    std::int64_t echt;
+    double echt;
     std::vector<std::int64_t> d_sec;
     int frames;                     // frames made
 };
@@ -32,9 +32,15 @@ TEST_P(TimingExamples, GiveTheStepAndTheFrames) {
     ASSERT_TRUE(t.ready()) << out.text();
     EXPECT_EQ(t.dated, !c.logSeconds.empty());
     EXPECT_EQ(t.d_sec, c.d_sec);
-    EXPECT_EQ(t.echt, c.echt);
-    const auto plan = pel::frame_plan(t.d_sec, t.nbTotal, t.echt);
+    EXPECT_DOUBLE_EQ(t.echt, c.echt);
+    const auto plan = pel::frame_plan(t.d_sec, t.nbTotal);
     EXPECT_EQ(static_cast<int>(plan.size()), c.frames);
+    // Frame k at time k x step, between the images around it.
+    if (c.nbTotal != c.n)
+        for (int k = 0; k < c.frames; ++k) {
+            const double time = t.d_sec[plan[k].i0] + plan[k].u * double(t.d_sec[plan[k].i1] - t.d_sec[plan[k].i0]);
+            EXPECT_NEAR(time, k * c.echt, 1e-9) << k;
+        }
     if (c.nbTotal == c.n) {
         for (int k = 0; k < c.n; ++k) EXPECT_TRUE(plan[k].i0 == k && plan[k].u == 0.0) << k;
     }
@@ -46,10 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TimingCase{"ten undated, ten frames: the images", 10, {}, 10, 9, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90}, 10},
         TimingCase{"ten undated, thirty frames", 10, {}, 30, 3, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90}, 30},
-        TimingCase{"twenty undated: 9.5 rounds to the even 10",
-                   20, {}, 20, 10, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190},
+        TimingCase{"twenty undated, twenty frames: the images, whatever the step",
+                   20, {}, 20, 9.5, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190},
                    20},
-        TimingCase{"dated 0, 100, 101 in shuffled order", 3, {100, 0, 101}, 4, 25, {0, 100, 101}, 5}),
+        TimingCase{"dated 0, 100, 101 in shuffled order: the step not rounded", 3, {100, 0, 101}, 4, 25.25, {0, 100, 101}, 4},
+        TimingCase{"dated, a thousand frames asked: a thousand made", 3, {100, 0, 101}, 1000, 0.101, {0, 100, 101}, 1000},
+        TimingCase{"ten undated, two hundred frames for 90 s", 10, {}, 200, 0.45, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90}, 200}),
     [](const auto& tp) { return "case" + std::to_string(tp.index); });
 
 TEST(AnimTiming, DatingOrdersTheSeriesAndUsesTheOriginalsLogs) {
@@ -85,32 +93,32 @@ TEST(AnimTiming, FieldsThatAreNotWholeNumbersFallBack) {
         EXPECT_EQ(t.nbTotalText, c.nbShown);
         EXPECT_EQ(t.fpsText, c.fpsShown);
         EXPECT_EQ(t.frps, c.frps);
-        EXPECT_EQ(t.filmLength, std::stoi(c.nbShown) / c.frps);
+        EXPECT_DOUBLE_EQ(t.filmLength, std::stod(c.nbShown) / c.frps);
         EXPECT_TRUE(t.ready());
     }
 }
 
-TEST(AnimTiming, AStepOfZeroOrARateOfZeroIsAFault) {
+TEST(AnimTiming, ARateOfZeroOrASeriesOfOneDateIsAFault) {
     TempDir dir;
-    const auto files = pel::testing::writeSeries(dir, 10);
-    {
-        PrintCapture out;  // 90 s for 200 frames: 0.45 s rounds to 0
-        const auto t = pel::anim_time_sample_validate(files, {"200", "10", false});
-        EXPECT_FALSE(t.ready());
-        EXPECT_TRUE(out.contains("Pas de temps nul entre deux trames : demander moins de 180 images")) << out.text();
-    }
+    const auto files = pel::testing::writeSeries(dir, 3);
     {
         PrintCapture out;
         const auto t = pel::anim_time_sample_validate(files, {"10", "0", false});
         EXPECT_FALSE(t.ready());
         EXPECT_TRUE(out.has("Images par seconde : doit être au moins 1")) << out.text();
     }
-    // 180 frames for 90 s is the edge: 0.5 rounds to the even 0; 179 frames give a step of 1.
-    EXPECT_FALSE(pel::anim_time_sample_validate(files, {"180", "10", false}).ready());
-    EXPECT_EQ(pel::anim_time_sample_validate(files, {"179", "10", false}).echt, 1);
+    for (const auto& f : files) pel::testing::writeLogFor(f, 50);
+    PrintCapture out;
+    const auto t = pel::anim_time_sample_validate(files, {"10", "5", true});
+    EXPECT_FALSE(t.ready());
+    EXPECT_TRUE(out.has("Durée nulle : toutes les images ont la même date")) << out.text();
+    EXPECT_EQ(pel::film_length_text(100), "100");
+    EXPECT_EQ(pel::film_length_text(10.0 / 3), "3.3");
 }
 
-TEST(AnimTiming, DatingASingleImageOrWithoutLogs) {
+// A log that cannot be read fails the dating: the series is spaced evenly (never dated around a
+// time of 0), with a line naming the log.
+TEST(AnimTiming, DatingASingleImageOrWithAMissingLog) {
     TempDir dir;
     const auto files = pel::testing::writeSeries(dir, 3);
     {
@@ -120,13 +128,17 @@ TEST(AnimTiming, DatingASingleImageOrWithoutLogs) {
         EXPECT_FALSE(t.dated);
         EXPECT_TRUE(out.has("Pas de fichier _log.txt"));
     }
-    {
-        PrintCapture out;  // no logs: every time is 0, the two earliest are equal
-        const auto t = pel::anim_time_sample_validate(files, {"3", "1", true});
-        EXPECT_TRUE(out.has("erreur de datation [0, 0, 0]")) << out.text();
-        EXPECT_EQ(t.d_sec, (std::vector<std::int64_t>{0, 0, 0}));
-        EXPECT_TRUE(t.ready());  // as many frames as images: the images themselves
-    }
+    pel::testing::writeLogFor(files[0], 300);
+    pel::testing::writeLogFor(files[2], 100);
+    PrintCapture out;
+    const auto t = pel::anim_time_sample_validate(files, {"6", "1", true});
+    EXPECT_TRUE(t.noLog);
+    EXPECT_FALSE(t.dated);
+    EXPECT_EQ(t.files, files);  // not reordered
+    EXPECT_EQ(t.d_sec, (std::vector<std::int64_t>{0, 10, 20}));
+    EXPECT_TRUE(t.ready());
+    const std::string log = files[1].substr(0, files[1].size() - std::string("_disk.png").size()) + "_log.txt";
+    EXPECT_TRUE(out.contains("Pas de fichier _log.txt " + log)) << out.text();
 }
 
 TEST(AnimTiming, LargeComputationQuestion) {

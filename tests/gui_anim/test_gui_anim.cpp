@@ -106,8 +106,8 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
     EXPECT_EQ(tab->timing().d_sec, (std::vector<std::int64_t>{0, 180, 420, 600, 840, 1140, 1380, 1680, 1980, 2400}));
     std::vector<std::string> sorted = files;
     std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(window->state().file_list.paths, sorted);
-    EXPECT_EQ(names(), window->state().file_list.names());  // the list follows the new order
+    EXPECT_EQ(tab->file_list().paths, sorted);
+    EXPECT_EQ(names(), tab->file_list().names());  // the list follows the new order
     EXPECT_EQ(label("anim_nb_acquise_lbl"), "10");
     EXPECT_EQ(label("anim_ih_lbl"), "800");
 
@@ -121,9 +121,9 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
     press("anim_crop_btn");
     waitJob();
     EXPECT_EQ(window->state().myROI.data(), nullptr);
-    ASSERT_EQ(window->state().file_list.size(), 10u);
+    ASSERT_EQ(tab->file_list().size(), 10u);
     for (std::size_t i = 0; i < sorted.size(); ++i) {
-        const std::string cr = window->state().file_list.paths[i];
+        const std::string cr = tab->file_list().paths[i];
         EXPECT_EQ(pel::short_name(cr), "cr" + pel::short_name(sorted[i]));
         const cv::Mat cut = pel::read_image(cr);
         const cv::Mat expected = pel::read_image(sorted[i])(cv::Range(361, 411), cv::Range(341, 440));
@@ -147,7 +147,7 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
                      });
     setField("anim_nb_total_text", "30");
     setField("anim_fps_text", "4");
-    EXPECT_EQ(label("anim_duree_film_lbl"), "7");
+    EXPECT_EQ(label("anim_duree_film_lbl"), "7.5");  // 30 frames at 4 a second
     press("anim_create_btn");
     EXPECT_TRUE(tab->job()->isRunning());
     EXPECT_FALSE(w<QPushButton>("anim_create_btn")->isEnabled());
@@ -180,7 +180,7 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isNull(); }, 20000));
     EXPECT_GE(shown.width(), 99);  // H.264 in 4:2:0 may add a column to an odd width
     EXPECT_EQ(shown.height(), 50);
-    const cv::Scalar mean = cv::mean(pel::read_image(window->state().file_list.paths[0]));
+    const cv::Scalar mean = cv::mean(pel::read_image(tab->file_list().paths[0]));
     EXPECT_GT(mean[0], 20000);  // the cut lies on the disk
     EXPECT_GT(qGray(shown.pixel(50, 25)), 40);
 
@@ -196,7 +196,7 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
     // Reset: the series as it was at the crop step, the cropped files kept.
     press("anim_reset_btn");
     EXPECT_EQ(page(), 0);
-    EXPECT_EQ(window->state().file_list.paths, sorted);
+    EXPECT_EQ(tab->file_list().paths, sorted);
     EXPECT_EQ(list->count(), 10);
     EXPECT_TRUE(fs::exists(out / ("cr" + pel::short_name(sorted[0]))));
 }
@@ -233,17 +233,17 @@ TEST_F(AnimTabTest, BrowseRemoveFlipAndLists) {
     press("anim_remove_btn");
     EXPECT_EQ(tab->current_index(), 3);
     EXPECT_EQ(label("anim_file_name_lbl"), "img3.png");
-    EXPECT_EQ(window->state().file_list.size(), 4u);
+    EXPECT_EQ(tab->file_list().size(), 4u);
     EXPECT_TRUE(fs::exists(files[4]));
     list->setCurrentRow(1);  // a click on the list shows that image
     EXPECT_EQ(tab->current_index(), 1);
     EXPECT_EQ(view->image().at<std::uint16_t>(0, 0), 2000);
     press("anim_remove_btn");
     EXPECT_EQ(names(), (std::vector<std::string>{"img0.png", "img2.png", "img3.png"}));
-    EXPECT_EQ(window->state().file_list.names(), names());
+    EXPECT_EQ(tab->file_list().names(), names());
     for (int i = 0; i < 3; ++i) press("anim_remove_btn");
     EXPECT_EQ(list->count(), 0);
-    EXPECT_TRUE(window->state().file_list.empty());
+    EXPECT_TRUE(tab->file_list().empty());
     EXPECT_FALSE(view->hasImage());
 
     // Add to the empty series, then a selection list replaces what is shown.
@@ -255,7 +255,7 @@ TEST_F(AnimTabTest, BrowseRemoveFlipAndLists) {
     press("anim_open_sel_list_btn");
     EXPECT_EQ(dialogs->calls.back().filters, "Fichiers liste (t*_sel.txt)");
     EXPECT_EQ(names(), (std::vector<std::string>{"img3.png", "img2.png"}));
-    EXPECT_EQ(window->state().file_list.paths, (std::vector<std::string>{files[3], files[2]}));
+    EXPECT_EQ(tab->file_list().paths, (std::vector<std::string>{files[3], files[2]}));
     EXPECT_EQ(view->image().at<std::uint16_t>(0, 0), 4000);
 
     // A cancelled open keeps the series and the working folder; the view is cleared.
@@ -294,12 +294,14 @@ TEST_F(AnimTabTest, FieldsAreCorrectedAndDatingFallsBack) {
         EXPECT_EQ(field("anim_fps_text"), c.wantFps);
         EXPECT_TRUE(console().contains(QString::fromUtf8(c.message))) << c.message;
     }
-    // No logs beside these images: every time reads as 0, "erreur de datation"; a single
-    // image cannot be dated at all and the box is unticked.
+    // No logs beside these images: the dating fails, naming the log, the series is spaced
+    // evenly and the box unticked; a single image cannot be dated at all.
     w<QCheckBox>("anim_interp_checkbox")->setChecked(true);
-    EXPECT_TRUE(console().contains("erreur de datation"));
+    EXPECT_TRUE(console().contains("Pas de fichier _log.txt " + QString::fromStdString(dir.file("img0_log.txt"))))
+        << console().toStdString();
+    EXPECT_FALSE(w<QCheckBox>("anim_interp_checkbox")->isChecked());
+    EXPECT_EQ(tab->timing().d_sec, (std::vector<std::int64_t>{0, 10, 20}));
     openFiles({dir.file("img0.png")});
-    w<QCheckBox>("anim_interp_checkbox")->setChecked(false);
     w<QCheckBox>("anim_interp_checkbox")->setChecked(true);
     EXPECT_TRUE(console().contains("Pas de fichier _log.txt"));
     EXPECT_FALSE(w<QCheckBox>("anim_interp_checkbox")->isChecked());
@@ -315,6 +317,11 @@ TEST_F(AnimTabTest, FieldsAreCorrectedAndDatingFallsBack) {
 TEST_F(AnimTabTest, LargeQuestionDeclinedAndStopLeaveNoVideo) {
     // 1500 x 1500, the threshold itself: the question, and No ends the creation before reading.
     openFiles(flatSeries(2, {1500, 1500}));
+    // Editing a field asks nothing; the labels tell the series opened.
+    setField("anim_nb_total_text", "10");
+    EXPECT_TRUE(dialogs->calls.empty() || dialogs->calls.back().kind != "message");
+    EXPECT_EQ(label("anim_nb_acquise_lbl"), "2");
+    EXPECT_EQ(label("anim_iw_lbl"), "1500");
     dialogs->answerButton(QMessageBox::No);
     press("anim_create_btn");
     ASSERT_FALSE(dialogs->calls.empty());
@@ -336,4 +343,42 @@ TEST_F(AnimTabTest, LargeQuestionDeclinedAndStopLeaveNoVideo) {
     EXPECT_EQ(tab->mediaPlayer(), nullptr);
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// The series is the tab's own: another tab opening its files changes nothing here, and a flip
+// acts on the file the row names.
+TEST_F(AnimTabTest, OtherTabsListsLeaveTheSeriesAlone) {
+    const auto series = flatSeries(3, {8, 6});
+    openFiles(series);
+    EXPECT_EQ(label("anim_nb_acquise_lbl"), "3");
+    EXPECT_EQ(label("anim_iw_lbl"), "8");
+    EXPECT_EQ(label("anim_ih_lbl"), "6");
+    // Two strips opened in the mosaic tab.
+    const std::string a = dir.file("strip_a.png"), b = dir.file("strip_b.png");
+    const cv::Mat strip(6, 8, CV_16U, cv::Scalar(7));
+    pel::write_image(a, strip);
+    pel::write_image(b, strip);
+    dialogs->answerFiles({QString::fromStdString(a), QString::fromStdString(b)});
+    w<QPushButton>("mosa_img_open")->click();
+    w<QTabWidget>("tab_main")->setCurrentWidget(w<QWidget>("tab_anim"));
+    EXPECT_EQ(tab->file_list().paths, series);
+    EXPECT_EQ(names(), (std::vector<std::string>{"img0.png", "img1.png", "img2.png"}));
+    cv::Mat before = pel::read_image(series[0]);
+    before.at<std::uint16_t>(0, 0) = 1;
+    pel::write_image(series[0], before);
+    list->setCurrentRow(0);
+    press("anim_flip_hb_btn");
+    EXPECT_EQ(pel::read_image(series[0]).at<std::uint16_t>(5, 0), 1);  // the named file, upside down
+    EXPECT_EQ(cv::norm(pel::read_image(a), strip, cv::NORM_INF), 0);   // the strip untouched
+}
+
+TEST_F(AnimTabTest, BaseNameIsCheckedBeforeCreating) {
+    openFiles(flatSeries(2, {8, 6}));
+    for (const char* bad : {"", "../film", "a/b", ".."}) {
+        w<QLineEdit>("anim_name_text")->setText(bad);
+        press("anim_create_btn");
+        EXPECT_FALSE(tab->job()->isRunning()) << bad;
+        EXPECT_TRUE(console().contains("Nom de la vidéo")) << bad;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("fr0.png")));
 }

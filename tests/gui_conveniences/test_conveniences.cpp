@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <opencv2/core.hpp>
 
+#include "stack/stack_tab.h"
 #include "core/image_io.h"
 #include "gui/gui_fixture.h"
 #include "ser/ser_fixtures.h"
@@ -159,8 +160,8 @@ TEST_F(ConvenienceTest, FilesDroppedOnATabOpenAsItsOpenButtonWould) {
     writeBytes(notes, "not an image\n");
     showTab("Stack");
     EXPECT_TRUE(drop(w<QWidget>("tab_stack"), qpaths({a, b, notes})));
-    EXPECT_EQ(window->state().file_list.paths, (std::vector<std::string>{a, b}));
-    EXPECT_EQ(window->state().file_list.folder, dir.path().string());
+    EXPECT_EQ(window->findChild<pel::stack::StackTab*>()->file_list().paths, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(window->findChild<pel::stack::StackTab*>()->file_list().folder, dir.path().string());
     EXPECT_EQ(window->state().working_dir, dir.path().string());
     EXPECT_EQ(w<QListWidget>("stack_img_list_view")->count(), 2);
     EXPECT_TRUE(console().contains("Fichier non accepté par cet onglet : " + QString::fromStdString(notes)));

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "stack/stack_tab.h"
+#include "mosaic/mosaic_tab.h"
 #include "app/job.h"
 #include "core/image_io.h"
 #include "demo/demo_mosaic.h"
@@ -123,7 +125,7 @@ TEST_F(MosaicTabTest, DemoStripsOpenAndJoinIntoASquareDiskWrittenAndShown) {
         EXPECT_EQ(thumbs->item(2)->text().toStdString(), fs::path(chosen[2]).filename().string());
         EXPECT_FALSE(thumbs->item(0)->icon().isNull());
         EXPECT_EQ(thumbs->currentRow(), 0);
-        EXPECT_EQ(window->state().file_list.paths, chosen);
+        EXPECT_EQ(window->findChild<pel::mosaic::MosaicTab*>()->file_list().paths, chosen);
         EXPECT_EQ(window->state().working_dir, strips.string());
         EXPECT_EQ(w<QLabel>("mosa_dir_lbl")->text().toStdString(), strips.string());
         ASSERT_TRUE(view->hasImage());
@@ -227,36 +229,38 @@ TEST_F(MosaicTabTest, StripsThatCannotBeJoinedShowAndWriteNothing) {
     // A cancelled dialog clears the view and keeps the list.
     openDemoStrips("_disk.png");
     ASSERT_TRUE(view->hasImage());
-    const auto list = window->state().file_list.paths;
+    const auto list = window->findChild<pel::mosaic::MosaicTab*>()->file_list().paths;
     dialogs->answerCancel();
     w<QPushButton>("mosa_img_open")->click();
     EXPECT_FALSE(view->hasImage());
-    EXPECT_EQ(window->state().file_list.paths, list);
+    EXPECT_EQ(window->findChild<pel::mosaic::MosaicTab*>()->file_list().paths, list);
     EXPECT_EQ(thumbs->count(), 3);
 }
 
-TEST_F(MosaicTabTest, RunsOnTheFilesTheStackingTabOpened) {
-    std::vector<std::string> disks;
-    for (const auto& e : fs::directory_iterator(demo->path() / "mosaic")) {
-        const std::string name = e.path().filename().string();
-        if (!name.ends_with("_disk.png") && !name.ends_with("_log.txt")) continue;
-        fs::copy_file(e.path(), strips / name);
-        if (name.ends_with("_disk.png")) disks.push_back((strips / name).string());
+// Each tab acts on the list it shows: files opened in the stacking tab are not the mosaic's, and
+// the mosaic's strips do not replace the stacking tab's series.
+TEST_F(MosaicTabTest, ActsOnItsOwnListOnly) {
+    std::vector<std::string> series;
+    for (int i = 0; i < 3; ++i) {
+        series.push_back((strips / ("_s" + std::to_string(i) + "_disk.png")).string());
+        pel::write_image(series.back(), cv::Mat(40, 40, CV_16U, cv::Scalar(1000 * (i + 1))));
     }
-    std::sort(disks.begin(), disks.end());
     QStringList q;
-    for (const auto& p : disks) q << QString::fromStdString(p);
+    for (const auto& p : series) q << QString::fromStdString(p);
     dialogs->answerFiles(q);
     w<QPushButton>("stack_img_list_open")->click();
-    ASSERT_EQ(window->state().file_list.paths, disks);
+    auto* stackTab = window->findChild<pel::stack::StackTab*>();
+    auto* mosaTab = window->findChild<pel::mosaic::MosaicTab*>();
+    ASSERT_EQ(stackTab->file_list().paths, series);
+    EXPECT_TRUE(mosaTab->file_list().empty());
 
-    auto* tabs = w<QTabWidget>("tab_main");
-    tabs->setCurrentWidget(w<QWidget>("tab_mosa"));
-    EXPECT_EQ(w<QLabel>("mosa_dir_lbl")->text().toStdString(), strips.string());
-    w<QRadioButton>("mosa_sharpnone_radio")->setChecked(true);
-    w<QPushButton>("run_mosa_btn")->click();
-    waitForRun();
-    EXPECT_TRUE(fs::exists(strips / "_mosa_103014_disk-_mosa_103010_disk.png"));
-    ASSERT_TRUE(view->hasImage());
-    EXPECT_EQ(view->image().size(), cv::Size(2600, 2600));
+    w<QTabWidget>("tab_main")->setCurrentWidget(w<QWidget>("tab_mosa"));
+    const auto before = namesIn(strips);
+    w<QPushButton>("run_mosa_btn")->click();  // nothing shown here: nothing to join
+    EXPECT_FALSE(mosaTab->job()->isRunning());
+    EXPECT_EQ(namesIn(strips), before);
+
+    const auto chosen = openDemoStrips("_disk.png");
+    EXPECT_EQ(mosaTab->file_list().paths, chosen);
+    EXPECT_EQ(stackTab->file_list().paths, series);
 }

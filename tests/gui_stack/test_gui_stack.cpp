@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "stack/stack_tab.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "app/job.h"
@@ -121,7 +122,7 @@ protected:
         list->scrollToItem(list->item(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
     }
-    std::vector<std::string>& files() { return window->state().file_list.paths; }
+    std::vector<std::string>& files() { return window->findChild<pel::stack::StackTab*>()->file_list().paths; }
     // The picture the view shows, in image orientation.
     cv::Mat shown() const { return view->image().clone(); }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 
 #include "common/print_capture.h"
@@ -17,6 +19,7 @@
 #include "demo/demo_mosaic.h"
 #include "mosaic/mosaic.h"
 #include "mosaic/mosaic_output.h"
+#include "mosaic/mosaic_place.h"
 
 namespace {
 
@@ -123,6 +126,7 @@ TEST(Mosaic, TwoStripsJoinIntoTheSquareAroundTheDisk) {
     EXPECT_TRUE(out.has("_a_disk.png -- _b_disk.png"));  // sorted by decreasing centre row
     EXPECT_TRUE(out.has("Recouvrement de : 300 pixels"));
     EXPECT_FALSE(out.contains("mode degradé"));
+    EXPECT_TRUE(out.has("Niveaux de multiresolution : 5  Levels of multiresolution : 5"));
     EXPECT_TRUE(out.has("[550]"));
     EXPECT_TRUE(out.has("Succès !!"));
     EXPECT_TRUE(out.has("Image png : _a_disk-_b_disk.png"));
@@ -143,16 +147,18 @@ TEST(Mosaic, TwoStripsJoinIntoTheSquareAroundTheDisk) {
     EXPECT_GT(png.at<std::uint16_t>(1399, 750), 0);
     // The display image is the PNG, in picture order.
     EXPECT_EQ(cv::norm(res.im, png, cv::NORM_INF), 0);
-    // No step across the seam (canvas row 550 = picture row 1500 - 1 - 650).
-    EXPECT_NEAR(png.at<std::uint16_t>(846, 750), png.at<std::uint16_t>(852, 750), 150);
 }
 
 TEST(Mosaic, OverlapDecidesThePyramidDepthOrEndsTheRun) {
-    struct Case { int y2; const char* overlap; const char* levels; bool done; };
-    for (const Case c : {Case{500, "Recouvrement de : 100 pixels", "Niveaux de multiresolution : 2  Levels of multiresolution : 2", true},
-                         Case{440, "Recouvrement de : 40 pixels", nullptr, false},
-                         Case{680, "Recouvrement de : 280 pixels", "Niveaux de multiresolution : 7  Levels of multiresolution : 7", true},
-                         Case{681, "Recouvrement de : 281 pixels", nullptr, true}}) {
+    EXPECT_EQ(pel::depth_for_overlap(41), 2);
+    EXPECT_EQ(pel::depth_for_overlap(60), 3);
+    EXPECT_EQ(pel::depth_for_overlap(300), 5);
+    EXPECT_EQ(pel::depth_for_overlap(5000), 7);
+    struct Case { int y2; const char* overlap; const char* levels; bool degraded, done; };
+    for (const Case c : {Case{500, "Recouvrement de : 100 pixels", "Niveaux de multiresolution : 4  Levels of multiresolution : 4", true, true},
+                         Case{440, "Recouvrement de : 40 pixels", nullptr, false, false},
+                         Case{680, "Recouvrement de : 280 pixels", "Niveaux de multiresolution : 5  Levels of multiresolution : 5", true, true},
+                         Case{681, "Recouvrement de : 281 pixels", "Niveaux de multiresolution : 5  Levels of multiresolution : 5", false, true}}) {
         TempDir dir;
         auto strips = sceneStrips(200, 700, {0, 400}, 650, 100, 90);
         strips[0].y2 = c.y2;
@@ -161,7 +167,7 @@ TEST(Mosaic, OverlapDecidesThePyramidDepthOrEndsTheRun) {
         const auto res = pel::run_mosaic(paths, dir.path().string(), 0);
         EXPECT_TRUE(out.has(c.overlap)) << out.text();
         const bool degraded = out.has("Attention, faible zone de recouvrement, mode degradé  Caution, low overlap zone, degraded mode");
-        EXPECT_EQ(degraded, c.levels != nullptr) << c.y2;
+        EXPECT_EQ(degraded, c.degraded) << c.y2;
         if (c.levels) {
             EXPECT_TRUE(out.has(c.levels)) << out.text();
         }
@@ -172,6 +178,278 @@ TEST(Mosaic, OverlapDecidesThePyramidDepthOrEndsTheRun) {
         if (c.done) {
             EXPECT_TRUE(out.has("Allo Houston, on n'a un problème"));
         }
+    }
+}
+
+// ---- Known scenes: strips cut from one Sun must join into that Sun ----
+
+constexpr double kFlat = 30000;
+
+// The scene in canvas coordinates (rows from the bottom): a disk of kFlat on a black sky,
+// optionally with a granulation-like texture of a few percent (for registration): smoothed noise
+// held four times finer than the pixels and read bilinearly, so that it is smooth at any
+// fractional position.
+struct Scene {
+    Scene(double x, double y, double radius, std::shared_ptr<cv::Mat> tex = {})
+        : cx(x), cy(y), r(radius), texture(std::move(tex)) {}
+    double cx, cy, r;
+    std::shared_ptr<cv::Mat> texture;  // CV_32F, 4 samples a pixel, values about +-1
+    double at(double x, double y) const {
+        if (std::hypot(x - cx, y - cy) > r) return 0;
+        if (!texture) return kFlat;
+        const float fx = float(4 * x), fy = float(4 * y);
+        const int ix = std::clamp(int(std::floor(fx)), 0, texture->cols - 2), iy = std::clamp(int(std::floor(fy)), 0, texture->rows - 2);
+        const float u = fx - ix, v = fy - iy;
+        const float t = (1 - v) * ((1 - u) * texture->at<float>(iy, ix) + u * texture->at<float>(iy, ix + 1)) +
+                        v * ((1 - u) * texture->at<float>(iy + 1, ix) + u * texture->at<float>(iy + 1, ix + 1));
+        return kFlat * (1 + 0.05 * t);
+    }
+};
+
+std::shared_ptr<cv::Mat> granulation(int cols, int rows) {
+    auto t = std::make_shared<cv::Mat>(4 * rows, 4 * cols, CV_32F);
+    cv::RNG rng(26);
+    rng.fill(*t, cv::RNG::NORMAL, 0, 1);
+    cv::GaussianBlur(*t, *t, {0, 0}, 10);
+    cv::normalize(*t, *t, -1, 1, cv::NORM_MINMAX);
+    return t;
+}
+
+// A FITS strip of `rows` x `cols` whose disk centre row (from its bottom) is `cy`, seeing the
+// scene at `scale` times its size about the disk centre and moved by (sx, sy); each sample the
+// mean of the scene over 4 x 4 points of its pixel. Exposure `gain`.
+Strip fitsStrip(const Scene& sc, const std::string& name, int rows, int cols, int bottom, double scale = 1,
+                double gain = 1, double sx = 0, double sy = 0) {
+    Strip s;
+    s.name = name;
+    s.cx = static_cast<int>(sc.cx);
+    s.cy = static_cast<int>(sc.cy) - bottom;
+    s.r = static_cast<int>(std::lround(sc.r * scale));
+    s.y1 = 0;
+    s.y2 = rows;
+    s.picture = cv::Mat(rows, cols, CV_16U);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            const int row = rows - 1 - y;  // from the bottom
+            double sum = 0;
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j) {
+                    const double px = x + (i - 1.5) / 4 - sx, py = row + (j - 1.5) / 4 - sy;
+                    sum += sc.at(sc.cx + (px - s.cx) / scale, bottom + s.cy + (py - s.cy) / scale);
+                }
+            s.picture.at<std::uint16_t>(y, x) = cv::saturate_cast<std::uint16_t>(gain * sum / 16);
+        }
+    return s;
+}
+
+struct Joined {
+    cv::Mat samples;  // CV_64F, rows from the bottom
+    double cx = 0, cy = 0, r = 0;
+    std::string text;
+};
+
+Joined joinFits(const TempDir& dir, const std::vector<Strip>& strips, pel::MosaicOptions options = {}) {
+    std::vector<std::string> paths;
+    for (const auto& s : strips) paths.push_back(writeFits(dir, s));
+    PrintCapture out;
+    const auto res = pel::run_mosaic(paths, dir.path().string(), 0, {}, options);
+    Joined j;
+    j.text = out.text();
+    if (res.status != pel::MosaicStatus::Done) return j;
+    const auto fits = pel::read_fits_stored(dir.file(res.nom_base + ".fits"));
+    fits.image.convertTo(j.samples, CV_64F);
+    j.cx = fits.header.number("CENTER_X").value_or(-1);
+    j.cy = fits.header.number("CENTER_Y").value_or(-1);
+    j.r = fits.header.number("SOLAR_R").value_or(-1);
+    return j;
+}
+
+// Worst relative departure from `level` over the disk pixels at least `margin` inside the limb.
+double worstOnDisk(const Joined& j, double r, double level, double margin = 3) {
+    double worst = 0;
+    for (int y = 0; y < j.samples.rows; ++y)
+        for (int x = 0; x < j.samples.cols; ++x)
+            if (std::hypot(x - j.cx, y - j.cy) < r - margin)
+                worst = std::max(worst, std::abs(j.samples.at<double>(y, x) / level - 1));
+    return worst;
+}
+
+// Radii of the limb (the half-level crossing) from (cx, cy) along 72 directions.
+std::vector<double> limbRadii(const cv::Mat& img, double cx, double cy, double level) {
+    std::vector<double> radii;
+    cv::Mat img32;
+    img.convertTo(img32, CV_32F);
+    for (int a = 0; a < 72; ++a) {
+        const double t = a * CV_PI / 36, ux = std::cos(t), uy = std::sin(t);
+        auto at = [&](double d) {
+            cv::Mat patch;
+            cv::getRectSubPix(img32, {1, 1}, cv::Point2f(float(cx + d * ux), float(cy + d * uy)), patch, CV_32F);
+            return double(patch.at<float>(0, 0));
+        };
+        double d = 1;
+        while (d < img.cols && at(d + 0.25) > level / 2) d += 0.25;
+        // Between d and d + 0.25, linearly.
+        const double a0 = at(d), a1 = at(d + 0.25);
+        radii.push_back(d + 0.25 * (a0 - level / 2) / (a0 - a1));
+    }
+    return radii;
+}
+
+// Three strips of one flat disk, at overlaps from the smallest the tool accepts to most of a
+// strip, with a shallow and the deepest pyramid: the join is the disk, flat, everywhere on it.
+TEST(MosaicScene, FlatDiskJoinsFlatAtEveryOverlapAndDepth) {
+    for (const int overlap : {60, 150, 240, 300, 500}) {
+        const int rows = overlap + 200, height = 3 * rows - 2 * overlap, cols = height + height % 2;
+        const Scene sc{cols / 2.0, height / 2.0, 0.42 * height};
+        std::vector<Strip> strips;
+        for (int k = 0; k < 3; ++k)
+            strips.push_back(fitsStrip(sc, std::string("_") + char('a' + k) + "_recon.fits", rows, cols, k * (rows - overlap)));
+        for (const int layers : {2, 7}) {
+            TempDir dir;
+            pel::MosaicOptions options;
+            options.layers = layers;
+            const Joined j = joinFits(dir, strips, options);
+            ASSERT_FALSE(j.samples.empty()) << j.text;
+            EXPECT_TRUE(j.text.find("Recouvrement de : " + std::to_string(overlap) + " pixels") != std::string::npos);
+            EXPECT_LT(worstOnDisk(j, sc.r, kFlat), 0.005) << overlap << " rows, " << layers << " levels\n" << j.text;
+        }
+    }
+}
+
+// Overlaps of 80 then 270 rows: the shallower seam sets the depth of both.
+TEST(MosaicScene, DegradedModeTakesTheDepthTheSmallestOverlapNeeds) {
+    const int rows = 420, cols = 600;
+    const Scene sc{300, 400, 250};
+    const std::vector<Strip> strips{fitsStrip(sc, "_a_recon.fits", rows, cols, 0),
+                                    fitsStrip(sc, "_b_recon.fits", rows, cols, rows - 270),
+                                    fitsStrip(sc, "_c_recon.fits", rows, cols, 2 * rows - 270 - 80)};
+    TempDir dir;
+    const Joined j = joinFits(dir, strips);
+    ASSERT_FALSE(j.samples.empty()) << j.text;
+    EXPECT_NE(j.text.find("Niveaux de multiresolution : 3 "), std::string::npos) << j.text;
+    EXPECT_LT(worstOnDisk(j, sc.r, kFlat), 0.005) << j.text;
+}
+
+// Exposures rising or falling along the strips: every strip is brought to the darkest, no step at
+// any seam, and the factor printed is the one applied.
+TEST(MosaicScene, ExposureChainsLeaveNoStep) {
+    struct Case { std::array<double, 3> gains; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {{1.1, 1.0, 0.9}, {"Correction exposition Img1 : 0.818", "Correction exposition Img1 : 0.9"}},
+        {{0.9, 1.0, 1.1}, {"Correction exposition Img2 : 0.9", "Correction exposition Img2 : 0.818"}},
+    };
+    const int rows = 500, overlap = 300, height = 3 * rows - 2 * overlap, cols = height;
+    const Scene sc{cols / 2.0, height / 2.0, 0.42 * height};
+    for (const Case& c : cases) {
+        std::vector<Strip> strips;
+        for (int k = 0; k < 3; ++k)
+            strips.push_back(fitsStrip(sc, std::string("_") + char('a' + k) + "_recon.fits", rows, cols,
+                                       k * (rows - overlap), 1, c.gains[k]));
+        TempDir dir;
+        const Joined j = joinFits(dir, strips);
+        ASSERT_FALSE(j.samples.empty()) << j.text;
+        EXPECT_LT(worstOnDisk(j, sc.r, kFlat * 0.9), 0.005) << c.gains[0] << "\n" << j.text;
+        for (const auto& l : c.lines)
+            EXPECT_NE(j.text.find(l), std::string::npos) << l << "\n" << j.text;
+    }
+}
+
+// A strip seen at 0.9 or 1.1 times the first one's scale (its disk centre far from its middle
+// row) is brought to the first one's radius about its own disk centre: the disk stays round.
+TEST(MosaicScene, StripsOfAnotherRadiusGiveARoundDisk) {
+    const int rows = 520, cols = 900;
+    const Scene sc{450, 450, 300};
+    for (const double scale : {0.9, 1.1}) {
+        // The middle strip seen at another scale; its band, brought back, still overlaps both neighbours.
+        const std::vector<Strip> strips{fitsStrip(sc, "_a_recon.fits", rows, cols, 0),
+                                        fitsStrip(sc, "_b_recon.fits", rows, cols, 190, scale),
+                                        fitsStrip(sc, "_c_recon.fits", rows, cols, 380)};
+        TempDir dir;
+        const Joined j = joinFits(dir, strips);
+        ASSERT_FALSE(j.samples.empty()) << j.text;
+        const auto radii = limbRadii(j.samples, j.cx, j.cy, kFlat);
+        const auto [lo, hi] = std::minmax_element(radii.begin(), radii.end());
+        EXPECT_LT(*hi - *lo, 1.0) << scale << ": " << *lo << " .. " << *hi << "\n" << j.text;
+        EXPECT_NEAR((*hi + *lo) / 2, sc.r, 1) << scale;
+        EXPECT_LT(worstOnDisk(j, sc.r, kFlat, 4), 0.01) << scale;
+    }
+}
+
+// The mosaic FITS says where its disk is: the centre in the header is the centre of the disk
+// drawn, so that the grid's limb falls on the limb.
+TEST(MosaicScene, FitsHeaderGivesTheMosaicsOwnDisk) {
+    const int rows = 500, cols = 800;
+    const Scene sc{400, 330, 300};  // the first strip's centre row far from the middle of the square
+    const std::vector<Strip> strips{fitsStrip(sc, "_a_recon.fits", rows, cols, 0),
+                                    fitsStrip(sc, "_b_recon.fits", rows, cols, 250)};
+    TempDir dir;
+    const Joined j = joinFits(dir, strips);
+    ASSERT_FALSE(j.samples.empty()) << j.text;
+    ASSERT_EQ(j.samples.size(), cv::Size(cols, cols));
+    cv::Mat disk = j.samples > kFlat / 2;
+    const cv::Moments m = cv::moments(disk, true);
+    EXPECT_NEAR(j.cx, m.m10 / m.m00, 1);
+    EXPECT_NEAR(j.cy, m.m01 / m.m00, 1);
+    EXPECT_EQ(j.r, 300);
+    const auto hdr = pel::read_fits_stored(dir.file("_a_recon-_b_recon.fits")).header;
+    EXPECT_EQ(hdr.number("ORVA_Y2"), cols);
+    EXPECT_EQ(hdr.number("ORVA_X2"), cols);
+}
+
+// Registration: the second strip moved by (3.4, -2.2) pixels is put back; with registration off,
+// or on a featureless overlap, the logged position stands.
+TEST(MosaicScene, ShiftedStripIsPlacedBackByItsOverlap) {
+    const int rows = 400, cols = 500;
+    const Scene sc{250, 350, 240, granulation(500, 700)};
+    const std::vector<Strip> strips{fitsStrip(sc, "_a_recon.fits", rows, cols, 0),
+                                    fitsStrip(sc, "_b_recon.fits", rows, cols, 250, 1, 1, 3.4, -2.2)};
+    // The overlap alone: the shift measured.
+    const cv::Mat a = strips[0].picture.rowRange(0, 150), b = strips[1].picture.rowRange(250, 400);
+    const auto s = pel::overlap_shift(a, b);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_NEAR(s->x, -3.4, 0.2);
+    EXPECT_NEAR(s->y, -2.2, 0.2);  // in picture rows, counted downwards
+    // The whole mosaic against the scene, on rows of the second strip.
+    for (const bool reg : {true, false}) {
+        TempDir dir;
+        pel::MosaicOptions options;
+        options.registration = reg;
+        const Joined j = joinFits(dir, strips, options);
+        ASSERT_FALSE(j.samples.empty()) << j.text;
+        EXPECT_EQ(j.text.find("Recalage Img2") != std::string::npos, reg) << j.text;
+        // Canvas rows 480 .. 560 come from the second strip only; in the square they lie dy lower.
+        const int dy = j.cy - 350;
+        cv::Mat truth(80, 200, CV_64F), got(80, 200, CV_64F);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 200; ++x) {
+                truth.at<double>(y, x) = sc.at(150 + x, 480 + y);
+                got.at<double>(y, x) = j.samples.at<double>(480 + y + dy, 150 + x + int(j.cx - 250));
+            }
+        const cv::Point2d left = cv::phaseCorrelate(truth, got);
+        if (reg) {
+            EXPECT_LT(std::hypot(left.x, left.y), 0.2) << left;
+        } else {
+            EXPECT_GT(std::hypot(left.x, left.y), 3) << left;
+        }
+    }
+    std::vector<Strip> flat{fitsStrip(Scene{250, 350, 240}, "_a_recon.fits", rows, cols, 0),
+                            fitsStrip(Scene{250, 350, 240}, "_b_recon.fits", rows, cols, 250)};
+    for (auto& f : flat) f.picture.setTo(1000);
+    TempDir dir;
+    const Joined j = joinFits(dir, flat);
+    EXPECT_NE(j.text.find("Recalage : pas assez de structure dans le recouvrement, position du journal gardée"),
+              std::string::npos) << j.text;
+}
+
+TEST(Mosaic, SameStripTwiceIsRefused) {
+    TempDir dir;
+    const auto paths = writeAll(dir, sceneStrips(200, 700, {0, 400}, 650, 100, 90));
+    fs::create_symlink(paths[0], dir.file("link.png"));
+    for (const auto& second : {paths[0], dir.file("link.png")}) {
+        PrintCapture out;
+        const auto res = pel::run_mosaic({paths[0], second, paths[1]}, dir.path().string(), 0);
+        EXPECT_EQ(res.status, pel::MosaicStatus::Failed);
+        EXPECT_TRUE(out.contains("Le même fichier est donné deux fois : ")) << out.text();
     }
 }
 
@@ -189,32 +467,6 @@ TEST(Mosaic, ExposureOfTheBrighterStripIsScaledDown) {
         EXPECT_EQ(res.status, pel::MosaicStatus::Done);
         EXPECT_TRUE(out.has(c.line)) << out.text();
     }
-}
-
-TEST(Mosaic, SecondStripIsBroughtToTheRadiusOfTheFirst) {
-    // The second strip is the same scene taken with a disk 4/5 as large about its middle: once
-    // enlarged by 1.25 its marker and limb fall where the first strip's would.
-    TempDir dir;
-    const int w = 1500, h = 700;
-    auto strips = sceneStrips(w, h, {0, 400}, 650, 750, 500);
-    auto small = sceneStrips(w, h, {0, 400}, 650, 750, 500);
-    cv::Mat shrunk;
-    cv::resize(small[1].picture, shrunk, cv::Size(1200, 560), 0, 0, cv::INTER_AREA);
-    strips[1].picture.setTo(2000);
-    shrunk.copyTo(strips[1].picture(cv::Rect(150, 70, 1200, 560)));
-    strips[1].r = 400;
-    const auto paths = writeAll(dir, strips);
-    PrintCapture out;
-    const auto res = pel::run_mosaic(paths, dir.path().string(), 0);
-    ASSERT_EQ(res.status, pel::MosaicStatus::Done) << out.text();
-    const cv::Mat png = pel::read_image(dir.file("_a_disk-_b_disk.png"));
-    // The marker (from the second strip, above the seam) back at the disk centre.
-    const cv::Point2d marker = markerAt(png);
-    EXPECT_NEAR(marker.x, 750, 1.5);
-    EXPECT_NEAR(marker.y, 749, 1.5);
-    // The limb on the disk's middle row (from the second strip) where the first strip has it.
-    EXPECT_LT(png.at<std::uint16_t>(749, 246), png.at<std::uint16_t>(749, 254) / 4);
-    EXPECT_LT(png.at<std::uint16_t>(749, 1254), png.at<std::uint16_t>(749, 1246) / 4);
 }
 
 TEST(Mosaic, ColourStripsAreJoinedPlaneByPlane) {
