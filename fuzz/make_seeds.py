@@ -80,6 +80,12 @@ def interlaced_png(array):
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+def pal_tiff():
+    out = io.BytesIO()
+    Image.fromarray(rgb).convert("P", palette=Image.ADAPTIVE, colors=8).save(out, "TIFF")
+    return out.getvalue()
+
+
 def pil(array, fmt, mode=None, **options):
     out = io.BytesIO()
     Image.fromarray(array, mode).save(out, fmt, **options)
@@ -99,6 +105,14 @@ put("image", "grey.jpg", pil(ramp, "JPEG", quality=90))
 put("image", "colour.jpg", pil(rgb, "JPEG", quality=90))
 put("image", "progressive.jpg", pil(rgb, "JPEG", quality=80, progressive=True))
 put("image", "cmyk.jpg", pil(np.dstack([rgb, ramp]), "JPEG", "CMYK"))
+put("image", "grey8_lzw.tif", pil(ramp, "TIFF", compression="tiff_lzw"))
+put("image", "grey16_deflate.tif", pil((ramp.astype(np.uint16) * 257), "TIFF", "I;16", compression="tiff_adobe_deflate"))
+put("image", "rgb_packbits.tif", pil(rgb, "TIFF", compression="packbits"))
+put("image", "float.tif", pil(ramp.astype(np.float32) / 7, "TIFF", "F"))
+put("image", "palette.tif", pal_tiff())
+# The reader's test files of ImageMagick: tiles, big-endian, separate planes.
+for name in ("im_rgb16_tiled.tif", "im_grey16_lzw_msb.tif", "im_rgb8_planes.tif", "two_pages.tif"):
+    put("image", name, (HERE.parent / "tests/data/core/tiff" / name).read_bytes())
 
 
 def fits_bytes(data, **keys):

@@ -1,5 +1,5 @@
 // libFuzzer harness of the image readers as the tools call them: the same bytes go through
-// read_image (PNG or JPEG, told by content), read_image_region (a band of the picture, as the
+// read_image (PNG, JPEG or TIFF, told by content), read_image_region (a band of the picture, as the
 // selection tool reads the disk) and read_fits_image. Any input ends in an image or in IoError.
 #include <cstdlib>
 

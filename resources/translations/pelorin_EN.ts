@@ -409,6 +409,14 @@
         <translation>Add continuum</translation>
     </message>
     <message>
+        <source>Corriger aussi le centre-bord</source>
+        <translation>Also correct limb darkening</translation>
+    </message>
+    <message>
+        <source>Hélium et Aplanir le disque : divise aussi le disque par son profil radial (assombrissement centre-bord), pour un disque plat dans toutes les directions</source>
+        <translation>Helium and Flatten disk: also divides the disk by its own radial profile (limb darkening), so that it comes out flat in every direction</translation>
+    </message>
+    <message>
         <source>Traitement hélium</source>
         <translation>Helium processing</translation>
     </message>
@@ -605,6 +613,10 @@
         <translation>png files (*.png);;All files (*)</translation>
     </message>
     <message>
+        <source>Fichiers tiff (*.tif *.tiff)</source>
+        <translation>tiff files (*.tif *.tiff)</translation>
+    </message>
+    <message>
         <source>Glisser pour régler les niveaux, double-clic : niveaux automatiques</source>
         <translation>Drag to set the levels, double click: automatic levels</translation>
     </message>
@@ -681,8 +693,8 @@
         <translation>Save png file</translation>
     </message>
     <message>
-        <source>Fichier non lu, extension png ou fits attendue : </source>
-        <translation>File not read, png or fits extension expected: </translation>
+        <source>Fichier non lu, extension png, fits ou tif attendue : </source>
+        <translation>File not read, png, fits or tif extension expected: </translation>
     </message>
     <message>
         <source>Couleur automatique :</source>

@@ -162,8 +162,9 @@ void AnimTab::anim_img_list_open_clicked() {
     QString filter = ctx_.state().pattern;
     const QStringList chosen = ctx_.dialogs().openFiles(
         ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
-        trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus "
-                                             "(*_protus.png);;Fichiers clahe png (*_clahe.png);;Tous les fichiers (*)")),
+        app::withTiffFilter(trq(QT_TRANSLATE_NOOP("main_wnd_UI",
+                                                  "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus "
+                                                  "(*_protus.png);;Fichiers clahe png (*_clahe.png);;Tous les fichiers (*)"))),
         &filter);
     if (chosen.isEmpty()) return;  // cancelled: the series stays as it was
     ctx_.state().pattern = filter;
@@ -178,8 +179,9 @@ void AnimTab::anim_add_img() {
     QString filter = ctx_.state().pattern;  // preselected, not remembered from here
     const QStringList chosen = ctx_.dialogs().openFiles(
         ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
-        trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus "
-                                             "(*_protus.png);;Tous les fichiers (*)")),
+        app::withTiffFilter(trq(QT_TRANSLATE_NOOP("main_wnd_UI",
+                                                  "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus "
+                                                  "(*_protus.png);;Tous les fichiers (*)"))),
         &filter);
     if (chosen.isEmpty()) return;
     const std::vector<std::string> paths = toPaths(chosen);

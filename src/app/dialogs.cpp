@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,6 +21,19 @@ QString dialogExtension(const QString& filters, const QString& selectedFilter) {
         if (m.hasMatch()) return m.captured(1);
     }
     return {};
+}
+
+QString withTiffFilter(const QString& filters) {
+    const QString tiff = QCoreApplication::translate("main_wnd_UI", "Fichiers tiff (*.tif *.tiff)");
+    QStringList parts = filters.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    qsizetype at = parts.size();
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (parts[i].contains(QStringLiteral("(*)"))) {
+            at = i;
+            break;
+        }
+    parts.insert(at, tiff);
+    return parts.join(QStringLiteral(";;"));
 }
 
 QString withExtension(const QString& path, const QString& extension) {

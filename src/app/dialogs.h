@@ -44,6 +44,11 @@ public:
 // "" when no filter names one.
 QString dialogExtension(const QString& filters, const QString& selectedFilter = QString());
 
+// `filters` with the TIFF filter ("Fichiers tiff (*.tif *.tiff)", through the translation
+// catalogue) added before the first filter that offers every file, or at the end: the one TIFF
+// filter of the dialogs of the tools that read and write pictures.
+QString withTiffFilter(const QString& filters);
+
 // `path` with "." + `extension` added when its file name has no extension ("sun" -> "sun.png",
 // "sun.fits" kept). A file name starting with its only dot (".png") has none.
 QString withExtension(const QString& path, const QString& extension);

@@ -19,7 +19,7 @@ using pel::cli::UsageError;
 // The image IN as the processing tab reads it; nullopt (reason printed) for another extension.
 std::optional<cv::Mat> readInput(const std::string& path) {
     auto img = pel::proc::read_proc_image(path);
-    if (!img) pel::print("cannot process", path + ": the extension must be png or fits");
+    if (!img) pel::print("cannot process", path + ": the extension must be png, fits or tif");
     return img;
 }
 
@@ -45,7 +45,7 @@ int runHelium(const Args& args) {
     if (!img) return 1;
     std::string dir = pel::get_dirpath(p[0]);
     dir = args.value("workdir", dir.empty() ? "." : dir);
-    auto out = pel::proc::helium_action(*img, p[0], dir, args.flag("continuum"));
+    auto out = pel::proc::helium_action(*img, p[0], dir, args.flag("continuum"), args.flag("limb"));
     if (!out) return 1;
     pel::proc::save_proc_image(p[1], *out);
     return 0;
@@ -57,7 +57,7 @@ int runFlatten(const Args& args) {
     pel::check_output_not_input(p[1], {p[0]});
     auto img = readInput(p[0]);
     if (!img) return 1;
-    auto out = pel::proc::flatten_disk(*img);
+    auto out = pel::proc::flatten_disk(*img, args.flag("limb"));
     if (!out) return 1;
     pel::proc::save_proc_image(p[1], *out);
     return 0;
@@ -84,7 +84,7 @@ int runCrop(const Args& args) {
 }
 
 pel::cli::Registrar colorise{{"colorise", "colour a monochrome image after its spectral line", "LINE IN OUT",
-    "Colours IN (png or fits, one plane, 16-bit) with the tint of a spectral line and writes an\n"
+    "Colours IN (png, fits or tif, one plane, 8 or 16 bit) with the tint of a spectral line and writes an\n"
     "8-bit colour image to OUT (format from its extension; .fits writes a FITS file).\n"
     "LINE: H-alpha, Calcium, \"H Beta\" (or \"H Béta\"), Pale, Sodium, Helium, Magnesium, or\n"
     "\"on\" to choose calcium, H-alpha or pale from the brightness of the disk.",
@@ -92,24 +92,27 @@ pel::cli::Registrar colorise{{"colorise", "colour a monochrome image after its s
     runColorise}};
 
 pel::cli::Registrar helium{{"helium", "even out a helium-line disk row by row", "IN OUT",
-    "Stretches IN (FITS data only), divides every row of the disk by its median, normalises and\n"
-    "blends the corrected disk into the stretched image with a 15-pixel soft edge at the limb.\n"
+    "Stretches IN (FITS data only), divides every row of the disk by its median, normalises the disk's\n"
+    "level to the top of the range and blends the corrected disk into the stretched image with a\n"
+    "15-pixel soft edge beyond the limb.\n"
     "Writes a 16-bit image to OUT. The disk radius comes from SOLAR_R (FITS) or ORVA's log in the\n"
     "working directory (PNG); the disk is taken as centred in the image.",
     {{"continuum", "", "add 0.8 of ORVA's continuum sum <base>_sum.fits, looked for in DIR/Complements, then in DIR"},
+     {"limb", "", "also divide the disk by its own radial profile (limb darkening): flat in every direction"},
      {"workdir", "DIR", "working directory (default: the folder of IN)"}},
     runHelium}};
 
 pel::cli::Registrar flatten{{"flatten", "flatten the disk column by column", "IN OUT",
     "Finds the disk of IN by Otsu's threshold, divides every column of the disk by its median and\n"
     "writes the 16-bit result to OUT; pixels outside the disk keep their values.",
-    {},
+    {{"limb", "", "also divide the disk by its own radial profile (limb darkening): flat in every direction"}},
     runFlatten}};
 
 pel::cli::Registrar crop{{"crop", "crop an image to a centred rectangle", "W H IN OUT",
-    "Keeps the W x H rectangle centred in IN (png or fits; an odd size loses one pixel) and writes it\n"
-    "to OUT, the format from OUT's extension: .fits gives a 16-bit FITS file; .png a PNG of the samples\n"
-    "as read (8 or 16 bit from a PNG, 16 bit from a FITS file); .jpg an 8-bit JPEG.",
+    "Keeps the W x H rectangle centred in IN (png, fits or tif) and writes it\n"
+    "to OUT, the format from OUT's extension: .fits gives a 16-bit FITS file; .png and .tif a PNG or\n"
+    "TIFF of the samples as read (8 or 16 bit from a PNG or TIFF, 16 bit from a FITS file); .jpg an\n"
+    "8-bit JPEG (16-bit data scaled).",
     {},
     runCrop}};
 

@@ -16,6 +16,7 @@
 #include "core/pixel_limit.h"
 #include "core/print.h"
 #include "core/png_file.h"
+#include "core/tiff_file.h"
 
 namespace pel {
 
@@ -77,7 +78,7 @@ std::size_t zeroNonFinite(cv::Mat& m) {
 
 namespace {
 
-enum class Coding { Png, Jpeg };
+enum class Coding { Png, Jpeg, Tiff };
 
 // The content decides the format, whatever the extension says.
 Coding codingOf(const std::string& file_name) {
@@ -92,21 +93,30 @@ Coding codingOf(const std::string& file_name) {
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (got == 8 && std::equal(magic, magic + 8, kPng)) return Coding::Png;
     if (got >= 3 && magic[0] == 0xff && magic[1] == 0xd8 && magic[2] == 0xff) return Coding::Jpeg;
+    // Classic and big TIFF, in either byte order.
+    if (got >= 4 && ((magic[0] == 'I' && magic[1] == 'I' && (magic[2] == 42 || magic[2] == 43) && magic[3] == 0) ||
+                     (magic[0] == 'M' && magic[1] == 'M' && magic[2] == 0 && (magic[3] == 42 || magic[3] == 43))))
+        return Coding::Tiff;
     // A FITS primary header opens with the keyword SIMPLE: name what was given and what is taken.
     if (got == 8 && std::equal(magic, magic + 8, "SIMPLE  "))
-        throw IoError("cannot read " + file_name + ": a FITS file, where a PNG or JPEG image is needed");
-    throw IoError("cannot read " + file_name + ": not a PNG or JPEG image");
+        throw IoError("cannot read " + file_name + ": a FITS file, where a PNG, JPEG or TIFF image is needed");
+    throw IoError("cannot read " + file_name + ": not a PNG, JPEG or TIFF image");
 }
 
 }  // namespace
 
 cv::Mat read_image(const std::string& file_name) {
-    return codingOf(file_name) == Coding::Png ? read_png(file_name) : read_jpeg(file_name);
+    switch (codingOf(file_name)) {
+        case Coding::Png: return read_png(file_name);
+        case Coding::Jpeg: return read_jpeg(file_name);
+        default: return read_tiff(file_name);
+    }
 }
 
 cv::Mat read_image_region(const std::string& file_name, const std::function<cv::Rect(int, int)>& region) {
-    if (codingOf(file_name) == Coding::Png) return read_png_region(file_name, region);
-    const cv::Mat img = read_jpeg(file_name);
+    const Coding coding = codingOf(file_name);
+    if (coding == Coding::Png) return read_png_region(file_name, region);
+    const cv::Mat img = coding == Coding::Jpeg ? read_jpeg(file_name) : read_tiff(file_name);
     const cv::Rect win = region(img.rows, img.cols) & cv::Rect(0, 0, img.cols, img.rows);
     if (win.empty()) throw IoError("cannot read " + file_name + ": empty region");
     return img(win).clone();
@@ -146,8 +156,9 @@ FitsImage read_fits_stored(const std::string& file_name, int depth, const cv::Ma
             std::fclose(f);
             const bool png = got == 4 && magic[0] == 0x89 && magic[1] == 'P' && magic[2] == 'N' && magic[3] == 'G';
             const bool jpeg = got >= 3 && magic[0] == 0xff && magic[1] == 0xd8 && magic[2] == 0xff;
-            if (png || jpeg)
-                throw IoError("cannot read " + file_name + ": a " + (png ? "PNG" : "JPEG") +
+            const bool tiff = got == 4 && ((magic[0] == 'I' && magic[1] == 'I') || (magic[0] == 'M' && magic[1] == 'M'));
+            if (png || jpeg || tiff)
+                throw IoError("cannot read " + file_name + ": a " + (png ? "PNG" : jpeg ? "JPEG" : "TIFF") +
                               " image, where a FITS file is needed");
         }
     }
@@ -368,15 +379,34 @@ void save_fits_image(const std::string& name, const cv::Mat& data, const FitsHea
     });
 }
 
-void write_image(const std::string& name, const cv::Mat& data, const PngCompression& compression) {
-    if (data.empty()) throw IoError("cannot write " + name + ": empty image");
+namespace {
+
+std::string lowerExtension(const std::string& name) {
     std::string ext = get_extension(name);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+}  // namespace
+
+bool is_picture_name(const std::string& file_name) {
+    const std::string ext = lowerExtension(file_name);
+    return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "tif" || ext == "tiff";
+}
+
+void write_image(const std::string& name, const cv::Mat& data, const PngCompression& compression) {
+    if (data.empty()) throw IoError("cannot write " + name + ": empty image");
+    const std::string ext = lowerExtension(name);
     const bool png = ext == "png", jpeg = ext == "jpg" || ext == "jpeg" || ext == "jpe";
-    if (!png && !jpeg) throw IoError("cannot write " + name + ": the name must end in .png or .jpg");
+    const bool tiff = ext == "tif" || ext == "tiff";
+    if (!png && !jpeg && !tiff) throw IoError("cannot write " + name + ": the name must end in .png, .jpg or .tif");
+    // JPEG holds 8 bits: 16-bit data are scaled down (65535 -> 255), not cut at 255.
+    cv::Mat jpegData = data;
+    if (jpeg && data.depth() == CV_16U) data.convertTo(jpegData, CV_MAKETYPE(CV_8U, data.channels()), 1.0 / 257.0);
     write_replacing(name, [&](const std::string& tmp) {
         if (png) write_png(tmp, data, compression);
-        else write_jpeg(tmp, data);
+        else if (tiff) write_tiff(tmp, data);
+        else write_jpeg(tmp, jpegData);
         return true;
     });
 }

@@ -21,10 +21,11 @@ struct FitsImage {
     FitsHeader header;
 };
 
-// PNG or JPEG as stored (the file's content decides which, not its name): 8 or 16 bit, 1, 3 or 4
-// planes, colour in blue, green, red (and alpha) order; see png_file.h and jpeg_file.h.
+// PNG, JPEG or TIFF as stored (the file's content decides which, not its name): 8 or 16 bit, 1, 3
+// or 4 planes, colour in blue, green, red (and alpha) order, or floating grey from a TIFF; see
+// png_file.h, jpeg_file.h and tiff_file.h.
 // Throws IoError naming the file when it is missing, a folder, empty, damaged, cut short or not a
-// PNG or JPEG, or when its header announces more pixels than the limit (pixel_limit.h).
+// PNG, JPEG or TIFF, or when its header announces more pixels than the limit (pixel_limit.h).
 cv::Mat read_image(const std::string& file_name);
 
 // The part region(rows, cols) of such an image (cut at its borders). A PNG is inflated only down
@@ -66,12 +67,18 @@ FitsImage read_fits_stored(const std::string& file_name, int depth = -1, const c
 // Throws IoError when the file cannot be written; the old file then stays whole.
 void save_fits_image(const std::string& name, const cv::Mat& data, const FitsHeader& hdr = {}, int nb_bytes = 16);
 
+// True for the names of the picture files read_image reads and write_image writes: .png, .jpg,
+// .jpeg, .jpe, .tif, .tiff, in any case.
+bool is_picture_name(const std::string& file_name);
+
 // Converts to unsigned 16-bit and writes a 16-bit PNG. Throws IoError on failure.
 void save_png_image(const std::string& name, const cv::Mat& data, const PngCompression& compression = {});
 
-// Writes the array as it is (8 or 16 bit, 1 plane grey or 3 BGR colour, 4 BGRA) as PNG, or as
-// JPEG (8 bit, quality 95); the extension decides, in any case: .png, or .jpg, .jpeg, .jpe.
-// Other sample types are converted to 8 bit. Written through a temporary file.
+// Writes the array as it is (8 or 16 bit, 1 plane grey or 3 BGR colour, 4 BGRA) as PNG, as
+// JPEG (8 bit, quality 95) or as TIFF (8 or 16 bit, floating grey as 32-bit floats, Deflate); the
+// extension decides, in any case: .png, .jpg, .jpeg, .jpe, or .tif, .tiff.
+// 16-bit samples are scaled to 8 bit for JPEG (65535 -> 255); other sample types are converted to
+// 8 bit. Written through a temporary file.
 // Throws IoError on failure or for another extension.
 void write_image(const std::string& name, const cv::Mat& data, const PngCompression& compression = {});
 

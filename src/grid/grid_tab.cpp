@@ -225,7 +225,7 @@ void GridTab::grid_annuler() {
 
 void GridTab::grid_saveas() {
     if (!view_->hasImage()) return;
-    const QString filters = qtr(kSaveFilters);
+    const QString filters = app::withTiffFilter(qtr(kSaveFilters));
     const QString proposed =
         app::proposedName(QString::fromStdString(file_grid_), QStringLiteral("_grid"), app::dialogExtension(filters));
     const QString name =

@@ -125,7 +125,7 @@ Strip readFits(const std::string& path) {
     return s;
 }
 
-// Reads one PNG strip; throws IoError or NotWhole for the format error.
+// Reads one PNG (or TIFF) strip; throws IoError or NotWhole for the format error.
 Strip readPng(const std::string& path) {
     Strip s;
     s.path = path;
@@ -208,7 +208,7 @@ MosaicFiles prepare_files(const std::vector<std::string>& ImgFiles) {
     for (const auto& path : ImgFiles) {
         try {
             if (fits) strips.push_back(readFits(path));
-            else if (out.ext == ".png") strips.push_back(readPng(path));
+            else if (out.ext == ".png" || out.ext == ".tif" || out.ext == ".tiff") strips.push_back(readPng(path));
             else return formatError();
         } catch (const std::runtime_error& e) {  // IoError, NotWhole
             print(e.what());

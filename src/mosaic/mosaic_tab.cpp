@@ -45,9 +45,9 @@ QImage makeThumbnail(const std::string& path) {
     QImage picture;
     if (isRasterExtension(ext)) {
         picture = QImage(qs(path));
-    } else if (ext == "fits") {
+    } else if (ext == "fits" || ext == "tif" || ext == "tiff") {
         try {
-            cv::Mat plane = read_fits_image(path).image;
+            cv::Mat plane = ext == "fits" ? read_fits_image(path).image : read_image(path);
             if (plane.channels() > 1) cv::extractChannel(plane, plane, 0);
             const cv::Mat u16 = to_u16(plane);
             picture = QImage(u16.data, u16.cols, u16.rows, static_cast<qsizetype>(u16.step), QImage::Format_Grayscale16)
@@ -140,10 +140,10 @@ void MosaicTab::mosa_img_open_clicked() {
     QString filter = ctx_.state().pattern;
     const QStringList chosen = ctx_.dialogs().openFiles(
         ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(mosa_dir),
-        trq(QT_TRANSLATE_NOOP("main_wnd_UI",
-                              "Fichiers png (*.png);;Fichiers disk.png (*_disk.png);;Fichiers protus.png "
-                              "(*_protus.png);;Fichiers clahe.png (*_clahe.png);;Fichiers recon fits "
-                              "(*_recon.fits);;Tous les fichiers (*)")),
+        app::withTiffFilter(trq(QT_TRANSLATE_NOOP("main_wnd_UI",
+                                                  "Fichiers png (*.png);;Fichiers disk.png (*_disk.png);;Fichiers protus.png "
+                                                  "(*_protus.png);;Fichiers clahe.png (*_clahe.png);;Fichiers recon fits "
+                                                  "(*_recon.fits);;Tous les fichiers (*)"))),
         &filter);
     ctx_.state().pattern = filter;
     if (chosen.isEmpty()) return;  // cancelled: the list and the folders stay
@@ -218,7 +218,7 @@ void MosaicTab::mosa_img_list_view_sel_changed() {
     const std::string& path = fileList().paths[static_cast<std::size_t>(row)];
     const std::string ext = get_extension(path);
     if (ext == "fits") display_mosa_image_fits(path);
-    else if (isRasterExtension(ext)) display_mosa_image_png(path);
+    else if (isRasterExtension(ext) || ext == "tif" || ext == "tiff") display_mosa_image_png(path);
     view_->setHistogramVisible(true);
 }
 

@@ -97,13 +97,21 @@ std::string auto_line(int peak) {
     return "Pale";
 }
 
+cv::Mat colour_input(const cv::Mat& image) {
+    if (image.depth() == CV_16U) return image;
+    if (image.depth() != CV_8U) return to_u16(image);
+    cv::Mat out;
+    image.convertTo(out, CV_MAKETYPE(CV_16U, image.channels()), 257.0);  // 255 -> 65535 exactly
+    return out;
+}
+
 cv::Mat Colorise_Image(const std::string& line, const cv::Mat& image) {
     if (image.empty()) return {};
     if (image.channels() != 1) {
         print(tr(kMsgColourImage));
         return {};
     }
-    const cv::Mat u16 = image.depth() == CV_16U ? image : to_u16(image);
+    const cv::Mat u16 = colour_input(image);
     const std::vector<std::uint64_t> hist = reduced_histogram(u16);
     std::string chosen = line;
     if (line == kAutoLine) chosen = auto_line(peakAbove(hist, otsuThreshold(reduce_to_8bit(u16))));

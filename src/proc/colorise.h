@@ -50,7 +50,12 @@ int disk_peak(const cv::Mat& v8);
 // else "Pale".
 std::string auto_line(int peak);
 
-// Colours a one-plane image (16-bit; other depths are reduced the same way, 8-bit gives black).
+// The 16-bit image the colours are taken from: 8-bit data spread over the 16-bit range (x 257,
+// as the animation does), other depths as unsigned 16-bit.
+cv::Mat colour_input(const cv::Mat& image);
+
+// Colours a one-plane image (through colour_input: 8- and 16-bit images of the same picture give
+// the same colours).
 // Returns CV_8UC3 with planes in red, green, blue order, or an empty Mat when there is nothing to
 // show: an empty or unknown name, or a colour image (a line is printed for a colour image).
 cv::Mat Colorise_Image(const std::string& line, const cv::Mat& image);

@@ -11,7 +11,9 @@
 #include "core/orva.h"
 #include "core/print.h"
 #include "proc/levels.h"
+#include "proc/limb_profile.h"
 #include "proc/line_flatten.h"
+#include "proc/proc_image.h"
 #include "proc/proc_messages.h"
 #include "proc/vector_clones.h"
 
@@ -161,6 +163,46 @@ void clampAndStretchU16(cv::Mat& image, cv::Mat& out, double upper, double lower
     });
 }
 
+// Lines without disk pixels take the flat of the nearest line that has some (NaN where no line
+// has any).
+std::vector<double> nearest_filled(std::vector<double> flats) {
+    const int n = static_cast<int>(flats.size());
+    std::vector<double> out = flats;
+    for (int i = 0; i < n; ++i) {
+        if (!std::isnan(flats[static_cast<std::size_t>(i)])) continue;
+        for (int k = 1; k < n; ++k) {
+            if (i - k >= 0 && !std::isnan(flats[static_cast<std::size_t>(i - k)])) {
+                out[static_cast<std::size_t>(i)] = flats[static_cast<std::size_t>(i - k)];
+                break;
+            }
+            if (i + k < n && !std::isnan(flats[static_cast<std::size_t>(i + k)])) {
+                out[static_cast<std::size_t>(i)] = flats[static_cast<std::size_t>(i + k)];
+                break;
+            }
+            if (i - k < 0 && i + k >= n) break;
+        }
+    }
+    return out;
+}
+
+// The level of the disk: the kDiskLevelPercentile-th percentile of the values inside `disk`,
+// or their maximum when that is 0.
+double disk_level(const cv::Mat& sum, const cv::Mat& disk) {
+    std::vector<std::uint64_t> hist(65536, 0);
+    int highest = 0;
+    for (int y = 0; y < sum.rows; ++y) {
+        const std::uint16_t* s = sum.ptr<std::uint16_t>(y);
+        const std::uint8_t* m = disk.ptr<std::uint8_t>(y);
+        for (int x = 0; x < sum.cols; ++x)
+            if (m[x]) {
+                ++hist[s[x]];
+                highest = std::max<int>(highest, s[x]);
+            }
+    }
+    const double level = percentile(hist, kDiskLevelPercentile);
+    return level > 0 ? level : highest;
+}
+
 }  // namespace
 
 cv::Mat seuil_image_force(cv::Mat& image, double upper, double lower) {
@@ -213,9 +255,16 @@ cv::Mat helium_stretch(const cv::Mat& image, bool fits) {
     return seuil_image_force(u16, upper, 0);
 }
 
-cv::Mat helium_process(const cv::Mat& stretched, int radius, const cv::Mat& continuum) {
+cv::Mat helium_process(const cv::Mat& stretched, int radius, const cv::Mat& continuum, bool limb) {
     CV_Assert(stretched.channels() == 1);
-    cv::Mat sum = corrige_trans_helium(stretched, radius);
+    const cv::Size size = stretched.size();
+    const cv::Mat disk = disk_mask(size, radius);
+    // Each row's correction also reaches across the fade beyond the limb, so that the fade runs
+    // from the corrected disk to the stretched sky without bringing the drift back onto the disk.
+    const cv::Mat reach = disk_mask(size, radius + kFeather);
+    const double cx = size.width / 2, cy = size.height / 2;
+    const cv::Mat evened = limb ? even_limb(stretched, disk, reach, {{cx, cy}, static_cast<double>(radius)}) : stretched;
+    cv::Mat sum = apply_flats(evened, nearest_filled(line_flats(evened, disk, FlattenAxis::Rows)), reach, FlattenAxis::Rows);
     if (!continuum.empty()) {
         CV_Assert(continuum.type() == CV_16U && continuum.size() == sum.size());
         cv::parallel_for_(cv::Range(0, sum.rows), [&](const cv::Range& r) {
@@ -229,16 +278,15 @@ cv::Mat helium_process(const cv::Mat& stretched, int radius, const cv::Mat& cont
             }
         });
     }
-    // Normalisation to the full 16-bit range, applied as a table while blending. A sum that is 0
-    // everywhere stays black.
-    double highest = 0;
-    cv::minMaxLoc(sum, nullptr, &highest);
+    // Normalisation to the full 16-bit range by the disk's level, applied as a table while
+    // blending: the brightest few pixels saturate, and a bright patch does not darken the disk.
+    // A disk that is 0 everywhere stays black.
+    const double level = disk_level(sum, disk);
     std::vector<std::uint16_t> normalise(65536, 0);
-    if (highest > 0)
-        for (int v = 0; v < 65536; ++v) normalise[static_cast<std::size_t>(v)] = wholeU16(v / highest * 65535.0);
+    if (level > 0)
+        for (int v = 0; v < 65536; ++v) normalise[static_cast<std::size_t>(v)] = wholeU16(v / level * 65535.0);
     // The mask of create_circular_mask, computed where it is used.
-    const double cx = sum.cols / 2, cy = sum.rows / 2;
-    const Feather edge{static_cast<double>(radius - kBlendInset), kFeather};
+    const Feather edge{static_cast<double>(radius), kFeather};
     return blendInto(stretched, sum, normalise.data(),
                      [&](int y, double* w) { return featherRow(edge, cx, (y - cy) * (y - cy), sum.cols, w); });
 }
@@ -267,16 +315,25 @@ std::optional<cv::Mat> read_continuum(const std::string& image_path, const std::
 }
 
 std::optional<cv::Mat> helium_action(const cv::Mat& original, const std::string& file_proc,
-                                     const std::string& working_dir, bool add_continuum) {
+                                     const std::string& working_dir, bool add_continuum, bool limb) {
     if (original.empty()) return std::nullopt;
     if (original.channels() != 1) {
         print(tr(kMsgColourImage));
         return std::nullopt;
     }
     const std::string ext = get_extension(file_proc);
-    if (ext != "fits" && ext != "png") return std::nullopt;
+    const bool tiff = is_tiff_name(file_proc);
+    if (ext != "fits" && ext != "png" && !tiff) return std::nullopt;
     const cv::Mat stretched = helium_stretch(original, ext == "fits");
-    const double r = get_radius(file_proc, working_dir);
+    // A TIFF comes from another program, without ORVA's log or keywords: the disk it shows
+    // gives the radius.
+    double r = 0;
+    if (tiff) {
+        r = disk_geometry(pic_histo(original)).radius;
+        print("radius : ", r);
+    } else {
+        r = get_radius(file_proc, working_dir);
+    }
     const int radius = static_cast<int>(r);
     if (radius <= 0) {
         print(tr(kMsgNoRadius));
@@ -288,7 +345,7 @@ std::optional<cv::Mat> helium_action(const cv::Mat& original, const std::string&
         if (!c) return std::nullopt;
         continuum = *c;
     }
-    return helium_process(stretched, radius, continuum);
+    return helium_process(stretched, radius, continuum, limb);
 }
 
 }  // namespace pel::proc

@@ -16,10 +16,12 @@ inline constexpr int kFitsFloor = 100;
 // ORVA's continuum sum is signed data around 32767; 0.8 of its excess is added to the disk.
 inline constexpr double kContinuumWeight = 0.8;
 inline constexpr int kContinuumOffset = 32767;
-// The corrected disk is used fully up to R - 16 and fades out over 15 pixels, reaching 0 at
-// R - 1: the limb itself is always the stretched image.
-inline constexpr int kBlendInset = 16;
+// The corrected disk is used fully up to the limb (R) and fades out over the next 15 pixels,
+// reaching the stretched image at R + 15.
 inline constexpr int kFeather = 15;
+// The disk's level, which the normalisation brings to 65535: a high percentile of the disk, so
+// that a few bright pixels (a flare, a plage) do not darken the whole disk.
+inline constexpr double kDiskLevelPercentile = 99.5;
 
 // Clamps `image` at `upper` in place and returns (value - lower) * 65535 / (upper - lower) as
 // CV_64F (double precision, as every later step computes), negative results set to 0. One plane, any depth. Throws std::invalid_argument when upper
@@ -41,10 +43,12 @@ cv::Mat blend_images(const cv::Mat& background, const cv::Mat& foreground, const
 cv::Mat helium_stretch(const cv::Mat& image, bool fits);
 
 // Everything after the stretch, for a disk of radius R centred in the image: row-median
-// correction, the continuum added when `continuum` is not empty (CV_16U of the same size),
-// normalisation to 0..65535 (a sum that is 0 everywhere stays black) and the blend at the limb.
-// Returns CV_16U.
-cv::Mat helium_process(const cv::Mat& stretched, int radius, const cv::Mat& continuum = {});
+// correction (with `limb`, after dividing the disk by its own radial profile), the continuum
+// added when `continuum` is not empty (CV_16U of the same size), normalisation by the disk's
+// level to 0..65535 (a disk that is 0 everywhere stays black) and the blend: the corrected disk
+// up to R, each row's correction fading out over the 15 pixels beyond, the stretched image from
+// R + 15. Returns CV_16U.
+cv::Mat helium_process(const cv::Mat& stretched, int radius, const cv::Mat& continuum = {}, bool limb = false);
 
 // The name of the continuum sum ORVA writes beside an image: the file name up to its first dot,
 // less its last 5 characters (the "_disk" of ORVA's names), + "_sum.fits".
@@ -57,11 +61,12 @@ std::string continuum_name(const std::string& image_path);
 std::optional<cv::Mat> read_continuum(const std::string& image_path, const std::string& working_dir, cv::Size size);
 
 // The helium action on the image as read from `file_proc`: stretch ("fits" files), radius look-up
-// (SOLAR_R of a FITS file, the ORVA log in `working_dir` for a PNG), optional continuum, process.
+// (SOLAR_R of a FITS file, the ORVA log in `working_dir` for a PNG, the disk measured on the image
+// by Otsu's threshold for a TIFF), optional continuum, process.
 // Returns nullopt when it cannot run, the reason already printed: a colour image, a radius of 0
-// ("Erreur lecture rayon du disque"), a missing continuum. A file whose extension is neither
-// "fits" nor "png" has no radius: nullopt without a line.
+// ("Erreur lecture rayon du disque"), a missing continuum. A file whose extension is none of
+// "fits", "png", "tif" and "tiff" has no radius: nullopt without a line.
 std::optional<cv::Mat> helium_action(const cv::Mat& original, const std::string& file_proc,
-                                     const std::string& working_dir, bool add_continuum);
+                                     const std::string& working_dir, bool add_continuum, bool limb = false);
 
 }  // namespace pel::proc

@@ -6,11 +6,13 @@
 #include <type_traits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "core/print.h"
 #include "proc/levels.h"
+#include "proc/limb_profile.h"
 #include "proc/proc_messages.h"
 #include "proc/vector_clones.h"
 
@@ -128,7 +130,7 @@ private:
 template <class T>
 double lineFlat(RankSelector<T>& select) {
     const std::size_t n = select.size();
-    if (n == 0) return 1;
+    if (n == 0) return std::numeric_limits<double>::quiet_NaN();
     const auto [below, at] = select.around(n / 2);
     const double median = n % 2 ? static_cast<double>(at) : (static_cast<double>(below) + static_cast<double>(at)) / 2.0;
     // Truncated to a 16-bit whole number; a median below 1 would divide by 0 and gives 1.
@@ -156,7 +158,7 @@ std::pair<int, int> insideSpan(const std::uint8_t* m, int n) {
 
 template <class T>
 std::vector<double> rowFlats(const cv::Mat& image, const cv::Mat& mask) {
-    std::vector<double> flats(static_cast<std::size_t>(image.rows), 1.0);
+    std::vector<double> flats(static_cast<std::size_t>(image.rows), std::numeric_limits<double>::quiet_NaN());
     cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& r) {
         RankSelector<T> select;
         for (int y = r.start; y < r.end; ++y) {
@@ -174,7 +176,7 @@ std::vector<double> columnFlats(const cv::Mat& image, const cv::Mat& mask) {
     // Columns are gathered a block at a time while walking down the rows, so that every read is
     // a short run of neighbouring pixels.
     constexpr int kBlock = 64;
-    std::vector<double> flats(static_cast<std::size_t>(image.cols), 1.0);
+    std::vector<double> flats(static_cast<std::size_t>(image.cols), std::numeric_limits<double>::quiet_NaN());
     const int blocks = (image.cols + kBlock - 1) / kBlock;
     cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range& r) {
         std::vector<std::vector<T>> values(kBlock);
@@ -206,9 +208,8 @@ template <class T>
 void flattenRowLoop(const T* s, const std::uint8_t* m, const double* f, std::uint16_t* d, int n) {
     for (int x = 0; x < n; ++x) {
         const double v = static_cast<double>(s[x]);
-        const double ratio = v / f[x];
-        // A ratio between 65536 / 37267 and 2 is a bright feature: it saturates.
-        const double scaled = ratio > kRatioLimit ? 0.0 : ratio * kFlatScale;
+        // A bright feature saturates at the top of the range; it never wraps or turns dark.
+        const double scaled = v / f[x] * kFlatScale;
         d[x] = static_cast<std::uint16_t>(clampWhole(m[x] ? scaled : v));
     }
 }
@@ -233,8 +234,14 @@ void copyWhole(const T* __restrict s, std::uint16_t* __restrict d, int n) {
 }
 
 template <class T>
-cv::Mat flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis) {
-    const std::vector<double> flats = axis == FlattenAxis::Rows ? rowFlats<T>(image, mask) : columnFlats<T>(image, mask);
+std::vector<double> flatsOf(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis) {
+    return axis == FlattenAxis::Rows ? rowFlats<T>(image, mask) : columnFlats<T>(image, mask);
+}
+
+template <class T>
+cv::Mat applyFlats(const cv::Mat& image, std::vector<double> flats, const cv::Mat& mask, FlattenAxis axis) {
+    for (double& f : flats)
+        if (std::isnan(f)) f = 1;
     cv::Mat out(image.size(), CV_16U);
     cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& r) {
         std::vector<double> rowFlat(static_cast<std::size_t>(image.cols));
@@ -257,22 +264,38 @@ cv::Mat flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis) {
     return out;
 }
 
-}  // namespace
-
-cv::Mat median_flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis) {
-    CV_Assert(image.channels() == 1 && mask.type() == CV_8U && mask.size() == image.size());
+// Runs `work.template operator()<T>(image)` for the sample type of a one-plane image; signed
+// data go through double precision, as everything else here.
+template <class Work>
+auto byDepth(const cv::Mat& image, Work work) {
     switch (image.depth()) {
-        case CV_8U: return flatten<std::uint8_t>(image, mask, axis);
-        case CV_16U: return flatten<std::uint16_t>(image, mask, axis);
-        case CV_32F: return flatten<float>(image, mask, axis);
-        case CV_64F: return flatten<double>(image, mask, axis);
+        case CV_8U: return work.template operator()<std::uint8_t>(image);
+        case CV_16U: return work.template operator()<std::uint16_t>(image);
+        case CV_32F: return work.template operator()<float>(image);
+        case CV_64F: return work.template operator()<double>(image);
         default: {
-            // Signed data: in double precision, as everything else here.
             cv::Mat f;
             image.convertTo(f, CV_64F);
-            return flatten<double>(f, mask, axis);
+            return work.template operator()<double>(f);
         }
     }
+}
+
+}  // namespace
+
+std::vector<double> line_flats(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis) {
+    CV_Assert(image.channels() == 1 && mask.type() == CV_8U && mask.size() == image.size());
+    return byDepth(image, [&]<class T>(const cv::Mat& m) { return flatsOf<T>(m, mask, axis); });
+}
+
+cv::Mat apply_flats(const cv::Mat& image, const std::vector<double>& flats, const cv::Mat& mask, FlattenAxis axis) {
+    CV_Assert(image.channels() == 1 && mask.type() == CV_8U && mask.size() == image.size());
+    CV_Assert(flats.size() == static_cast<std::size_t>(axis == FlattenAxis::Rows ? image.rows : image.cols));
+    return byDepth(image, [&]<class T>(const cv::Mat& m) { return applyFlats<T>(m, flats, mask, axis); });
+}
+
+cv::Mat median_flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis) {
+    return apply_flats(image, line_flats(image, mask, axis), mask, axis);
 }
 
 cv::Mat disk_mask(cv::Size size, int radius) {
@@ -312,13 +335,16 @@ cv::Mat helium_flat(const cv::Mat& image, const cv::Mat& mask) {
     return median_flatten(image, mask, FlattenAxis::Columns);
 }
 
-std::optional<cv::Mat> flatten_disk(const cv::Mat& image) {
+std::optional<cv::Mat> flatten_disk(const cv::Mat& image, bool limb) {
     if (image.empty()) return std::nullopt;
     if (image.channels() != 1) {
         print(tr(kMsgColourImage));
         return std::nullopt;
     }
-    return helium_flat(image, pic_histo(image));
+    const cv::Mat mask = pic_histo(image);
+    if (!limb) return helium_flat(image, mask);
+    // The limb darkening divided out inside the disk first; the columns then even out the drift.
+    return helium_flat(even_limb(image, mask, mask, disk_geometry(mask)), mask);
 }
 
 }  // namespace pel::proc

@@ -9,23 +9,28 @@
 
 #include <opencv2/core.hpp>
 #include <optional>
+#include <vector>
 
 namespace pel::proc {
 
 // The median of a line lands here: a little above mid-scale, so that bright features keep room.
+// Features brighter than 65535 / 37267 (about 1.76) times their line's median saturate at 65535.
 inline constexpr double kFlatScale = 37267;
-// Ratios above this are taken for defects (a hot pixel over a dark line) and set to 0.
-inline constexpr double kRatioLimit = 2;
 
 enum class FlattenAxis { Rows, Columns };
 
 // For each row (or column): the median of its values inside `mask` (CV_8U, non-zero = inside)
 // that are not 0 (the mean of the two middle ones for an even count), truncated to a whole
-// number; 1 for a line without such values or whose median truncates to 0. Inside the mask each
-// pixel becomes value / median * 37267 (0 when the ratio exceeds 2, 65535 at most), outside it
-// keeps its value.
-// `image`: one plane, 8 or 16 bit or floating (values 0..65535). Returns CV_16U, values truncated
-// toward zero and clamped to 0..65535. Uses both cores.
+// number, at least 1; NaN for a line without such values. One plane, any depth.
+std::vector<double> line_flats(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis);
+
+// Inside `mask` each pixel becomes value / flat of its line * 37267, saturating at 65535 (a bright
+// feature never turns dark); outside it keeps its value. A NaN flat counts as 1. `image`: one
+// plane, 8 or 16 bit or floating (values 0..65535). Returns CV_16U, values truncated toward zero
+// and clamped to 0..65535. Uses both cores.
+cv::Mat apply_flats(const cv::Mat& image, const std::vector<double>& flats, const cv::Mat& mask, FlattenAxis axis);
+
+// apply_flats with the line_flats of the same mask: every line of the disk evened to 37267.
 cv::Mat median_flatten(const cv::Mat& image, const cv::Mat& mask, FlattenAxis axis);
 
 // The disk of radius R about the image centre (column width / 2, row height / 2, integer
@@ -44,8 +49,10 @@ cv::Mat pic_histo(const cv::Mat& image);
 // Column-median flattening inside `mask` (see median_flatten). Returns CV_16U.
 cv::Mat helium_flat(const cv::Mat& image, const cv::Mat& mask);
 
-// The flattening action: the disk by pic_histo, then helium_flat. A colour image is refused with
+// The flattening action: the disk by pic_histo, then helium_flat. With `limb`, the disk is first
+// divided by its own radial profile (limb_profile.h), so that a disk without features comes out
+// flat in every direction, not only from one column to the next. A colour image is refused with
 // a printed line (nullopt).
-std::optional<cv::Mat> flatten_disk(const cv::Mat& image);
+std::optional<cv::Mat> flatten_disk(const cv::Mat& image, bool limb = false);
 
 }  // namespace pel::proc

@@ -1,5 +1,6 @@
 #include "proc/proc_image.h"
 
+#include <cctype>
 #include <charconv>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
@@ -10,6 +11,12 @@
 #include "proc/proc_messages.h"
 
 namespace pel::proc {
+
+bool is_tiff_name(const std::string& path) {
+    std::string ext = get_extension(path);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "tif" || ext == "tiff";
+}
 
 namespace {
 
@@ -27,9 +34,6 @@ std::optional<long long> decimalInteger(const std::string& text) {
     return v;
 }
 
-// Halving rounded down, also for negative sizes.
-long long halfDown(long long v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
-
 }  // namespace
 
 std::optional<cv::Mat> read_proc_image(const std::string& path) {
@@ -39,7 +43,17 @@ std::optional<cv::Mat> read_proc_image(const std::string& path) {
         if (img.channels() == 3) cv::cvtColor(img, img, cv::COLOR_BGR2RGB);
         return img;
     }
-    if (ext == "fits") return to_u16_scaled(read_fits_image(path).image, path);
+    if (is_tiff_name(path)) {
+        // Floating TIFF data are taken to 16 bits as floating FITS data are.
+        cv::Mat img = read_image(path);
+        if (img.channels() == 3) cv::cvtColor(img, img, cv::COLOR_BGR2RGB);
+        return img.depth() == CV_8U || img.depth() == CV_16U ? img : to_u16_scaled(img, path);
+    }
+    if (ext == "fits") {
+        // 8-bit data stay 8-bit, as an 8-bit PNG does: the tools that need 16 bits scale them.
+        cv::Mat img = read_fits_image(path).image;
+        return img.depth() == CV_8U ? img : to_u16_scaled(img, path);
+    }
     return std::nullopt;
 }
 
@@ -48,9 +62,9 @@ std::optional<CropBox> crop_box(const std::string& x_text, const std::string& y_
     bool ok = x && y;
     long long w = 0, h = 0;
     if (ok) {
-        h = halfDown(*y);
-        w = halfDown(*x);
-        ok = h <= height / 2 && w <= width / 2 && h > 0 && w > 0;
+        w = *x;
+        h = *y;
+        ok = w > 0 && h > 0 && w <= width && h <= height;
     }
     if (!ok) {
         print(tr(kMsgCropValues));

@@ -8,22 +8,27 @@
 
 namespace pel::proc {
 
+// True for a name ending in .tif or .tiff, in any case.
+bool is_tiff_name(const std::string& path);
+
 // Reads an image for processing. Extension "png" (exact text): as stored (8 or 16 bit), a colour
-// image with its planes in red, green, blue order. Extension "fits": the FITS reader's image as
-// unsigned 16-bit. Any other extension: nullopt (the file is not read). Throws IoError for a file
+// image with its planes in red, green, blue order. Extension "fits": the FITS reader's image,
+// 8-bit data as they are, any other data as unsigned 16-bit. Extension "tif" or "tiff" (in any
+// case): as stored, 8 or 16 bit, colour in red, green, blue order, floating grey as unsigned
+// 16-bit. Any other extension: nullopt (the file is not read). Throws IoError for a file
 // that cannot be read.
 std::optional<cv::Mat> read_proc_image(const std::string& path);
 
-// A centred crop: rows cy - h .. cy + h and columns cx - w .. cx + w (ends excluded).
+// A centred crop of exactly w x h pixels: the image's centre pixel (column cx, row cy) lands on
+// the crop's centre pixel (column w / 2, row h / 2), for odd and even sizes alike.
 struct CropBox {
     int cx = 0, cy = 0;  // centre column and row: width / 2 and height / 2
-    int w = 0, h = 0;    // half width and half height
-    cv::Rect rect() const { return {cx - w, cy - h, 2 * w, 2 * h}; }
+    int w = 0, h = 0;    // width and height of the crop
+    cv::Rect rect() const { return {cx - w / 2, cy - h / 2, w, h}; }
 };
 
 // The crop box for the typed width (x) and height (y) fields and the size of the shown image.
-// Half sizes are the typed sizes halved and rounded down (an odd size loses one pixel). Fields
-// that are not decimal integers, halves above half the image or not above 0 print
+// Fields that are not decimal integers, sizes larger than the image or not above 0 print
 // "Erreur valeurs x ou y" and give nullopt.
 std::optional<CropBox> crop_box(const std::string& x_text, const std::string& y_text, int width, int height);
 

@@ -32,7 +32,7 @@ const char* const kOpenFilters =
     "Fichiers clahe png (*_clahe.png);;Fichiers fits (*.fits)";
 const char* const kSaveTitle = QT_TRANSLATE_NOOP("main_wnd_UI", "Sauver fichier png");
 const char* const kSaveFilters = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers png (*.png);;Tous les fichiers (*)");
-const char* const kMsgNotRead = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non lu, extension png ou fits attendue : ");
+const char* const kMsgNotRead = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non lu, extension png, fits ou tif attendue : ");
 const char* const kMsgAutoLine = QT_TRANSLATE_NOOP("main_wnd_UI", "Couleur automatique :");
 const char* const kMsgNotWritten = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non écrit : ");
 
@@ -61,6 +61,7 @@ ProcTab::ProcTab(app::TabContext& ctx)
       sharpmedium_radio_(ctx.widget<QRadioButton>("proc_sharpmedium_radio")),
       color_combo_(ctx.widget<QComboBox>("proc_color_combo")),
       add_conti_check_(ctx.widget<QCheckBox>("proc_add_conti_check")),
+      limb_check_(ctx.widget<QCheckBox>("proc_limb_check")),
       job_(new app::TabJob(ctx.guard(), this)) {
     setObjectName(QStringLiteral("proc_tab"));
     job_->setObjectName(QStringLiteral("proc_job"));
@@ -97,7 +98,7 @@ ProcTab::ProcTab(app::TabContext& ctx)
     // as a job; meanwhile the tab's own buttons and choices wait, the view and the other tabs
     // do not.
     std::vector<QWidget*> inputs{sharpnone_radio_, sharplow_radio_, sharpmedium_radio_, color_combo_, add_conti_check_,
-                                 crop_x_text_, crop_y_text_};
+                                 limb_check_, crop_x_text_, crop_y_text_};
     for (const Button& b : buttons) inputs.push_back(ctx.widget<QPushButton>(b.name));
     if (auto* strong = ctx.window()->findChild<QRadioButton*>("proc_sharphigh_radio")) inputs.push_back(strong);
     job_->setInputs(std::move(inputs));
@@ -147,7 +148,7 @@ void ProcTab::proc_open() {
     QString filter = ctx_.state().pattern;
     const QString path = ctx_.dialogs().openFile(ctx_.window(), QString::fromUtf8(kOpenTitle),
                                                  QString::fromStdString(ctx_.state().working_dir),
-                                                 QString::fromLatin1(kOpenFilters), &filter);
+                                                 app::withTiffFilter(QString::fromLatin1(kOpenFilters)), &filter);
     ctx_.state().pattern = filter;
     // A cancelled dialog changes nothing: the open image and its name stay usable by every action.
     if (path.isEmpty()) return;
@@ -178,7 +179,7 @@ void ProcTab::proc_apply() {
             cv::Mat image = original.clone();
             if (level > 0) image = sharpenImage(image, level);
             auto result = apply_colour(choice, image);
-            if (result && choice == kAutoLine) print(pel::tr(kMsgAutoLine), auto_line(disk_peak(reduce_to_8bit(image))));
+            if (result && choice == kAutoLine) print(pel::tr(kMsgAutoLine), auto_line(disk_peak(reduce_to_8bit(colour_input(image)))));
             return result;
         },
         [greyOriginal = original_data_.channels() == 1, level](const cv::Mat& result) -> std::string {
@@ -224,7 +225,7 @@ void ProcTab::proc_crop() {
 
 void ProcTab::proc_saveas() {
     if (!view_->hasImage()) return;
-    const QString filters = qtr(kSaveFilters);
+    const QString filters = app::withTiffFilter(qtr(kSaveFilters));
     const QString proposed = app::proposedName(QString::fromStdString(file_proc_),
                                                QString::fromStdString(shownSuffix_), app::dialogExtension(filters));
     const QString name =
@@ -250,16 +251,16 @@ void ProcTab::proc_helium() {
     // directory has moved since it was opened.
     showWhenDone(
         "proc_helium",
-        [original = original_data_, file = file_proc_, conti = add_conti_check_->isChecked()] {
-            return helium_action(original, file, get_dirpath(file), conti);
-        },
+        [original = original_data_, file = file_proc_, conti = add_conti_check_->isChecked(),
+         limb = limb_check_->isChecked()] { return helium_action(original, file, get_dirpath(file), conti, limb); },
         [](const cv::Mat&) { return std::string("_he"); });
 }
 
 void ProcTab::proc_magnet() {
     if (original_data_.empty()) return;
-    showWhenDone("proc_magnet", [original = original_data_] { return flatten_disk(original); },
-                 [](const cv::Mat&) { return std::string("_flat"); });
+    showWhenDone(
+        "proc_magnet", [original = original_data_, limb = limb_check_->isChecked()] { return flatten_disk(original, limb); },
+        [](const cv::Mat&) { return std::string("_flat"); });
 }
 
 }  // namespace pel::proc

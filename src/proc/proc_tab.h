@@ -74,6 +74,7 @@ private:
     QRadioButton* sharpmedium_radio_;
     QComboBox* color_combo_;
     QCheckBox* add_conti_check_;
+    QCheckBox* limb_check_;  // helium and flattening also divide out the limb darkening
     std::vector<QPushButton*> imageActions_;  // enabled once an image is open
     app::TabJob* job_;
 

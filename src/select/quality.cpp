@@ -69,12 +69,12 @@ double quality_of_image(const cv::Mat& image) {
 
 cv::Mat read_quality_window(const std::string& path) {
     const std::string ext = get_extension(path);
-    if (ext == "png" || ext == "jpg") return read_image_region(path, quality_window);
+    if (is_picture_name(path)) return read_image_region(path, quality_window);
     if (ext == "fits") {
         const cv::Mat img = read_fits_image(path).image;
         return img(quality_window(img.rows, img.cols));
     }
-    throw IoError("cannot read " + path + ": not a png, jpg or fits file");
+    throw IoError("cannot read " + path + ": not a png, jpg, tif or fits file");
 }
 
 double img_variance(const std::string& path, std::string* why) {

@@ -51,7 +51,7 @@ cv::Mat read_quality_window(const std::string& path);
 // The quality index of an image file, or -1 when it cannot be computed: an unreadable file,
 // an extension other than "png", "jpg" or "fits" (case included: "JPG" and "jpeg" give -1), a
 // sample type the median refuses. Never throws. With `why`, the reason of a -1 is written there
-// as a line naming the file ("cannot read F: not a png, jpg or fits file").
+// as a line naming the file ("cannot read F: not a png, jpg, tif or fits file").
 double img_variance(const std::string& path, std::string* why = nullptr);
 
 // Called after each image with the number of images done and the total, on the worker that

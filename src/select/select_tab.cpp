@@ -39,8 +39,8 @@ constexpr int kSavedMessageMs = 6000;
 }  // namespace
 
 const std::vector<QString>& SelectTab::patterns() {
-    static const std::vector<QString> items{"*_disk.png", "*_clahe.png", "*_protus.png",
-                                            "*_cont.png", "*_raw.png",   "*.png"};
+    static const std::vector<QString> items{"*_disk.png", "*_clahe.png", "*_protus.png", "*_cont.png",
+                                            "*_raw.png",  "*.png",       "*.tif"};
     return items;
 }
 

@@ -207,7 +207,7 @@ void SpecmapTab::map_goto() {
 void SpecmapTab::map_image_open() {
     const QString path = ctx_.dialogs().openFile(ctx_.window(), QString::fromUtf8(kOpenTitle),
                                                  QString::fromStdString(ctx_.state().working_dir),
-                                                 QString::fromLatin1(kOpenFilters));
+                                                 app::withTiffFilter(QString::fromLatin1(kOpenFilters)));
     if (path.isEmpty()) return;
     file_map_ = path.toStdString();
     ctx_.state().working_dir = get_dirpath(file_map_);

@@ -43,7 +43,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
 QString trq(const char* source) { return qs(pel::tr(source)); }
 
-bool isRasterExtension(const std::string& ext) { return ext == "png" || ext == "jpg"; }
+bool isRasterExtension(const std::string& ext) { return ext == "png" || ext == "jpg" || ext == "tif" || ext == "tiff"; }
 
 QImage scaledThumbnail(const QImage& picture) {
     return picture.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -190,8 +190,8 @@ void StackTab::stack_img_list_open_clicked() {
     QString filter = ctx_.state().pattern;
     const QStringList chosen = ctx_.dialogs().openFiles(
         ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
-        trq(QT_TRANSLATE_NOOP("main_wnd_UI",
-                              "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png)")),
+        app::withTiffFilter(trq(QT_TRANSLATE_NOOP(
+            "main_wnd_UI", "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png)"))),
         &filter);
     // Cancelled: the series, both lists and the view stay as they were.
     if (chosen.isEmpty()) return;

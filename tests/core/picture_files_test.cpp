@@ -164,14 +164,15 @@ TEST(JpegWrite, RoundTripsCloseToTheSamplesAndKeepsGreyAndColour) {
         for (int r = 0; r < m.rows; ++r)
             for (int c = 0; c < m.cols; ++c)
                 for (int p = 0; p < m.channels(); ++p) m.ptr<uint8_t>(r)[c * m.channels() + p] = static_cast<uint8_t>(2 * r + c + 30 * p);
+        // 16-bit samples are scaled into the 8 bits of JPEG (65535 -> 255).
         cv::Mat written;
-        m.convertTo(written, type);
+        m.convertTo(written, type, CV_MAT_DEPTH(type) == CV_16U ? 257 : 1);
         write_image(dir.file("round.jpg"), written);
         const cv::Mat back = read_image(dir.file("round.jpg"));
         ASSERT_EQ(back.type(), CV_MAKETYPE(CV_8U, CV_MAT_CN(type))) << cv::typeToString(type);
         EXPECT_LE(cv::norm(back, m, cv::NORM_INF), 6) << cv::typeToString(type);
     }
-    EXPECT_THROW(write_image(dir.file("picture.tif"), cv::Mat(3, 3, CV_8U)), IoError);
+    EXPECT_THROW(write_image(dir.file("picture.bmp"), cv::Mat(3, 3, CV_8U)), IoError);
 }
 
 // ---- damaged files -----------------------------------------------------------------------

@@ -42,6 +42,10 @@ const Row kRows[] = {
     {"SER", {"ser_open_btn"}, {"short.ser"}, "SER file"},
     {"Stack", {"stack_img_list_open"}, {"big30k.png"}, kLimit},
     {"Stack", {"stack_img_list_open"}, {"cut_jpeg_named.png"}, "Premature end of JPEG file"},
+    {"Traitements", {"proc_open_btn"}, {"cut.tif"}, "cut.tif:"},
+    {"Traitements", {"proc_open_btn"}, {"huge_header.tif"}, "30000 x 30000 pixels announced, more than the file holds"},
+    {"Traitements", {"proc_open_btn", "proc_saveas_btn"}, {"tiled.tif", "locked.png"}, "the file is write-protected"},
+    {"Stack", {"stack_img_list_open"}, {"huge_header.tif"}, "more than the file holds"},
 };
 
 class HostileWindow : public GuiTest {

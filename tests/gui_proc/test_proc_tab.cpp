@@ -141,7 +141,7 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     pel::RectRoi* roi = window->state().myROI;
     ASSERT_NE(roi, nullptr);
     EXPECT_TRUE(view->holdsItem(roi));
-    EXPECT_EQ(roi->rect(), QRectF(350, 400, 300, 200));
+    EXPECT_EQ(roi->rect(), QRectF(350, 400, 301, 201));  // the size typed, odd or even
     EXPECT_FALSE(roi->isMovable());
     EXPECT_FALSE(roi->isResizable());
 
@@ -153,10 +153,10 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     EXPECT_NEAR(after.y(), seen.y() - 400, 1e-6);
     EXPECT_NEAR(after.width(), seen.width(), 1e-6);
     EXPECT_TRUE(window->state().myROI.isNull());
-    const cv::Mat cropped = coloured(cv::Rect(350, 400, 300, 200));
+    const cv::Mat cropped = coloured(cv::Rect(350, 400, 301, 201));
     EXPECT_TRUE(same(shown(), cropped));
-    EXPECT_EQ(widthLabel(), "300");
-    EXPECT_EQ(heightLabel(), "200");
+    EXPECT_EQ(widthLabel(), "301");
+    EXPECT_EQ(heightLabel(), "201");
 
     // Save as: the name typed, as typed, 8-bit colour in the file's own order.
     const std::string out = dir.file("crop_ha.png");
@@ -271,7 +271,7 @@ TEST_F(ProcTabTest, BadCropSizesPrintOnceAndChangeNothing) {
         const char* x;
         const char* y;
     };
-    const Case cases[] = {{"300", "1002"}, {"0", "200"}, {"300", "-4"}, {"3OO", "200"}, {"", "200"}, {"1", "200"}};
+    const Case cases[] = {{"300", "1001"}, {"0", "200"}, {"300", "-4"}, {"3OO", "200"}, {"", "200"}, {"1001", "200"}};
     int errors = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.x) + " x " + c.y);
@@ -366,6 +366,13 @@ TEST_F(ProcTabTest, FlatteningWorksOnTheImageAsRead) {
     ASSERT_TRUE(flat);
     EXPECT_TRUE(same(shown(), *flat));
     EXPECT_FALSE(same(*flat, original));
+    // With the limb option the disk is also divided by its own radial profile.
+    w<QCheckBox>("proc_limb_check")->setChecked(true);
+    click("proc_magnet_btn");
+    const auto limb = pel::proc::flatten_disk(original, true);
+    EXPECT_TRUE(same(shown(), *limb));
+    EXPECT_FALSE(same(*limb, *flat));
+    w<QCheckBox>("proc_limb_check")->setChecked(false);
     click("proc_undo_btn");
     EXPECT_TRUE(same(shown(), original));
 }
@@ -444,7 +451,7 @@ TEST_F(ProcTabTest, ColourImageAndOtherExtensions) {
     openImage(other);
     EXPECT_EQ(tab->file_proc(), other);
     EXPECT_EQ(window->state().working_dir, dir.path().string());
-    EXPECT_TRUE(console().contains(QString::fromStdString("Fichier non lu, extension png ou fits attendue : " + other)));
+    EXPECT_TRUE(console().contains(QString::fromStdString("Fichier non lu, extension png, fits ou tif attendue : " + other)));
     EXPECT_TRUE(same(tab->original_data(), rgb));
 
     // A file that cannot be read: reported by the guard, the image stays.

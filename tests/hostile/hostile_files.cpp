@@ -1,6 +1,7 @@
 #include "hostile/hostile_files.h"
 
 #include <png.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -113,6 +114,58 @@ std::string withJpegSize(std::string jpeg, std::uint16_t width, std::uint16_t he
     throw std::runtime_error("no start-of-frame marker");
 }
 
+// A little-endian TIFF of one 16-bit grey strip whose header announces width x height pixels
+// over `stored` bytes of Deflate data.
+std::string tiffHeader(std::uint32_t width, std::uint32_t height, std::uint32_t stored) {
+    std::string b = std::string("II*\0", 4);
+    auto u16 = [&](std::uint16_t v) { b.append(reinterpret_cast<const char*>(&v), 2); };
+    auto u32 = [&](std::uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    u32(8);
+    const std::uint16_t count = 9;
+    const std::uint32_t data = 8 + 2 + count * 12 + 4;
+    u16(count);
+    auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+        u16(tag), u16(type), u32(1);
+        if (type == 3) u16(static_cast<std::uint16_t>(value)), u16(0);
+        else u32(value);
+    };
+    entry(256, 4, width);    // image width
+    entry(257, 4, height);   // image length
+    entry(258, 3, 16);       // bits per sample
+    entry(259, 3, 8);        // Deflate
+    entry(262, 3, 1);        // min-is-black
+    entry(273, 4, data);     // strip offset
+    entry(277, 3, 1);        // samples per pixel
+    entry(278, 4, height);   // rows per strip
+    entry(279, 4, stored);   // strip byte count
+    u32(0);
+    return b + std::string(stored, '\x78');
+}
+
+// A 16-bit grey TIFF in tiles of 16 x 16 pixels, as some stacking programs write them.
+void writeTiledTiff(const std::string& path, const cv::Mat& grey16) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) throw std::runtime_error("cannot write " + path);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(grey16.cols));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(grey16.rows));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+    std::vector<std::uint16_t> tile(16 * 16);
+    for (int y = 0; y < grey16.rows; y += 16)
+        for (int x = 0; x < grey16.cols; x += 16) {
+            for (int i = 0; i < 256; ++i) {
+                const int yy = std::min(y + i / 16, grey16.rows - 1), xx = std::min(x + i % 16, grey16.cols - 1);
+                tile[static_cast<std::size_t>(i)] = grey16.at<std::uint16_t>(yy, xx);
+            }
+            TIFFWriteTile(t, tile.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0, 0);
+        }
+    TIFFClose(t);
+}
+
 }  // namespace
 
 void write_hostile_files(const std::string& dir) {
@@ -205,6 +258,13 @@ void write_hostile_files(const std::string& dir) {
     put(at("locked.mp4"), png);
     fs::permissions(at("locked.mp4"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     put(at("fsz_out.png"), png);
+
+    // TIFF: tiled (sound), cut short, and a header announcing far more than its file holds.
+    writeTiledTiff(at("tiled.tif"), disk(64, CV_16U));
+    write_image(at("good.tif"), disk(64, CV_16U));
+    const std::string tiff = slurp(at("good.tif"));
+    put(at("cut.tif"), tiff.substr(0, tiff.size() / 2));
+    put(at("huge_header.tif"), tiffHeader(30000, 30000, 200));
 }
 
 std::map<std::string, std::string> file_checksums(const std::string& dir) {

@@ -3,6 +3,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/print_capture.h"
+#include "common/temp_dir.h"
+#include "core/image_io.h"
+#include "proc/proc_image.h"
 #include "proc/colorise.h"
 #include "proc/levels.h"
 
@@ -150,9 +153,27 @@ TEST(ApplyColour, NoneLeavesTheImage) {
     EXPECT_FALSE(apply_colour("", grey));
 }
 
-TEST(ColoriseImage, EightBitInputReducesToBlack) {
-    const cv::Mat img(10, 10, CV_8U, cv::Scalar(255));
-    for (const auto& row : kLines) EXPECT_EQ(cv::countNonZero(Colorise_Image(row.line, img).reshape(1)), 0) << row.line;
+// An 8-bit picture (PNG, or a FITS file of BITPIX 8) is coloured as the same picture in 16 bits.
+TEST(ColoriseImage, EightBitInputColouredAsSixteenBit) {
+    cv::Mat img8(40, 50, CV_8U);
+    cv::randu(img8, 0, 256);
+    cv::circle(img8, {25, 20}, 15, cv::Scalar(180), cv::FILLED);
+    cv::Mat img16;
+    img8.convertTo(img16, CV_16U, 257);
+    testing::TempDir dir;
+    cv::Mat stored;
+    cv::flip(img8, stored, 0);  // FITS keeps the bottom row first
+    save_fits_image(dir.file("g8.fits"), stored, {}, 8);
+    const cv::Mat fits8 = *read_proc_image(dir.file("g8.fits"));
+    for (const auto& row : kLines)
+        for (const cv::Mat& in : {img8, fits8}) {
+            const cv::Mat want = Colorise_Image(row.line, img16);
+            const cv::Mat got = Colorise_Image(row.line, in);
+            ASSERT_FALSE(got.empty()) << row.line;
+            EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0) << row.line;
+            EXPECT_GT(cv::countNonZero(got.reshape(1)), 0) << row.line;
+        }
+    EXPECT_EQ(Colorise_Image("on", img8).size(), img8.size());
 }
 
 }  // namespace

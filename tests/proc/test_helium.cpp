@@ -93,23 +93,34 @@ cv::Mat stretchedDisk() {
     return img;
 }
 
-TEST(HeliumProcess, CorrectedDiskInsideStretchedImageOutside) {
+// The level the disk is normalised by: the 99.5th percentile of the values inside the disk.
+double diskLevel(const cv::Mat& sum, int r) {
+    const cv::Mat disk = disk_mask(sum.size(), r);
+    std::vector<std::uint64_t> hist(65536, 0);
+    for (int y = 0; y < sum.rows; ++y)
+        for (int x = 0; x < sum.cols; ++x)
+            if (disk.at<std::uint8_t>(y, x)) ++hist[sum.at<std::uint16_t>(y, x)];
+    return percentile(hist, 99.5);
+}
+
+int normalised(double v, double level) { return static_cast<int>(std::min(v / level * 65535.0, 65535.0)); }
+
+TEST(HeliumProcess, CorrectedDiskInsideStretchedImageBeyondTheFade) {
     const cv::Mat st = stretchedDisk();
     const int r = 80;
     const cv::Mat out = helium_process(st, r);
     const cv::Mat corrected = corrige_trans_helium(st, r);
-    double highest = 0;
-    cv::minMaxLoc(corrected, nullptr, &highest);
+    const double level = diskLevel(corrected, r);
     int inner = 0, outer = 0, ring = 0;
     for (int y = 0; y < out.rows; ++y)
         for (int x = 0; x < out.cols; ++x) {
             const double d = dist(x, y, 120, 100);
             const int got = out.at<std::uint16_t>(y, x);
-            if (d >= r - 1) {
+            if (d >= r + 15) {
                 ASSERT_EQ(got, static_cast<int>(st.at<float>(y, x))) << x << "," << y;
                 ++outer;
-            } else if (d <= r - 16) {
-                ASSERT_EQ(got, static_cast<int>(corrected.at<std::uint16_t>(y, x) / highest * 65535.0)) << x << "," << y;
+            } else if (d < r) {
+                ASSERT_EQ(got, normalised(corrected.at<std::uint16_t>(y, x), level)) << x << "," << y;
                 ++inner;
             } else {
                 ++ring;
@@ -118,9 +129,11 @@ TEST(HeliumProcess, CorrectedDiskInsideStretchedImageOutside) {
     EXPECT_GT(inner, 10000);
     EXPECT_GT(outer, 10000);
     EXPECT_GT(ring, 1000);
-    // The drift from row to row is gone inside the disk: row means of the central band agree.
-    const double top = cv::mean(out(cv::Rect(110, 40, 20, 5)))[0], bottom = cv::mean(out(cv::Rect(110, 155, 20, 5)))[0];
-    EXPECT_NEAR(top / bottom, 1.0, 0.02);
+    // The drift from row to row is gone on the whole disk, up to the limb: row means of the
+    // central band, and of the edge of the disk at the top and the bottom, agree.
+    auto ratio = [&](cv::Rect top, cv::Rect bottom) { return cv::mean(out(top))[0] / cv::mean(out(bottom))[0]; };
+    EXPECT_NEAR(ratio({110, 40, 20, 5}, {110, 155, 20, 5}), 1.0, 0.02);
+    EXPECT_NEAR(ratio({115, 24, 10, 3}, {115, 173, 10, 3}), 1.0, 0.02);  // 73 to 76 from the centre
 }
 
 TEST(HeliumProcess, ContinuumAddedAboveItsOffset) {
@@ -136,11 +149,10 @@ TEST(HeliumProcess, ContinuumAddedAboveItsOffset) {
             const double s = corrected.at<std::uint16_t>(y, x) + 0.8 * (c > 0 ? c - 32767 : 0);
             sum.at<std::uint16_t>(y, x) = static_cast<std::uint16_t>(std::clamp(s, 0.0, 65535.0));
         }
-    double highest = 0;
-    cv::minMaxLoc(sum, nullptr, &highest);
+    const double level = diskLevel(sum, 80);
     const cv::Mat out = helium_process(st, 80, cont);
     for (cv::Point p : {cv::Point(120, 100), cv::Point(120, 101), cv::Point(100, 90)})
-        EXPECT_EQ(out.at<std::uint16_t>(p), static_cast<int>(sum.at<std::uint16_t>(p) / highest * 65535.0));
+        EXPECT_EQ(out.at<std::uint16_t>(p), normalised(sum.at<std::uint16_t>(p), level));
 }
 
 TEST(HeliumProcess, BlackDiskStaysBlack) {

@@ -10,7 +10,7 @@ namespace {
 
 std::uint16_t at(const cv::Mat& m, int y, int x) { return m.at<std::uint16_t>(y, x); }
 
-// One line of pixels flattened inside a mask: the median, the scale and the ratio limits.
+// One line of pixels flattened inside a mask: the median, the scale and the saturation.
 TEST(MedianFlatten, OneLineCases) {
     const struct {
         const char* what;
@@ -19,17 +19,17 @@ TEST(MedianFlatten, OneLineCases) {
         std::vector<std::uint16_t> expected;
     } cases[] = {
         {"even count: mean of the two middle values (250)",
-         {100, 200, 300, 1000, 7}, {1, 1, 1, 1, 0}, {14906, 29813, 44720, 0, 7}},
+         {100, 200, 300, 1000, 7}, {1, 1, 1, 1, 0}, {14906, 29813, 44720, 65535, 7}},
         {"zeros inside count for nothing in the median",
-         {0, 0, 0, 100, 200, 300, 1000}, {1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 14906, 29813, 44720, 0}},
-        {"median 3.5 truncates to 3", {2, 3, 4, 9}, {1, 1, 1, 1}, {24844, 37267, 49689, 0}},
-        {"median 1: ratio 2 saturates, 3 is rejected", {1, 1, 1, 2, 3}, {1, 1, 1, 1, 1}, {37267, 37267, 37267, 65535, 0}},
+         {0, 0, 0, 100, 200, 300, 1000}, {1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 14906, 29813, 44720, 65535}},
+        {"median 3.5 truncates to 3", {2, 3, 4, 9}, {1, 1, 1, 1}, {24844, 37267, 49689, 65535}},
+        {"median 1: ratios 2 and 3 saturate", {1, 1, 1, 2, 3}, {1, 1, 1, 1, 1}, {37267, 37267, 37267, 65535, 65535}},
         {"no counted value", {0, 0, 5}, {1, 1, 0}, {0, 0, 5}},
         {"a median below 1 divides by 1", {0.4f, 0.5f, 0.25f}, {1, 1, 1}, {14906, 18633, 9316}},
-        {"ratio limits about a median of 10000",
+        {"bright pixels saturate about a median of 10000, never wrap or turn dark",
          {10000, 10000, 10000, 10000, 10000, 10000, 17585, 17586, 19000, 20000, 20001},
          {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
-         {37267, 37267, 37267, 37267, 37267, 37267, 65534, 65535, 65535, 65535, 0}},
+         {37267, 37267, 37267, 37267, 37267, 37267, 65534, 65535, 65535, 65535, 65535}},
     };
     for (const auto& c : cases) {
         const int n = static_cast<int>(c.values.size());
@@ -82,7 +82,7 @@ TEST(MedianFlatten, MediansMatchSorting) {
             const double flat = std::max(1.0, std::floor(med));
             const int x = 10;
             const double ratio = img.at<float>(y, x) / flat;
-            const double want = ratio > 2 ? 0 : std::min(65535.0, std::floor(ratio * 37267));
+            const double want = std::min(65535.0, std::floor(ratio * 37267));
             EXPECT_EQ(at(out, y, x), want) << "row " << y << " n " << n;
         }
     }
@@ -102,12 +102,12 @@ TEST(CorrigeTransHelium, RowMedianExamples) {
     cv::Mat img = heliumDisk();
     img.at<std::uint16_t>(50, 40) = 17000;  // ratio 1.7
     img.at<std::uint16_t>(50, 41) = 19000;  // ratio 1.9: saturates
-    img.at<std::uint16_t>(50, 42) = 21000;  // ratio 2.1: rejected
+    img.at<std::uint16_t>(50, 42) = 21000;  // ratio 2.1: saturates too
     const cv::Mat out = corrige_trans_helium(img, 45);
     EXPECT_EQ(at(out, 50, 60), 37267);
     EXPECT_EQ(at(out, 50, 40), 63353);
     EXPECT_EQ(at(out, 50, 41), 65535);
-    EXPECT_EQ(at(out, 50, 42), 0);
+    EXPECT_EQ(at(out, 50, 42), 65535);
     EXPECT_EQ(at(out, 0, 0), 777);    // outside the disk: kept
     EXPECT_EQ(at(out, 50, 15), 777);  // distance 45: outside (strictly below R is inside)
     EXPECT_EQ(at(out, 50, 16), 37267);  // distance 44: inside
@@ -149,7 +149,7 @@ TEST(HeliumFlat, ColumnMedianExamples) {
     EXPECT_EQ(mask.at<std::uint8_t>(2, 10), 0);
     const cv::Mat out = *flatten_disk(img);
     EXPECT_EQ(at(out, 10, 10), 37267);
-    EXPECT_EQ(at(out, 20, 30), 0);
+    EXPECT_EQ(at(out, 20, 30), 65535);
     EXPECT_EQ(at(out, 21, 30), 55900);
     EXPECT_EQ(at(out, 2, 10), 500);
     for (int y = 0; y < img.rows; ++y) EXPECT_EQ(at(out, y, 85), at(img, y, 85));

@@ -27,10 +27,11 @@ TEST(Sharpen, SpikeOnSixteenBitsClampsAndStaysLocal) {
     const cv::Mat out = pel::sharpenImage(img, 1);
     EXPECT_EQ(cv::norm(img, copy, cv::NORM_INF), 0);  // the input is left alone
     EXPECT_EQ(out.at<std::uint16_t>(20, 20), 65535);
+    // The undershoot beside the spike stops at half of each pixel's value.
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
             if (dx || dy) {
-                EXPECT_EQ(out.at<std::uint16_t>(20 + dy, 20 + dx), 0) << dx << " " << dy;
+                EXPECT_EQ(out.at<std::uint16_t>(20 + dy, 20 + dx), 500) << dx << " " << dy;
             }
     for (int y = 0; y < out.rows; ++y)
         for (int x = 0; x < out.cols; ++x)
@@ -39,15 +40,55 @@ TEST(Sharpen, SpikeOnSixteenBitsClampsAndStaysLocal) {
             }
 }
 
+// A limb-darkened disk on a black sky with a faint, structured prominence just outside the limb:
+// at every level the prominence keeps its pixels above 0 and its bright parts brighter than its
+// faint ones.
+TEST(Sharpen, FaintProminenceAtTheLimbKeepsItsStructure) {
+    const int size = 400, radius = 150, c = size / 2;
+    cv::Mat img(size, size, CV_16U, cv::Scalar(0));
+    std::vector<cv::Point> prominence;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double d = std::hypot(x - c, y - c), angle = std::atan2(y - c, x - c);
+            auto& v = img.at<std::uint16_t>(y, x);
+            if (d < radius) {
+                v = static_cast<std::uint16_t>(40000 * (0.5 + 0.5 * std::sqrt(1 - d * d / (radius * radius))));
+            } else if (d <= radius + 14 && std::abs(angle) < 0.35) {
+                v = static_cast<std::uint16_t>(600 + 400 * std::cos(9 * angle) * std::cos((d - radius) * 0.6));
+                prominence.push_back({x, y});
+            }
+        }
+    ASSERT_GT(prominence.size(), 800u);
+    std::vector<std::uint16_t> before;
+    for (const auto& p : prominence) before.push_back(img.at<std::uint16_t>(p));
+    std::vector<std::uint16_t> sorted = before;
+    std::sort(sorted.begin(), sorted.end());
+    const std::uint16_t low = sorted[sorted.size() / 4], high = sorted[sorted.size() * 3 / 4];
+    for (int level = 1; level <= 4; ++level) {
+        const cv::Mat out = pel::sharpenImage(img, level);
+        std::size_t kept = 0;
+        double bright = 0, faint = 0;
+        int nBright = 0, nFaint = 0;
+        for (std::size_t i = 0; i < prominence.size(); ++i) {
+            const int v = out.at<std::uint16_t>(prominence[i]);
+            kept += v > 0;
+            if (before[i] >= high) bright += v, ++nBright;
+            if (before[i] <= low) faint += v, ++nFaint;
+        }
+        EXPECT_GT(static_cast<double>(kept) / static_cast<double>(prominence.size()), 0.95) << "level " << level;
+        EXPECT_GT(bright / nBright, 1.5 * faint / nFaint) << "level " << level;
+    }
+}
+
 TEST(Sharpen, NarrowPassOnlyInTheFirstTwoRoundsAndPlanesAlike) {
     cv::Mat grey(60, 70, CV_32F);
     cv::RNG(4).fill(grey, cv::RNG::UNIFORM, 0.0, 1000.0);
-    auto pass = [](cv::Mat m, int k, double sigma) {
+    auto pass = [&grey](cv::Mat m, int k, double sigma) {
         cv::Mat b;
         cv::GaussianBlur(m, b, cv::Size(k, k), sigma, sigma);
         cv::Mat r;
         cv::addWeighted(m, 1.5, b, -0.5, 0, r);
-        return r;
+        return cv::Mat(cv::max(r, grey * 0.5));  // the floor: half the value before sharpening
     };
     cv::Mat manual = grey.clone();
     const char* rounds = "wnwnwwww";  // levels 1..5 take the first 2, 4, 5, 6, 7 passes

@@ -20,23 +20,42 @@ def read(p):
     return fits.getdata(p).astype(np.float64)[::-1]
 
 
-def line_flat(img, mask, axis):
-    # axis 1: medians per row; axis 0: per column
-    out = np.where(mask, 0.0, img)
+def line_flats(img, mask, axis):
+    # axis 1: medians per row; axis 0: per column; NaN for a line without disk values
     n = img.shape[0] if axis == 1 else img.shape[1]
-    flats = np.ones(n)
+    flats = np.full(n, np.nan)
     for i in range(n):
         line = img[i] if axis == 1 else img[:, i]
         m = mask[i] if axis == 1 else mask[:, i]
         vals = line[m & (line != 0)]
-        med = np.median(vals) if vals.size else 1
-        med = np.floor(min(med, 65535))
-        flats[i] = med if med >= 1 else 1
+        if vals.size:
+            med = np.floor(min(np.median(vals), 65535))
+            flats[i] = med if med >= 1 else 1
+    return flats
+
+
+def apply_flats(img, flats, mask, axis):
+    flats = np.where(np.isnan(flats), 1, flats)
     f = flats[:, None] if axis == 1 else flats[None, :]
-    ratio = img / f
-    scaled = np.where(ratio > 2, 0, ratio * 37267)
-    res = np.where(mask, scaled, img)
+    # bright features saturate at the top of the range
+    res = np.where(mask, img / f * 37267, img)
     return np.clip(np.floor(res), 0, 65535)
+
+
+def line_flat(img, mask, axis):
+    return apply_flats(img, line_flats(img, mask, axis), mask, axis)
+
+
+def nearest_filled(flats):
+    out = flats.copy()
+    known = np.flatnonzero(~np.isnan(flats))
+    for i in np.flatnonzero(np.isnan(flats)):
+        if known.size:
+            dist = np.abs(known - i)
+            best = known[dist == dist.min()]
+            out[i] = flats[best.min()]  # the line before wins a tie
+    return out
+
 
 def helium(p, cont=None):
     img = read(p)
@@ -47,14 +66,16 @@ def helium(p, cont=None):
     R = int(fits.getheader(p)['SOLAR_R'])
     yy, xx = np.mgrid[0:h, 0:w]
     d2 = (yy - h // 2) ** 2 + (xx - w // 2) ** 2
-    corr = line_flat(st, d2 < R * R, 1)
-    s = corr.copy()
+    disk = d2 < R * R
+    # each row's correction reaches over the fade beyond the limb
+    reach = d2 < (R + 15) ** 2
+    s = apply_flats(st, nearest_filled(line_flats(st, disk, 1)), reach, 1)
     if cont is not None:
         c = read(cont)
-        s = np.clip(np.floor(corr + 0.8 * np.where(c > 0, c - 32767, 0)), 0, 65535)
-    norm = np.floor(s / s.max() * 65535.0)
-    r = R - 16.0
-    m = np.clip((r + 15 - np.sqrt(d2)) / 15, 0, 1)
+        s = np.clip(np.floor(s + 0.8 * np.where(c > 0, c - 32767, 0)), 0, 65535)
+    level = np.percentile(s[disk], 99.5)
+    norm = np.clip(np.floor(s / level * 65535.0), 0, 65535)
+    m = np.clip((R + 15 - np.sqrt(d2)) / 15, 0, 1)
     return np.clip(np.floor(m * norm + (1 - m) * st), 0, 65535)
 
 def otsu(v):
@@ -78,7 +99,7 @@ def main():
     disk = np.where(d < R, 1.0 - 0.3 * (d / R) ** 2, 0.02)
     drift_rows = (0.7 + 0.5 * yy / H)
     img = np.floor(np.clip(disk * drift_rows * 30000 + 1500 + rng.normal(0, 300, (H, W)), 0, 65535))
-    img[40, 50] = 60000  # a hot pixel: its ratio is rejected
+    img[40, 50] = 60000  # a hot pixel: it saturates
     hdr = fits.Header()
     hdr['SOLAR_R'] = R
     write('he_disk.fits', img, hdr)
