@@ -821,6 +821,22 @@
         <translation>Range cut to the frames of the recording:</translation>
     </message>
     <message>
+        <source>Aucune image ouverte : ouvrir d'abord une image</source>
+        <translation>No image open: open an image first</translation>
+    </message>
+    <message>
+        <source>Aucune image à empiler : ouvrir d'abord une série</source>
+        <translation>No image to stack: open a series first</translation>
+    </message>
+    <message>
+        <source>Aucun fichier de polarisation : ouvrir d'abord les listes droite et gauche</source>
+        <translation>No polarisation file: open the right and left lists first</translation>
+    </message>
+    <message>
+        <source>GONG : pas de date : ouvrir une image fits datée ou saisir une date</source>
+        <translation>GONG: no date: open a dated FITS image or type a date</translation>
+    </message>
+    <message>
         <source>Travail arrêté</source>
         <translation>Work stopped</translation>
     </message>

@@ -1,5 +1,7 @@
 #include "anim/anim_create.h"
 
+#include "core/pixel_limit.h"
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -258,6 +260,14 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
     const cv::Size firstSize = video_size(timing.width, timing.height, options.scale);
     if (firstSize.width < 1 || firstSize.height < 1)
         return fail(tr("facteur d'échelle : la vidéo aurait moins d'un pixel de côté"));
+    // A scale factor of 100 (or inf) would ask for gigabytes: the video's size is bounded as an
+    // image's is, before anything is allocated.
+    try {
+        check_output_pixel_limit(options.baseName + ".mp4", static_cast<double>(timing.width) * options.scale,
+                                 static_cast<double>(timing.height) * options.scale);
+    } catch (const IoError& e) {
+        return fail(e.what());
+    }
     if (const std::string why = Mp4Writer::unavailable(); !why.empty())
         return fail(tr("Pas d'encodeur H.264 : la vidéo ne peut pas être écrite") + " (" + why + ")");
     try {

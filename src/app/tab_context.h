@@ -30,6 +30,14 @@
 #include <vector>
 
 #include "app/dialogs.h"
+
+namespace pel::app {
+
+// The line of a button pressed with nothing to work on: a button never does nothing in silence.
+inline constexpr const char* kNothingOpen =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Aucune image ouverte : ouvrir d'abord une image");
+
+}  // namespace pel::app
 #include "app/guard.h"
 #include "core/file_list.h"
 #include "widgets/view_items.h"

@@ -12,4 +12,7 @@ inline constexpr const char* kMsgNoDate =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Pas de date d'observation dans l'entête : en saisir une");
 inline constexpr const char* kMsgAngleP = QT_TRANSLATE_NOOP("main_wnd_UI", "Angle P non valable (nombre attendu) :");
 
+inline constexpr const char* kMsgGongNoDate =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : pas de date : ouvrir une image fits datée ou saisir une date");
+
 }  // namespace pel::grid

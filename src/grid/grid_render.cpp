@@ -1,5 +1,7 @@
 #include "grid/grid_render.h"
 
+#include "core/pixel_limit.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -74,6 +76,8 @@ cv::Mat render_grid_raster(const cv::Mat& display, const GridOverlay& overlay, c
         throw std::invalid_argument("render_grid_raster: an 8-bit grey or BGR picture is expected");
     if (height < 1) throw std::invalid_argument("render_grid_raster: height must be positive");
     const double s = static_cast<double>(height) / display.rows;
+    // A very wide picture drawn at this height: its size is checked before it is allocated.
+    check_output_pixel_limit("the grid picture", std::round(display.cols * s), height);
     const int width = std::max(1, static_cast<int>(std::lround(display.cols * s)));
 
     cv::Mat rgb;

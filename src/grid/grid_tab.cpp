@@ -148,7 +148,11 @@ void GridTab::grid_open() {
 }
 
 void GridTab::grid_plot() {
-    if (img_grid_.empty() || cv::countNonZero(img_grid_.reshape(1)) == 0) return;
+    if (img_grid_.empty()) {
+        print(pel::tr(app::kNothingOpen));
+        return;
+    }
+    if (cv::countNonZero(img_grid_.reshape(1)) == 0) return;
     const std::string date = date_text_->text().toStdString();
     GridOptions options;
     options.graduations = label_checkbox_->isChecked();
@@ -207,7 +211,10 @@ void GridTab::grid_hb() {
 }
 
 void GridTab::grid_rotate() {
-    if (img_grid_.empty()) return;
+    if (img_grid_.empty()) {
+        print(pel::tr(app::kNothingOpen));
+        return;
+    }
     try {
         view_->setImage(turn_by_p(img_grid_, hdr_, angP_text_->text().toStdString(), mirror_), true, true);
     } catch (const GridError& e) {
@@ -224,7 +231,10 @@ void GridTab::grid_annuler() {
 }
 
 void GridTab::grid_saveas() {
-    if (!view_->hasImage()) return;
+    if (!view_->hasImage()) {
+        print(pel::tr(app::kNothingOpen));
+        return;
+    }
     const QString filters = app::withTiffFilter(qtr(kSaveFilters));
     const QString proposed =
         app::proposedName(QString::fromStdString(file_grid_), QStringLiteral("_grid"), app::dialogExtension(filters));
@@ -245,7 +255,11 @@ void GridTab::grid_saveas() {
 
 void GridTab::grid_gong() {
     const std::string date = date_text_->text().trimmed().toStdString();
-    if (date.empty() || gongPending()) return;
+    if (gongPending()) return;
+    if (date.empty()) {
+        print(pel::tr(kMsgGongNoDate));
+        return;
+    }
     std::string listing;
     try {
         listing = gong_listing_url(date, ctx_.iniValue("gong_host", kGongDefaultHost));

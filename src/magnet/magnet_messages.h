@@ -31,4 +31,7 @@ inline constexpr const char* kMsgSameLists =
 inline constexpr const char* kMsgCount = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur nombre d'images par série :");
 inline constexpr const char* kMsgWrite = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur écriture fichier :");
 
+inline constexpr const char* kNoPolarisation =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Aucun fichier de polarisation : ouvrir d'abord les listes droite et gauche");
+
 }  // namespace pel::magnet

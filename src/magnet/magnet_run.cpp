@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/file_names.h"
+#include "core/output_batch.h"
 #include "core/print.h"
 #include "magnet/magnet_messages.h"
 #include "magnet/magnet_names.h"
@@ -32,25 +33,23 @@ std::vector<std::string> shortNames(const std::vector<std::string>& files) {
 }  // namespace
 
 std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::string& out_dir) {
-    std::vector<std::string> written;
+    // The eight results go in place together: a run that fails or is killed half-way leaves the
+    // previous run's eight, never a mixture.
+    OutputBatch batch;
     const cv::Mat* fits[] = {&m.magnetogram, &m.continuum, &m.b1, &m.b2, &m.r1, &m.r2};
-    for (std::size_t i = 0; i < kResultFits.size(); ++i) {
-        const std::string path = join_path(out_dir, kResultFits[i]);
-        save_fits_image(path, *fits[i], m.header, 32);
-        written.push_back(path);
-    }
+    std::vector<std::string> staged;
+    for (const auto& name : kResultFits) staged.push_back(batch.stage(join_path(out_dir, name)));
+    for (const auto& name : kResultPng) staged.push_back(batch.stage(join_path(out_dir, name)));
+    for (std::size_t i = 0; i < kResultFits.size(); ++i) save_fits_image(staged[i], *fits[i], m.header, 32);
     // A 16-bit PNG holds no negative value: the signed magnetogram is shifted by 32767. The PNGs
     // are pictures: the top row first, as ORVA's PNGs (the FITS keep the bottom row first).
     cv::Mat shifted, continuum;
     cv::flip(m.magnetogram + cv::Scalar::all(kSignedShift), shifted, 0);
     cv::flip(m.continuum, continuum, 0);
     const cv::Mat* png[] = {&shifted, &continuum};
-    for (std::size_t i = 0; i < kResultPng.size(); ++i) {
-        const std::string path = join_path(out_dir, kResultPng[i]);
-        save_png_image(path, *png[i]);
-        written.push_back(path);
-    }
-    return written;
+    for (std::size_t i = 0; i < kResultPng.size(); ++i) save_png_image(staged[kResultFits.size() + i], *png[i]);
+    batch.commit();
+    return batch.targets();
 }
 
 MagnetRun run_magnet(const std::vector<std::string>& droite, const std::vector<std::string>& gauche,

@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/file_names.h"
+#include "magnet/magnet_messages.h"
 #include "core/image_io.h"
 #include "core/print.h"
 #include "core/stop.h"
@@ -147,6 +148,10 @@ void MagnetTab::mag_results_list_sel_changed() {
 
 void MagnetTab::mag_go() {
     if (job_->isRunning()) return;
+    if (droite_.empty() || gauche_.empty()) {
+        print(pel::tr(kNoPolarisation));
+        return;
+    }
     // The run works on copies of the lists; its bar, lines and results come back here.
     auto run = std::make_shared<MagnetRun>();
     job_->start(

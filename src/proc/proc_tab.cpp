@@ -224,7 +224,10 @@ void ProcTab::proc_crop() {
 }
 
 void ProcTab::proc_saveas() {
-    if (!view_->hasImage()) return;
+    if (!view_->hasImage()) {
+        print(pel::tr(app::kNothingOpen));
+        return;
+    }
     const QString filters = app::withTiffFilter(qtr(kSaveFilters));
     const QString proposed = app::proposedName(QString::fromStdString(file_proc_),
                                                QString::fromStdString(shownSuffix_), app::dialogExtension(filters));

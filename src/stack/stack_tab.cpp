@@ -36,6 +36,8 @@ namespace pel::stack {
 
 namespace {
 
+constexpr const char* kNoSeries = QT_TRANSLATE_NOOP("main_wnd_UI", "Aucune image à empiler : ouvrir d'abord une série");
+
 // Thumbnails fit in a square of this side, aspect kept.
 constexpr int kThumbSize = 100;
 
@@ -383,7 +385,11 @@ void StackTab::stack_save_list() {
 
 void StackTab::run_stack_clicked() {
     const std::vector<std::string> files = fileList().paths;
-    if (files.empty() || job_->isRunning()) return;
+    if (job_->isRunning()) return;
+    if (files.empty()) {
+        print(pel::tr(kNoSeries));
+        return;
+    }
     file_result_.clear();
     file_name_result_.clear();
     results_->clear();

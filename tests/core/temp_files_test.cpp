@@ -13,6 +13,7 @@
 #include "common/temp_dir.h"
 #include "core/errors.h"
 #include "core/file_names.h"
+#include "core/output_batch.h"
 #include "core/temp_files.h"
 
 using namespace pel;
@@ -95,6 +96,46 @@ TEST(TempFiles, StaleOnesOfDeadProcessesAreCleared) {
     dir.write(".old.pelorin-tmp-" + dead + "-9.png", "stale");
     write_replacing(dir.file("new.txt"), [](const std::string& tmp) { return std::ofstream(tmp) << "x", true; });
     EXPECT_FALSE(fs::exists(dir.file(".old.pelorin-tmp-" + dead + "-9.png")));
+}
+
+TEST(OutputBatch, PutsTheFilesOfARunInPlaceTogetherOrNotAtAll) {
+    pel::testing::TempDir dir;
+    const std::string a = dir.write("a.png", "old a"), b = dir.write("b.fits", "old b");
+    auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+    {
+        // The second result never written (the run failed): nothing is replaced, nothing left.
+        OutputBatch batch;
+        write(batch.stage(a), "new a");
+        batch.stage(b);
+        EXPECT_THROW(batch.commit(), IoError);
+    }
+    EXPECT_EQ(slurp(a), "old a");
+    EXPECT_EQ(slurp(b), "old b");
+    {
+        // Dropped half-way (a stop): the same.
+        OutputBatch batch;
+        write(batch.stage(a), "new a");
+    }
+    EXPECT_EQ(slurp(a), "old a");
+    {
+        // A target that may not be replaced is refused before anything is written.
+        fs::permissions(b, fs::perms::owner_read);
+        OutputBatch batch;
+        write(batch.stage(a), "new a");
+        EXPECT_THROW(batch.stage(b), IoError);
+        fs::permissions(b, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(slurp(a), "old a");
+    OutputBatch batch;
+    write(batch.stage(a), "new a");
+    write(batch.stage(b), "new b");
+    batch.commit();
+    EXPECT_EQ(slurp(a), "new a");
+    EXPECT_EQ(slurp(b), "new b");
+    EXPECT_EQ(batch.targets(), (std::vector<std::string>{a, b}));
+    int left = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++left;
+    EXPECT_EQ(left, 2);
 }
 
 TEST(WriteReplacing, AnyLegalNameCanBeWritten) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QNetworkProxy>
 #include <QProgressBar>
@@ -342,6 +343,29 @@ TEST_F(GuiTest, ClosingDuringAJobAsksAndStopsItOnYes) {
     // No job, no question.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !job->isRunning(); }, 5000));
     EXPECT_EQ(dialogs->calls.size(), 2u);
+}
+
+TEST_F(GuiTest, ButtonsWithNothingToWorkOnSayWhy) {
+    open();
+    window->findChild<QLineEdit*>("grid_date_text")->clear();
+    const std::pair<const char*, const char*> buttons[] = {
+        {"run_app_btn", "Aucune image à empiler : ouvrir d'abord une série"},
+        {"mag_go_btn", "Aucun fichier de polarisation : ouvrir d'abord les listes droite et gauche"},
+        {"grid_on_btn", "Aucune image ouverte : ouvrir d'abord une image"},
+        {"grid_applyP_btn", "Aucune image ouverte : ouvrir d'abord une image"},
+        {"grid_saveas_btn", "Aucune image ouverte : ouvrir d'abord une image"},
+        {"proc_saveas_btn", "Aucune image ouverte : ouvrir d'abord une image"},
+        {"grid_gong_btn", "GONG : pas de date : ouvrir une image fits datée ou saisir une date"},
+    };
+    for (const auto& [name, line] : buttons) {
+        SCOPED_TRACE(name);
+        const QString before = console();
+        auto* b = w<QPushButton>(name);
+        ASSERT_NE(b, nullptr);
+        b->click();
+        EXPECT_EQ(console().mid(before.size()), QString(line) + "\n");
+    }
+    EXPECT_TRUE(dialogs->calls.empty());
 }
 
 // ---------------------------------------------------------------- update notice

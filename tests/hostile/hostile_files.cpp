@@ -228,6 +228,15 @@ void write_hostile_files(const std::string& dir) {
                                    std::pair{kSunpyTestData + "/aia_171_level1.fits", "aia.fits"}})
         fs::copy_file(from, at(to));  // throws when the package is missing: the test must not pass without it
     fs::create_symlink("good.png", at("good_link.png"));
+    // A wide strip with a disk on it: its grid, drawn 800 pixels high, would be 40 times wider.
+    {
+        FitsHeader h;
+        h.setText("DATE-OBS", "2024-04-08T18:00:00");
+        h.setNumber("CENTER_X", 2000);
+        h.setNumber("CENTER_Y", 50);
+        h.setNumber("SOLAR_R", 40);
+        save_fits_image(at("wide_strip.fits"), cv::Mat(100, 4000, CV_16U, cv::Scalar(20000)), h);
+    }
     // A user's folder with a folder of the demo's names.
     fs::create_directories(at("userdata/stack"));
     put(at("userdata/stack/_sun_disk.png"), slurp(at("good.png")));

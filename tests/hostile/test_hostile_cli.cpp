@@ -185,6 +185,13 @@ const Row kRows[] = {
      "wide.fits: values from 0 to 200000 scaled", {"wide_crop.fits"}},
     {"blank pixels", {"crop", "32", "32", "blank.fits", "blank_crop.fits"}, 0,
      "blank.fits: 5 undefined (BLANK) samples replaced by 0", {"blank_crop.fits"}},
+    // Outputs are bounded like inputs, before anything is allocated.
+    {"grid of a wide strip", {"grid", "--max-megapixels", "10", "wide_strip.fits", "o24.png"}, 1,
+     "32000 x 800 pixels (25.6 megapixels) exceed the limit of 10 megapixels"},
+    {"video scaled a thousand times", {"animate", "--frames", "2", "--scale", "1000", "good.png", "good2.png"}, 1,
+     "64000 x 64000 pixels (4.1e+03 megapixels) exceed the limit of 300 megapixels"},
+    {"video scaled without end", {"animate", "--frames", "2", "--scale", "inf", "good.png", "good2.png"}, 1,
+     "is not possible"},
     {"demo data over a user's folder", {"samples", "userdata"}, 1,
      "cannot write the demo data into userdata: it holds stack/ that the demo did not write"},
     // Any legal output name can be written (its temporary name fits too).
