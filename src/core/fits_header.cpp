@@ -1,5 +1,7 @@
 #include "core/fits_header.h"
 
+#include <cmath>
+
 #include "core/fits_library.h"
 
 
@@ -54,6 +56,21 @@ std::optional<std::string> FitsHeader::text(const std::string& key) const {
         v = e == std::string::npos ? std::string() : v.substr(0, e + 1);
     }
     return v;
+}
+
+void FitsHeader::moveDiskKeywords(long long x0, long long y0) {
+    const std::pair<const char*, long long> moves[] = {{"CENTER_X", x0}, {"ORVA_XC", x0}, {"ORVA_X1", x0},
+                                                       {"ORVA_X2", x0},  {"CENTER_Y", y0}, {"ORVA_YC", y0},
+                                                       {"ORVA_Y1", y0},  {"ORVA_Y2", y0}};
+    for (const auto& [key, by] : moves) {
+        const FitsCard* card = find(key);
+        const auto v = number(key);
+        if (!card || !v || !std::isfinite(*v)) continue;
+        const std::string comment = card->comment;
+        // Whole pixels stay whole (ORVA writes them as integers).
+        if (*v == std::trunc(*v) && std::abs(*v) < 1e15) setInteger(key, static_cast<long long>(*v) - by, comment);
+        else setNumber(key, *v - static_cast<double>(by), comment);
+    }
 }
 
 bool FitsHeader::isStructural(const std::string& key) {

@@ -33,6 +33,12 @@ public:
     void setText(const std::string& key, const std::string& value, const std::string& comment = "");
     void remove(const std::string& key);
 
+    // Moves ORVA's disk and box keywords (CENTER_X/Y, ORVA_XC/YC, ORVA_X1/X2/Y1/Y2) into a cut
+    // of the image whose first stored column and row were `x0` and `y0` (stored rows: the
+    // bottom of the picture first): each position loses the cut's origin. Whole values stay
+    // whole; keywords that are missing or not numbers are left alone.
+    void moveDiskKeywords(long long x0, long long y0);
+
     // True for keywords that describe the data array and are rewritten from it (the layout, the
     // scaling, BLANK, DATAMIN/DATAMAX and the checksums): a written file never copies them.
     static bool isStructural(const std::string& key);

@@ -78,21 +78,7 @@ CropBox crop_box(int xc, int yc, int delta, int cols, int rows) {
 
 cv::Point disk_in_crop(const DiskKeys& keys, const CropBox& crop) { return {keys.xc - crop.x1, keys.yc - crop.y1}; }
 
-void move_into_crop(FitsHeader& hdr, const CropBox& crop) {
-    const std::pair<const char*, int> moves[] = {{"CENTER_X", crop.x1}, {"ORVA_XC", crop.x1}, {"ORVA_X1", crop.x1},
-                                                 {"ORVA_X2", crop.x1},  {"CENTER_Y", crop.y1}, {"ORVA_YC", crop.y1},
-                                                 {"ORVA_Y1", crop.y1},  {"ORVA_Y2", crop.y1}};
-    for (const auto& [key, by] : moves) {
-        const auto v = hdr.number(key);
-        if (!v || !std::isfinite(*v)) continue;
-        std::string comment;
-        for (const auto& card : hdr.cards)
-            if (card.key == key) comment = card.comment;
-        // Whole pixels stay whole (ORVA writes them as integers).
-        if (*v == std::trunc(*v) && std::abs(*v) < 1e9) hdr.setInteger(key, static_cast<long long>(*v) - by, comment);
-        else hdr.setNumber(key, *v - by, comment);
-    }
-}
+void move_into_crop(FitsHeader& hdr, const CropBox& crop) { hdr.moveDiskKeywords(crop.x1, crop.y1); }
 
 double field_level(const cv::Mat& magnetogram, double percentile) {
     if (magnetogram.empty() || magnetogram.channels() != 1) return 0;

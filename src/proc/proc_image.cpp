@@ -36,8 +36,9 @@ std::optional<long long> decimalInteger(const std::string& text) {
 
 }  // namespace
 
-std::optional<cv::Mat> read_proc_image(const std::string& path) {
+std::optional<cv::Mat> read_proc_image(const std::string& path, FitsHeader* header) {
     const std::string ext = get_extension(path);
+    if (header) *header = {};
     if (ext == "png") {
         cv::Mat img = read_image(path);
         if (img.channels() == 3) cv::cvtColor(img, img, cv::COLOR_BGR2RGB);
@@ -51,7 +52,9 @@ std::optional<cv::Mat> read_proc_image(const std::string& path) {
     }
     if (ext == "fits") {
         // 8-bit data stay 8-bit, as an 8-bit PNG does: the tools that need 16 bits scale them.
-        cv::Mat img = read_fits_image(path).image;
+        FitsImage fits = read_fits_image(path);
+        if (header) *header = std::move(fits.header);
+        const cv::Mat& img = fits.image;
         return img.depth() == CV_8U ? img : to_u16_scaled(img, path);
     }
     return std::nullopt;
@@ -80,17 +83,22 @@ cv::Mat crop_image(const cv::Mat& image, const CropBox& box) {
     return image(r).clone();
 }
 
-void save_proc_image(const std::string& path, const cv::Mat& image) {
+void save_proc_image(const std::string& path, const cv::Mat& image, const FitsHeader& header) {
     print(path);
     cv::Mat out;
     if (get_extension(path) == "fits") {
         cv::flip(image, out, 0);  // FITS keeps the bottom row first
-        save_fits_image(path, out, {}, 16);
+        save_fits_image(path, out, header, 16);
         return;
     }
     if (image.channels() == 3) cv::cvtColor(image, out, cv::COLOR_RGB2BGR);
     else out = image;
     write_image(path, out);
+}
+
+void crop_header(FitsHeader& header, const CropBox& box, int rows) {
+    const cv::Rect r = box.rect();
+    header.moveDiskKeywords(r.x, rows - (r.y + r.height));
 }
 
 }  // namespace pel::proc

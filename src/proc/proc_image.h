@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/fits_header.h"
+
 namespace pel::proc {
 
 // True for a name ending in .tif or .tiff, in any case.
@@ -17,7 +19,9 @@ bool is_tiff_name(const std::string& path);
 // case): as stored, 8 or 16 bit, colour in red, green, blue order, floating grey as unsigned
 // 16-bit. Any other extension: nullopt (the file is not read). Throws IoError for a file
 // that cannot be read.
-std::optional<cv::Mat> read_proc_image(const std::string& path);
+// With `header`, a FITS file's header is put there (an empty one for other files), so that what
+// is saved from the image keeps it.
+std::optional<cv::Mat> read_proc_image(const std::string& path, FitsHeader* header = nullptr);
 
 // A centred crop of exactly w x h pixels: the image's centre pixel (column cx, row cy) lands on
 // the crop's centre pixel (column w / 2, row h / 2), for odd and even sizes alike.
@@ -41,6 +45,12 @@ cv::Mat crop_image(const cv::Mat& image, const CropBox& box);
 // file (16-bit, rows stored bottom first, as the FITS reader expects), anything else goes to
 // OpenCV's writer with the image's own sample type. Written through a temporary file. Throws
 // IoError when it cannot be written.
-void save_proc_image(const std::string& path, const cv::Mat& image);
+// A FITS file gets the keywords of `header` (those that describe the data are rewritten from
+// it), so that a processed ORVA image keeps its date and disk.
+void save_proc_image(const std::string& path, const cv::Mat& image, const FitsHeader& header = {});
+
+// Moves the disk keywords of `header` into the crop `box` of an image of `rows` rows (what a
+// crop of the picture does to the FITS file's stored rows, the bottom one first).
+void crop_header(FitsHeader& header, const CropBox& box, int rows);
 
 }  // namespace pel::proc

@@ -116,8 +116,10 @@ void ProcTab::showWhenDone(const char* handler, std::function<std::optional<cv::
 
 void ProcTab::show(const cv::Mat& image, bool fit, const std::string& made_by) {
     // A coloured result is shown on the full 8-bit scale, as the file saved from it will look;
-    // other images are levelled to their own range.
+    // other images are levelled to their own range. A picture of another size is fitted: the
+    // zoom of the last one would show it off the view.
     const bool colour8 = image.type() == CV_8UC3;
+    fit = fit || !view_->hasImage() || view_->image().size() != image.size();
     view_->setImage(image, fit, !colour8);
     if (colour8) view_->setLevels(0, 255);
     setSizeLabels(image.cols, image.rows);
@@ -157,7 +159,7 @@ void ProcTab::proc_open() {
     filename_lbl_->setText(path);
 
     BusyCursor busy;
-    const auto image = read_proc_image(file_proc_);
+    const auto image = read_proc_image(file_proc_, &header_);
     if (!image) {
         print(pel::tr(kMsgNotRead) + file_proc_);
         return;
@@ -219,6 +221,10 @@ void ProcTab::proc_crop() {
     // Same zoom, and the kept pixels stay where they were on the screen.
     const QRectF seen = view_->viewRange();
     const cv::Rect r = box->rect();
+    // What is applied after a crop works on the cropped image (the picture opened, cut the same
+    // way), and the disk keywords move with the crop.
+    if (original_data_.size() == view_->image().size()) original_data_ = crop_image(original_data_, *box);
+    crop_header(header_, *box, view_->image().rows);
     show(crop_image(view_->image(), *box), false, shownSuffix_ + "_crop");
     view_->setRange(seen.translated(-r.x, -r.y));
 }
@@ -235,9 +241,10 @@ void ProcTab::proc_saveas() {
         ctx_.dialogs().saveFileAs(ctx_.window(), qtr(kSaveTitle), QString::fromStdString(ctx_.state().working_dir),
                                   proposed, filters, {QString::fromStdString(file_proc_)});
     if (name.isEmpty()) return;
-    job_->start(QStringLiteral("proc_saveas"), [path = name.toStdString(), image = view_->image()](app::JobContext&) {
+    job_->start(QStringLiteral("proc_saveas"), [path = name.toStdString(), image = view_->image(),
+                                                header = header_](app::JobContext&) {
         try {
-            save_proc_image(path, image);
+            save_proc_image(path, image, header);
         } catch (const Stopped&) {
             throw;
         } catch (const std::exception& e) {

@@ -80,6 +80,7 @@ private:
 
     std::string file_proc_;
     cv::Mat original_data_;
+    FitsHeader header_;  // of the FITS file opened (empty for a picture), carried into what is saved
     std::string shownSuffix_;  // the operations that made the image shown, for the saved name
 };
 

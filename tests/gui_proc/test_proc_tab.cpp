@@ -486,3 +486,56 @@ TEST_F(ProcTabTest, ActionsWaitForAnImage) {
     openImage(demo("processing/_ca_083000_disk.png"));
     for (const char* b : actions) EXPECT_TRUE(w<QPushButton>(b)->isEnabled()) << b;
 }
+
+namespace {
+
+TEST_F(ProcTabTest, SavedFitsKeepTheHeaderAndTheCropMovesTheDisk) {
+    const std::string in = demo("processing/_drift_100000_disk.fits");
+    openImage(in);
+    click("proc_magnet_btn");  // flattened
+    const std::string flat = dir.file("flat.fits");
+    dialogs->answerFiles({QString::fromStdString(flat)});
+    click("proc_saveas_btn");
+    const pel::FitsHeader h = pel::read_fits_image(flat).header;
+    EXPECT_EQ(h.text("DATE-OBS"), "2026-06-15T10:00:00.000");
+    EXPECT_EQ(h.number("CENTER_X"), 600);
+    EXPECT_EQ(h.number("CENTER_Y"), 450);
+    EXPECT_EQ(h.number("SOLAR_R"), 400);
+
+    // A crop of 801 x 601 about the centre: the crop starts at column 200 and, in the stored rows
+    // (the bottom of the picture first), at row 900 - 751 = 149.
+    typeCrop("801", "601");
+    click("proc_crop_btn");
+    const std::string cropped = dir.file("cropped.fits");
+    dialogs->answerFiles({QString::fromStdString(cropped)});
+    click("proc_saveas_btn");
+    const pel::FitsImage c = pel::read_fits_image(cropped);
+    EXPECT_EQ(c.image.cols, 801);
+    EXPECT_EQ(c.image.rows, 601);
+    EXPECT_EQ(c.header.number("CENTER_X"), 400);
+    EXPECT_EQ(c.header.number("CENTER_Y"), 301);
+
+    // Saving over the file opened is refused, and the file stays.
+    const std::string before = readFile(in);
+    dialogs->answerFiles({QString::fromStdString(in)});
+    const QString said = console();
+    click("proc_saveas_btn");
+    EXPECT_TRUE(console().mid(said.size()).contains("it is the input"));
+    EXPECT_EQ(readFile(in), before);
+}
+
+TEST_F(ProcTabTest, WhatIsAppliedAfterACropWorksOnTheCrop) {
+    openImage(demo("processing/_drift_100000_disk.fits"));
+    typeCrop("500", "400");
+    click("proc_crop_btn");
+    w<QRadioButton>("proc_sharplow_radio")->setChecked(true);
+    click("proc_apply_btn");
+    EXPECT_EQ(shown().cols, 500);
+    EXPECT_EQ(shown().rows, 400);
+    EXPECT_EQ(widthLabel(), "500");
+    // Undo gives the cropped picture back, not the one opened.
+    click("proc_undo_btn");
+    EXPECT_EQ(shown().cols, 500);
+}
+
+}  // namespace
