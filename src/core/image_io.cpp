@@ -97,6 +97,9 @@ Coding codingOf(const std::string& file_name) {
     if (got >= 4 && ((magic[0] == 'I' && magic[1] == 'I' && (magic[2] == 42 || magic[2] == 43) && magic[3] == 0) ||
                      (magic[0] == 'M' && magic[1] == 'M' && magic[2] == 0 && (magic[3] == 42 || magic[3] == 43))))
         return Coding::Tiff;
+    // A compressed file (x.fits.gz as archives serve them): say so rather than "not an image".
+    if (got >= 2 && magic[0] == 0x1f && magic[1] == 0x8b)
+        throw IoError("cannot read " + file_name + ": a gzip-compressed file; unpack it first (gunzip)");
     // A FITS primary header opens with the keyword SIMPLE: name what was given and what is taken.
     if (got == 8 && std::equal(magic, magic + 8, "SIMPLE  "))
         throw IoError("cannot read " + file_name + ": a FITS file, where a PNG, JPEG or TIFF image is needed");

@@ -70,7 +70,8 @@ std::optional<CropBox> crop_box(const std::string& x_text, const std::string& y_
         ok = w > 0 && h > 0 && w <= width && h <= height;
     }
     if (!ok) {
-        print(tr(kMsgCropValues));
+        // The sizes that would do: whole numbers up to the image's own.
+        print(tr(kMsgCropValues), "(x : 1 .. " + std::to_string(width) + ", y : 1 .. " + std::to_string(height) + ")");
         return std::nullopt;
     }
     return CropBox{width / 2, height / 2, static_cast<int>(w), static_cast<int>(h)};

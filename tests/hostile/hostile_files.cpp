@@ -225,7 +225,8 @@ void write_hostile_files(const std::string& dir) {
                                           "NAXIS2  =                   64", "BLANK   =                 -999"}) + blank);
     }
     for (const auto& [from, to] : {std::pair{kSunpyTestData + "/hsi_image_20101016_191218.fits", "rhessi.fits"},
-                                   std::pair{kSunpyTestData + "/aia_171_level1.fits", "aia.fits"}})
+                                   std::pair{kSunpyTestData + "/aia_171_level1.fits", "aia.fits"},
+                                   std::pair{kSunpyTestData + "/gzip_test.fits.gz", "sunpy.fits.gz"}})
         fs::copy_file(from, at(to));  // throws when the package is missing: the test must not pass without it
     fs::create_symlink("good.png", at("good_link.png"));
     // A wide strip with a disk on it: its grid, drawn 800 pixels high, would be 40 times wider.

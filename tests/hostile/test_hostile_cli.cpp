@@ -192,6 +192,9 @@ const Row kRows[] = {
      "64000 x 64000 pixels (4.1e+03 megapixels) exceed the limit of 300 megapixels"},
     {"video scaled without end", {"animate", "--frames", "2", "--scale", "inf", "good.png", "good2.png"}, 1,
      "is not possible"},
+    {"compressed fits", {"sharpen", "--level", "1", "sunpy.fits.gz", "o25.png"}, 1,
+     "cannot read sunpy.fits.gz: a gzip-compressed file; unpack it first"},
+    {"a picture as a recording", {"ser", "info", "good.png"}, 1, "good.png is not a SER recording"},
     {"demo data over a user's folder", {"samples", "userdata"}, 1,
      "cannot write the demo data into userdata: it holds stack/ that the demo did not write"},
     // Any legal output name can be written (its temporary name fits too).

@@ -13,7 +13,8 @@
 namespace pel::proc {
 namespace {
 
-constexpr const char* kBadCrop = "Erreur valeurs x ou y";
+// The line of a refused size, with the sizes the 1000 x 800 image of the cases allows.
+constexpr const char* kBadCrop = "Erreur valeurs x ou y (x : 1 .. 1000, y : 1 .. 800)";
 
 TEST(CropBox, CentredRectangle) {
     const struct {

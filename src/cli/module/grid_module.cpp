@@ -59,6 +59,13 @@ int drawGrid(const pel::cli::GridRequest& r) {
     return 0;
 }
 
+// Qt's note that a desktop session's runtime folder is missing says nothing about the grid:
+// a batch run without a session (a cron job, ssh) would print it at every call.
+void quietRuntimeNote(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 }  // namespace
 
 extern "C" {
@@ -66,6 +73,7 @@ extern "C" {
 int pelorin_cli_grid(const pel::cli::GridRequest* request) {
     // Texts are laid out with the platform's fonts; nothing is shown.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietRuntimeNote);
     static int argc = 1;
     static char name[] = "pelorin-cli";
     static char* argv[] = {name, nullptr};
