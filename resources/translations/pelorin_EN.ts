@@ -637,8 +637,8 @@
         <translation>Select images</translation>
     </message>
     <message>
-        <source>Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png)</source>
-        <translation>png files (*.png);;disk png files (*_disk.png);;clahe png files (*_clahe.png)</translation>
+        <source>Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png);;Fichiers jpeg (*.jpg *.jpeg)</source>
+        <translation>png files (*.png);;disk png files (*_disk.png);;clahe png files (*_clahe.png);;jpeg files (*.jpg *.jpeg)</translation>
     </message>
     <message>
         <source> : Image couleur</source>

@@ -28,7 +28,7 @@ namespace {
 
 // The open dialog's title and filters are the same in both languages.
 const char* const kOpenTitle = "Sélectionner Image";
-const char* const kOpenFilters = "Fichiers png (*.png);;Tous les fichiers (*)";
+const char* const kOpenFilters = "Fichiers png (*.png);;Fichiers jpeg (*.jpg *.jpeg);;Tous les fichiers (*)";
 
 const char* const kGreyAtlas = "sun_spectre.png";
 const char* const kAnnotatedAtlas = "sun_spectre_annot_V2.png";

@@ -193,7 +193,8 @@ void StackTab::stack_img_list_open_clicked() {
     const QStringList chosen = ctx_.dialogs().openFiles(
         ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
         app::withTiffFilter(trq(QT_TRANSLATE_NOOP(
-            "main_wnd_UI", "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png)"))),
+            "main_wnd_UI",
+            "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png);;Fichiers jpeg (*.jpg *.jpeg)"))),
         &filter);
     // Cancelled: the series, both lists and the view stay as they were.
     if (chosen.isEmpty()) return;
