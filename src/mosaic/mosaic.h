@@ -72,13 +72,15 @@ struct MosaicResult {
     cv::Point centre;                    // the disk centre in the mosaic: column, row from the bottom
     std::vector<std::string> written;    // full paths of the files written, in writing order
     cv::Mat sharp;                       // the sharpened copy (run_mosaic with a sharpening level), as `im`
+    bool fits = false;                   // a FITS mosaic was written beside the PNG
 };
 
 // Assembles the prepared strips (taken over: they are corrected and resized in place) and writes
 // nom_base.fits (FITS strips: signed 64-bit samples, the first strip's header with the disk centre
 // and box of the mosaic itself, no scaling keywords) and nom_base.png (16-bit, stretched between the 25th percentile
 // and 1.05 x the 99.9999th) into `WorkDir`, replacing files of the same name.
-// An overlap of 40 rows or less in any pair ends it with nothing written.
+// An overlap of 40 rows or less in any pair ends it with nothing written. The success lines are
+// run_mosaic's, printed once every file of the run (the sharpened copies too) is written.
 MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const MosaicControl& control = {},
                          const MosaicOptions& options = {});
 

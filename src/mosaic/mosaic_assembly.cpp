@@ -413,12 +413,7 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
         return result;
     }
     steps.step();
-    print("");
-    trad("Succès !!", "Success !!");
-    if (strips.ext == ".fits")
-        trad("Image fits : " + result.nom_base + ".fits", "Fits image : " + result.nom_base + ".fits");
-    trad("Image png : " + result.nom_base + ".png", "Png image : " + result.nom_base + ".png");
-    print("");
+    result.fits = strips.ext == ".fits";
     result.status = MosaicStatus::Done;
     return result;
 }

@@ -21,7 +21,17 @@ MosaicResult run_mosaic(const std::vector<std::string>& file_list, const std::st
         return result;
     }
     result = create_mosa(workDir, std::move(strips), control, options);
-    if (result.status != MosaicStatus::Done || sharpLevel <= 0) return result;
+    if (result.status != MosaicStatus::Done) return result;
+    // Success is said once the last file of the run is in place.
+    const auto succeeded = [&] {
+        print("");
+        trad("Succès !!", "Success !!");
+        if (result.fits) trad("Image fits : " + result.nom_base + ".fits", "Fits image : " + result.nom_base + ".fits");
+        trad("Image png : " + result.nom_base + ".png", "Png image : " + result.nom_base + ".png");
+        print("");
+        return result;
+    };
+    if (sharpLevel <= 0) return succeeded();
 
     result.sharp = to_u16(sharpenImage(result.im, sharpLevel));
     try {
@@ -41,8 +51,9 @@ MosaicResult run_mosaic(const std::vector<std::string>& file_list, const std::st
     } catch (const IoError& e) {
         print(e.what());
         result.status = MosaicStatus::Failed;
+        return result;
     }
-    return result;
+    return succeeded();
 }
 
 }  // namespace pel
