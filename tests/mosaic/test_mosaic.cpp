@@ -744,12 +744,16 @@ TEST(MosaicCli, WritesWhatTheTabWritesAndFailsOnTooLittleOverlap) {
         int code;
         std::vector<std::string> written;  // new files, in the strips' folder or in out/
         const char* said;
+        const char* folder = nullptr;  // a folder made first, where an output would go
     };
     const Case cases[] = {
         {"default", 700, "", 0, {"_a_disk-_b_disk.png", "_a_disk-_b_disk_sharp.fits", "_a_disk-_b_disk_sharp.png"},
          "Image png : _a_disk-_b_disk.png"},
         {"no copy, elsewhere", 700, "--sharp none --workdir out", 0, {"out/_a_disk-_b_disk.png"}, "Succès !!"},
         {"too little overlap", 440, "--sharp 3", 1, {}, "Pas assez de recouvrement !!"},
+        // The sharpened copy cannot be written: the run failed, and never said it succeeded.
+        {"last file refused", 700, "--workdir out", 1, {"out/_a_disk-_b_disk.png", "out/_a_disk-_b_disk_sharp.fits"},
+         "cannot write out/_a_disk-_b_disk_sharp.png: a folder of that name is there", "out/_a_disk-_b_disk_sharp.png"},
     };
     auto filesUnder = [](const TempDir& dir) {
         std::vector<std::string> names;
@@ -761,6 +765,7 @@ TEST(MosaicCli, WritesWhatTheTabWritesAndFailsOnTooLittleOverlap) {
     for (const Case& c : cases) {
         TempDir dir;
         fs::create_directories(dir.file("out"));
+        if (c.folder) fs::create_directories(dir.file(c.folder));
         auto strips = sceneStrips(200, 700, {0, 400}, 650, 100, 90);
         strips[0].y2 = c.y2;
         writeAll(dir, strips);
@@ -776,6 +781,7 @@ TEST(MosaicCli, WritesWhatTheTabWritesAndFailsOnTooLittleOverlap) {
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code) << c.what << "\n" << out;
         EXPECT_NE(out.find(std::string(c.said) + "\n"), std::string::npos) << c.what << "\n" << out;
         EXPECT_NE(out.find("_a_disk.png -- _b_disk.png\n"), std::string::npos) << c.what;
+        if (c.code != 0) EXPECT_EQ(out.find("Succès"), std::string::npos) << c.what << "\n" << out;
         std::vector<std::string> expected = before;
         expected.insert(expected.end(), c.written.begin(), c.written.end());
         std::sort(expected.begin(), expected.end());
