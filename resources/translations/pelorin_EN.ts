@@ -1360,5 +1360,17 @@
         <source>Nom de la vidéo : un nom de fichier sans dossier est attendu :</source>
         <translation>Video name: a file name without a folder is expected:</translation>
     </message>
+    <message>
+        <source>Date sur les trames : la série n&apos;est pas datée par ses journaux</source>
+        <translation>Date on the frames: the series is not dated by its logs</translation>
+    </message>
+    <message>
+        <source>Recalage : pas assez de structure, image laissée en place :</source>
+        <translation>Registration: too little structure, image left in place:</translation>
+    </message>
+    <message>
+        <source>Recalage :</source>
+        <translation>Registration:</translation>
+    </message>
 </context>
 </TS>

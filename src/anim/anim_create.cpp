@@ -238,6 +238,21 @@ std::vector<double> roiFactors(const std::vector<std::string>& files, const std:
     return equalise_factors(regions, plan, cv::Rect(0, 0, area.width, area.height));
 }
 
+// Writes `text` in the lower left corner of a 16-bit frame, white on a dark band so that it
+// reads on the disk as on the sky; its size follows the frame's.
+void stampFrame(cv::Mat& frame, const std::string& text) {
+    const double scale = std::max(0.3, frame.rows / 900.0);
+    const int thick = std::max(1, static_cast<int>(std::lround(scale * 1.5)));
+    int base = 0;
+    const cv::Size size = cv::getTextSize(text, cv::FONT_HERSHEY_SIMPLEX, scale, thick, &base);
+    const int pad = std::max(2, size.height / 3);
+    const cv::Rect band(0, std::max(0, frame.rows - size.height - base - 2 * pad), std::min(frame.cols, size.width + 2 * pad),
+                        std::min(frame.rows, size.height + base + 2 * pad));
+    frame(band) = cv::Scalar::all(0);
+    cv::putText(frame, text, {pad, frame.rows - base - pad}, cv::FONT_HERSHEY_SIMPLEX, scale, cv::Scalar::all(65535),
+                thick, cv::LINE_AA);
+}
+
 std::string framePath(const std::string& dir, int k) { return join_path(dir, "fr" + std::to_string(k) + ".png"); }
 
 }  // namespace
@@ -324,6 +339,9 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         }
     }
 
+    const bool stamping = options.stamp && timing.dated;
+    if (options.stamp && !timing.dated) print(tr("Date sur les trames : la série n'est pas datée par ses journaux"));
+
     // The frames of an earlier run in this folder go: a folder never mixes two films.
     for (int k = 0; fs_exists(framePath(options.workingDir, k)); ++k) std::remove(framePath(options.workingDir, k).c_str());
 
@@ -347,7 +365,12 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         cv::parallel_for_(cv::Range(start, end), [&](const cv::Range& r) {
             for (int k = r.start; k < r.end; ++k) {
                 try {
-                    const cv::Mat f16 = blend_frame_u16(series[plan[k].i0], series[plan[k].i1], plan[k].u, factors[k]);
+                    cv::Mat f16 = blend_frame_u16(series[plan[k].i0], series[plan[k].i1], plan[k].u, factors[k]);
+                    if (stamping) {
+                        const FrameBlend& b = plan[k];
+                        const double at = double(timing.d_sec[b.i0]) + b.u * double(timing.d_sec[b.i1] - timing.d_sec[b.i0]);
+                        stampFrame(f16, utc_stamp(timing.start, at));
+                    }
                     write_image(framePath(options.workingDir, k), f16);
                     // Slot k is the encoder's only once ready > k.
                     q.frames[k] = video_frame(f16, vsize);

@@ -20,6 +20,7 @@ struct AnimOptions {
     std::function<bool()> stopRequested;  // asked between frames; true ends the creation
     double crf = 18;                // MP4 quality: constant rate factor, 0 lossless .. 51 (18: visually lossless)
     bool registration = false;      // align every image on the first (shift by phase correlation)
+    bool stamp = false;             // a dated series: each frame's UTC date and time in its lower left corner
 };
 
 // Progress of a creation: start(maximum) when it begins, step(value) as frames are made and then

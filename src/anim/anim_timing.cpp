@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <numeric>
 
 #include "core/errors.h"
@@ -62,6 +63,16 @@ std::vector<double> frame_times(std::int64_t duration, int nbTotal) {
     std::vector<double> t;
     for (int k = 0; k < nbTotal; ++k) t.push_back(double(duration) * k / nbTotal);
     return t;
+}
+
+std::string utc_stamp(std::int64_t start, double seconds) {
+    // The logs' UTC fields were read as civil time: the same conversion back gives them again.
+    const std::time_t t = static_cast<std::time_t>(start + static_cast<std::int64_t>(std::floor(seconds)));
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
+    return buf;
 }
 
 std::string film_length_text(double seconds) {
@@ -131,6 +142,7 @@ AnimTiming anim_time_sample_validate(const std::vector<std::string>& files, cons
                 sortedDating[i] = t.datingFiles[order[i]];
                 t.d_sec[i] = times[order[i]] - times[order[0]];
             }
+            t.start = times[order[0]];
             t.files = std::move(sorted);
             t.datingFiles = std::move(sortedDating);
             t.dated = true;

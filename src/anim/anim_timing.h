@@ -40,6 +40,7 @@ struct AnimTiming {
     std::vector<std::string> files;  // the series in time order
     std::vector<std::string> datingFiles;  // the files whose logs dated it, in the same order
     std::vector<std::int64_t> d_sec;  // time of each image from the first, seconds
+    std::int64_t start = 0;          // dated: the first image's time as the logs give it (UTC read as civil time)
     std::int64_t duration = 0;       // last entry of d_sec
     double echt = 0;                 // time step between frames, seconds: duration / N
     double filmLength = 0;           // N / frps, seconds: the length of the film written
@@ -73,6 +74,9 @@ std::vector<std::int64_t> even_times(int n);
 
 // The times of `nbTotal` frames spaced by duration / nbTotal: 0, step, 2 step, ... (nbTotal > 0).
 std::vector<double> frame_times(std::int64_t duration, int nbTotal);
+
+// The UTC date and time `seconds` after a dated series' start, "2026-06-14 14:03:07 UTC".
+std::string utc_stamp(std::int64_t start, double seconds);
 
 // A film length for its label: whole seconds as such, else to a tenth ("33.3").
 std::string film_length_text(double seconds);

@@ -48,6 +48,7 @@ int runAnimate(const Args& args) {
     if (const std::string fault = pel::anim_base_name_fault(opt.baseName); !fault.empty()) throw UsageError(fault);
     if (const auto roi = args.value("roi")) opt.roi = parseRoi(*roi);
     opt.registration = args.flag("register");
+    opt.stamp = args.flag("stamp");
     opt.crf = args.number("crf").value_or(opt.crf);
     if (!(opt.crf >= 0 && opt.crf <= 51)) throw UsageError("--crf must be between 0 and 51");
 
@@ -98,8 +99,8 @@ pel::cli::Registrar reg{
       {"roi", "X,Y,W,H",
        "even out the brightness of the frames to the brightest over this region (pixels: left "
        "column and top row from 0, width, height)"},
-      {"register", "", "align every image on the first (phase correlation, to a fraction of a pixel) and\n"
-                        "write the shifts to NAME_shifts.csv"},
+      {"register", "", "align every image on the first (phase correlation, to a fraction of a pixel); the shifts go to NAME_shifts.csv"},
+      {"stamp", "", "write each frame's UTC date and time (from the logs; with --dated) in its lower left corner"},
       {"crf", "Q", "MP4 quality, 0 (lossless) to 51 (default 18: visually lossless)"},
       {"workdir", "DIR", "the working folder"}},
      runAnimate}};

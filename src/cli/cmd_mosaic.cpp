@@ -42,9 +42,7 @@ pel::cli::Registrar reg{
      "Exits 1 when the strips cannot be read or overlap by 40 rows or less.",
      {{"sharp", "none|1|3", "sharpening of the copy (default 1; none writes no copy)"},
       {"register", "auto|off",
-       "auto (default): each strip is moved by the shift measured on its overlap with the one before\n"
-       "(the logged position is kept, with a line, when the overlap has too little structure);\n"
-       "off: the strips are placed by the disk centres of their logs or headers only"},
+       "auto (default): each strip moved by the shift measured on its overlap with the one before (its logged place kept, with a line, when the overlap has too little structure); off: placed by the logged disk centres only"},
       {"workdir", "DIR", "where the mosaic is written (default: the folder of the first file)"}},
      runMosaic}};
 

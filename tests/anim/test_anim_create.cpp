@@ -337,3 +337,25 @@ TEST(AnimCreate, RegistrationPutsShiftedImagesBack) {
     const cv::Point2d left = cv::phaseCorrelate(f0(inner).clone(), f3(inner).clone());
     EXPECT_LT(std::hypot(left.x, left.y), 0.2) << left;
 }
+
+// A dated series with the stamp: each frame carries its UTC time in its lower left corner.
+TEST(AnimCreate, StampWritesEachFramesTimeInItsCorner) {
+    TempDir dir;
+    const auto files = pel::testing::writeSeries(dir, 3, 200, 120);
+    for (int i = 0; i < 3; ++i) pel::testing::writeLogFor(files[i], 60 * i);
+    EXPECT_EQ(pel::utc_stamp(pel::anim_time_sample_validate(files, {"3", "1", true}).start, 61.5),
+              "2026-06-14 14:01:01 UTC");
+    PrintCapture out;
+    const auto timing = pel::anim_time_sample_validate(files, {"6", "2", true});
+    pel::AnimOptions opt{dir.path().string(), "s", 1.0, {}, {}};
+    opt.stamp = true;
+    ASSERT_EQ(pel::anim_create(timing, opt).status, pel::AnimResult::Status::Done) << out.text();
+    const cv::Mat f0 = pel::read_image(dir.file("fr0.png"));
+    const cv::Mat corner = f0(cv::Rect(0, 100, 100, 20)), top = f0(cv::Rect(0, 0, 100, 20));
+    double hi = 0;
+    cv::minMaxLoc(corner, nullptr, &hi);
+    EXPECT_EQ(hi, 65535);  // the white text on its dark band
+    EXPECT_LT(cv::countNonZero(corner == 0), int(corner.total()));
+    EXPECT_GT(cv::countNonZero(corner == 0), 0);
+    EXPECT_EQ(cv::countNonZero(top == 65535), 0);  // the rest of the frame untouched
+}

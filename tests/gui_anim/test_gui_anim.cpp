@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMediaPlayer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -335,6 +336,15 @@ TEST_F(AnimTabTest, LargeQuestionDeclinedAndStopLeaveNoVideo) {
     dialogs->answerButton(QMessageBox::Yes);
     press("anim_create_btn");
     ASSERT_TRUE(tab->job()->isRunning());
+    // The Stop button shows beside the progress bar, not under it.
+    auto* stop = w<QPushButton>("anim_stop_btn");
+    auto* bar = w<QProgressBar>("anim_progress_bar");
+    window->resize(1280, 800);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stop->isVisible() && bar->isVisible(); }, 5000));
+    const QRect stopAt(stop->mapTo(window.get(), QPoint(0, 0)), stop->size());
+    const QRect barAt(bar->mapTo(window.get(), QPoint(0, 0)), bar->size());
+    EXPECT_FALSE(stopAt.intersects(barAt)) << stopAt.x() << "," << stopAt.y() << " " << barAt.x() << "," << barAt.y();
+    EXPECT_GT(stop->height(), 0);
     press("anim_stop_btn");
     waitJob();
     EXPECT_TRUE(console().contains("Animation arrêtée"));
