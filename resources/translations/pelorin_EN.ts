@@ -837,6 +837,10 @@
         <translation>GONG: no date: open a dated FITS image or type a date</translation>
     </message>
     <message>
+        <source>Trames laissées :</source>
+        <translation>Frames left:</translation>
+    </message>
+    <message>
         <source>Travail arrêté</source>
         <translation>Work stopped</translation>
     </message>

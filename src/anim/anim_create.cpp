@@ -342,6 +342,15 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
     const bool stamping = options.stamp && timing.dated;
     if (options.stamp && !timing.dated) print(tr("Date sur les trames : la série n'est pas datée par ses journaux"));
 
+    // A stop leaves the frames written so far (the videos are not written): say which.
+    const auto stoppedHere = [&] {
+        res.status = AnimResult::Status::Stopped;
+        if (!res.frames.empty())
+            print(tr("Trames laissées :"), short_name(res.frames.front()), "..", short_name(res.frames.back()),
+                  "(" + std::to_string(res.frames.size()) + ")", options.workingDir);
+        return res;
+    };
+
     // The frames of an earlier run in this folder go: a folder never mixes two films.
     for (int k = 0; fs_exists(framePath(options.workingDir, k)); ++k) std::remove(framePath(options.workingDir, k).c_str());
 
@@ -401,8 +410,7 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         }
         if (stopped()) {
             endEncoder(true);
-            res.status = AnimResult::Status::Stopped;
-            return res;
+            return stoppedHere();
         }
     }
 
@@ -417,8 +425,7 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         if (done) break;
         if (stopped()) {
             endEncoder(true);
-            res.status = AnimResult::Status::Stopped;
-            return res;
+            return stoppedHere();
         }
     }
     endEncoder(false);
