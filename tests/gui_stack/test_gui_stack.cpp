@@ -491,6 +491,38 @@ TEST_F(StackTabTest, SeriesKeepsItsFolderWhenAnotherTabOpensAFileElsewhere) {
     EXPECT_EQ(readFile(elsewhere), before);
 }
 
+TEST_F(StackTabTest, EmpilerStacksTheSeriesShownAfterTheMosaicOpenedItsStrips) {
+    const cv::Mat a = textured({120, 100}, 41);
+    const std::string fa = image("_sun_091521_disk.png", a);
+    const std::string fb = image("_sun_091624_disk.png", shifted(a, 1.0, 0.0));
+    pel::demo::write_orva_log((images / "_sun_091521_log.txt").string(), "sun_091521.ser", 50, 60, 30, 0, 119, 0,
+                              99, "2026-06-14T09:15:21.000");
+    dialogs->answerFiles(qpaths({fa, fb}));
+    click("stack_img_list_open");
+
+    // The mosaic tab opens strips of another folder.
+    const fs::path strips = dir.path() / "strips";
+    fs::create_directories(strips);
+    const std::string s1 = (strips / "_a_disk.png").string(), s2 = (strips / "_b_disk.png").string();
+    pel::write_image(s1, textured({80, 90}, 42));
+    pel::write_image(s2, textured({80, 90}, 43));
+    w<QTabWidget>("tab_main")->setCurrentWidget(w<QWidget>("tab_mosa"));
+    dialogs->answerFiles(qpaths({s1, s2}));
+    click("mosa_img_open");
+
+    // Back in the stacking tab, Empiler works on the two images it shows, in their folder.
+    w<QTabWidget>("tab_main")->setCurrentWidget(w<QWidget>("tab_stack"));
+    EXPECT_EQ(texts(names).size(), 2);
+    EXPECT_EQ(files(), (std::vector<std::string>{fa, fb}));
+    w<QCheckBox>("stack_noalign_checkbox")->setChecked(true);
+    run();
+    int stacks = 0;
+    for (const auto& e : fs::directory_iterator(images)) stacks += e.path().filename().string().ends_with("_stack.png");
+    EXPECT_EQ(stacks, 1);
+    // Nothing written among the strips.
+    EXPECT_EQ(std::distance(fs::directory_iterator(strips), fs::directory_iterator()), 2);
+}
+
 // The progress bar has its place in the panel before it shows: a run neither moves the buttons
 // nor gives the panel a scroll bar.
 TEST_F(StackTabTest, ProgressBarHasItsPlaceBeforeItShows) {
