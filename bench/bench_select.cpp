@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
 #include <random>
@@ -47,7 +49,7 @@ void writeSeries() {
     });
 }
 
-int plainIndex(const std::string& path) {
+double plainIndex(const std::string& path) {
     const cv::Mat img = pel::read_image(path);
     const int cx = img.cols / 2, cy = img.rows / 2;
     const cv::Mat window = img(cv::Range(std::max(0, cy - 200), std::min(img.rows, cy + 200)),
@@ -57,12 +59,13 @@ int plainIndex(const std::string& path) {
     cv::Laplacian(median, laplacian, CV_64F);
     cv::Scalar mean, sd;
     cv::meanStdDev(laplacian, mean, sd);
-    return static_cast<int>(sd[0]);
+    const double brightness = cv::mean(median)[0];
+    return brightness > 0 ? 1000 * sd[0] / brightness : 0.0;
 }
 
 void PlainLoop(benchmark::State& state) {
     for (auto _ : state) {
-        long sum = 0;
+        double sum = 0;
         for (const auto& p : gPaths) sum += plainIndex(p);
         benchmark::DoNotOptimize(sum);
     }
@@ -81,7 +84,8 @@ void QualityIndices(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate);
     // Same figures as the plain loop, or the comparison means nothing.
     for (int i = 0; i < kImages; i += 37)
-        if (indices[i] != plainIndex(gPaths[i])) state.SkipWithError("index differs from the plain loop");
+        if (std::fabs(indices[i] - plainIndex(gPaths[i])) > 1e-9 * (1 + indices[i]))
+            state.SkipWithError("index differs from the plain loop");
 }
 
 // Wall time is what the user waits; process CPU time (all threads) shows the work done.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # pelorin-cli quality against a plain Python loop (OpenCV reads, then the same index: centre
-# 400 x 400 window, median 5, Laplacian, standard deviation), whole processes, on 50 scans of
+# 400 x 400 window, median 5, Laplacian, standard deviation over the window's mean, in
+# thousandths, two decimals), whole processes, on 50 scans of
 # 1000 x 1000 16-bit PNG. Needs python3-opencv, which only this measurement uses (not in
 # scripts/deps). Prints the best of 5 runs of each.
 #   bench/quality_vs_python.sh [build/pelorin-cli]
@@ -32,8 +33,10 @@ for path in sys.argv[1:]:
     img = cv2.imread(path, cv2.IMREAD_UNCHANGED)
     cy, cx = img.shape[0] // 2, img.shape[1] // 2
     win = img[max(0, cy - 200):cy + 200, max(0, cx - 200):cx + 200]
-    lap = cv2.Laplacian(cv2.medianBlur(win, 5), cv2.CV_64F)
-    print(int(np.std(lap)), path)
+    med = cv2.medianBlur(win, 5)
+    lap = cv2.Laplacian(med, cv2.CV_64F)
+    mean = float(np.mean(med))
+    print("%.2f" % (1000 * np.std(lap) / mean if mean > 0 else 0.0), path)
 PY
 
 best() {  # best wall time of 5 runs, in seconds

@@ -143,7 +143,7 @@ std::vector<cv::Point> qualifyingCorners(const cv::Mat& ref, const cv::Mat& def,
 // Passes in which a patch is cut again where its content was found.
 constexpr int kPasses = 3;
 
-std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, int n,
+std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, int n, int step,
                                        const std::vector<cv::Point>& corners) {
     std::vector<PatchShift> shifts(corners.size());
     if (corners.empty()) return shifts;
@@ -151,6 +151,26 @@ std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, i
     PatchCorrelator corr(n, batch);
     const int batches = static_cast<int>((corners.size() + batch - 1) / batch);
     const bool same = ref.data == def.data && ref.size() == def.size() && ref.step == def.step;
+    // The patch above each one on the grid (-1: none measured): a smooth field moves a patch
+    // about as far as the one above it, which is where its content is looked for first.
+    int gx = 0;
+    for (const auto& c : corners) gx = std::max(gx, c.x / step + 1);
+    std::vector<int> node(static_cast<std::size_t>(gx) * (corners.back().y / step + 1), -1);
+    for (std::size_t k = 0; k < corners.size(); ++k)
+        node[static_cast<std::size_t>(corners[k].y / step) * gx + corners[k].x / step] = static_cast<int>(k);
+    auto above = [&](const cv::Point& c) {
+        return c.y / step > 0 ? node[static_cast<std::size_t>(c.y / step - 1) * gx + c.x / step] : -1;
+    };
+    // Where the content of patch c is looked for, `o` from it, kept in the image.
+    auto place = [&](const cv::Point& c, cv::Point o, const cv::Point& fallback) {
+        if (std::abs(o.x) > n / 4 || std::abs(o.y) > n / 4) o = fallback;
+        o.x = std::clamp(o.x, std::min(0, c.x + n - def.cols), c.x);
+        o.y = std::clamp(o.y, std::min(0, c.y + n - def.rows), c.y);
+        return o;
+    };
+    auto rounded = [](const PatchShift& p) {
+        return cv::Point(static_cast<int>(std::lround(p.dx)), static_cast<int>(std::lround(p.dy)));
+    };
     cv::parallel_for_(cv::Range(0, batches), [&](const cv::Range& r) {
         PatchCorrelator::Workspace ws(corr);
         std::vector<cv::Point> moved(batch);
@@ -159,24 +179,24 @@ std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, i
             const int first = b * batch;
             const int count = std::min<int>(batch, static_cast<int>(corners.size()) - first);
             PatchShift* out = shifts.data() + first;
-            for (int i = 0; i < count; ++i) corr.load(ws, i, ref, def, corners[first + i]);
+            for (int i = 0; i < count; ++i) {
+                const cv::Point c = corners[first + i];
+                // The patch above, when this thread has measured it already.
+                const int a = same ? -1 : above(c);
+                const bool known = a >= r.start * batch && a < first && shifts[a].clear();
+                moved[i] = known ? place(c, rounded(shifts[a]), {0, 0}) : cv::Point(0, 0);
+                corr.load(ws, i, ref, def, c, c - moved[i]);
+            }
             corr.measure(ws, count, out, same);
             if (same) continue;
             // Again with the deformed patch cut where the content was found, until that place
             // holds: the taper pulls a result towards zero, and less the less is left to find.
-            std::fill(moved.begin(), moved.begin() + count, cv::Point(0, 0));
             for (int pass = 0; pass < kPasses; ++pass) {
                 bool any = false;
                 std::fill(changed.begin(), changed.end(), 0);
                 for (int i = 0; i < count; ++i) {
                     const cv::Point c = corners[first + i];
-                    cv::Point o = moved[i];
-                    if (out[i].clear())
-                        o += cv::Point(static_cast<int>(std::lround(out[i].dx)), static_cast<int>(std::lround(out[i].dy)));
-                    if (std::abs(o.x) > n / 4 || std::abs(o.y) > n / 4) o = moved[i];
-                    // At the image's edge the patch moves only as far as the image goes.
-                    o.x = std::clamp(o.x, std::min(0, c.x + n - def.cols), c.x);
-                    o.y = std::clamp(o.y, std::min(0, c.y + n - def.rows), c.y);
+                    const cv::Point o = out[i].clear() ? place(c, moved[i] + rounded(out[i]), moved[i]) : moved[i];
                     changed[i] = o != moved[i];
                     any = any || changed[i];
                     moved[i] = o;
@@ -276,7 +296,7 @@ DistortionMeasurement measure_distortion(const cv::Mat& reference, const cv::Mat
     m.patch = patch_size;
     m.step = step_size;
     const auto corners = qualifyingCorners(ref, def, patch_size, step_size, intensity_threshold, m.corners);
-    const auto shifts = measureCorners(ref, def, patch_size, corners);
+    const auto shifts = measureCorners(ref, def, patch_size, step_size, corners);
     const auto keep = consistent(corners, shifts, step_size);
     m.samples.reserve(corners.size());
     for (std::size_t i = 0; i < corners.size(); ++i) {

@@ -146,7 +146,8 @@ void PatchCorrelator::Workspace::condition(int i) {
     defEnergy_[i] = levelAndTaper(deformed(i), n, owner_.ramp_.data(), owner_.window_.data());
 }
 
-void PatchCorrelator::load(Workspace& ws, int i, const cv::Mat& ref16, const cv::Mat& def16, cv::Point corner) const {
+void PatchCorrelator::load(Workspace& ws, int i, const cv::Mat& ref16, const cv::Mat& def16, cv::Point corner,
+                           cv::Point defCorner) const {
     double* r = ws.reference(i);
     for (int y = 0; y < n_; ++y) {
         const auto* rs = ref16.ptr<std::uint16_t>(corner.y + y) + corner.x;
@@ -154,7 +155,7 @@ void PatchCorrelator::load(Workspace& ws, int i, const cv::Mat& ref16, const cv:
         r += n_;
     }
     ws.refEnergy_[i] = levelAndTaper(ws.reference(i), n_, ramp_.data(), window_.data());
-    loadDeformed(ws, i, def16, corner);
+    loadDeformed(ws, i, def16, defCorner);
 }
 
 void PatchCorrelator::loadDeformed(Workspace& ws, int i, const cv::Mat& def16, cv::Point corner) const {

@@ -86,9 +86,13 @@ public:
     // measure() kept. With `which`, only the patches i with which[i] set get a new result.
     void remeasure(Workspace& ws, int count, PatchShift* out, const std::vector<char>* which = nullptr) const;
 
-    // Loads and conditions patch i of `ws` from 16-bit images at the top-left corner `corner`
-    // (both patches must lie inside their image).
-    void load(Workspace& ws, int i, const cv::Mat& ref16, const cv::Mat& def16, cv::Point corner) const;
+    // Loads and conditions patch i of `ws` from 16-bit images at the top-left corner `corner`,
+    // the deformed one at `defCorner` when given (both patches must lie inside their image).
+    void load(Workspace& ws, int i, const cv::Mat& ref16, const cv::Mat& def16, cv::Point corner) const {
+        load(ws, i, ref16, def16, corner, corner);
+    }
+    void load(Workspace& ws, int i, const cv::Mat& ref16, const cv::Mat& def16, cv::Point corner,
+              cv::Point defCorner) const;
     // Loads and conditions deformed patch i alone, at `corner` of `def16`.
     void loadDeformed(Workspace& ws, int i, const cv::Mat& def16, cv::Point corner) const;
 

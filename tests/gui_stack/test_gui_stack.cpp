@@ -315,10 +315,12 @@ TEST_F(StackTabTest, SelectionListSavedAndOpenedAgain) {
     EXPECT_EQ(thumbs->count(), 0);
     EXPECT_TRUE(console().contains("extension inconsistent"));
 
-    // A FITS series: thumbnails, and the program's own FITS files shown as their PNG twins;
-    // a flip turns the view only, never the file.
+    // A FITS series: thumbnails, and FITS files (the bottom row stored first) shown the right
+    // way up; a flip turns the view only, never the file.
     const cv::Mat g = textured({40, 30}, 9);
-    pel::save_fits_image(images.string() + "/_g_disk.fits", g);
+    cv::Mat stored;
+    cv::flip(g, stored, 0);
+    pel::save_fits_image(images.string() + "/_g_disk.fits", stored);
     const std::string fitsList = images.string() + "/t1700000002_sel.txt";
     {
         std::ofstream out(fitsList);
