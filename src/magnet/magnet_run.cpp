@@ -32,7 +32,7 @@ std::vector<std::string> shortNames(const std::vector<std::string>& files) {
 
 }  // namespace
 
-std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::string& out_dir) {
+std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::string& out_dir, MagnetBuffers* spare) {
     // The eight results go in place together: a run that fails or is killed half-way leaves the
     // previous run's eight, never a mixture.
     OutputBatch batch;
@@ -43,12 +43,18 @@ std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::s
     for (std::size_t i = 0; i < kResultFits.size(); ++i) save_fits_image(staged[i], *fits[i], m.header, 32);
     // A 16-bit PNG holds no negative value: the signed magnetogram is shifted by 32767. The PNGs
     // are pictures: the top row first, as ORVA's PNGs (the FITS keep the bottom row first).
-    cv::Mat shifted, continuum;
-    cv::flip(m.magnetogram + cv::Scalar::all(kSignedShift), shifted, 0);
+    const auto array = [&] { return spare ? spare->take(m.magnetogram.size()) : cv::Mat(m.magnetogram.size(), CV_32F); };
+    cv::Mat shifted = array(), continuum = array();
+    cv::add(m.magnetogram, cv::Scalar::all(kSignedShift), continuum);  // a step on the way
+    cv::flip(continuum, shifted, 0);
     cv::flip(m.continuum, continuum, 0);
     const cv::Mat* png[] = {&shifted, &continuum};
     for (std::size_t i = 0; i < kResultPng.size(); ++i) save_png_image(staged[kResultFits.size() + i], *png[i]);
     batch.commit();
+    if (spare) {
+        spare->arrays.push_back(std::move(shifted));
+        spare->arrays.push_back(std::move(continuum));
+    }
     return batch.targets();
 }
 
@@ -81,7 +87,7 @@ MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::
     if (!m) return run;
     cv::flip(m->signal, run.signal, 0);  // shown as the scans are: upright
     try {
-        const auto written = write_magnet_results(*m, out_dir);
+        const auto written = write_magnet_results(*m, out_dir, spare);
         run.fits_files.assign(written.begin(), written.begin() + kResultFits.size());
         run.file_results.assign(written.begin() + kResultFits.size(), written.end());
         for (const auto& f : run.file_results) run.result_names.push_back(short_name(f));

@@ -32,8 +32,9 @@ struct MagnetRun {
 
 // Writes the eight results of `m` into `out_dir`, FITS then PNG. Returns the full paths in the
 // order written. Throws IoError when a file cannot be written (files already written stay; each
-// file is replaced whole or not at all).
-std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::string& out_dir);
+// file is replaced whole or not at all). `spare` (optional) lends the arrays of the upright PNGs.
+std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::string& out_dir,
+                                              MagnetBuffers* spare = nullptr);
 
 // The compute action. `droite` and `gauche` are the chosen files of the right and left polarisation
 // (short names or paths: only their file names count) in the order they were chosen; the series

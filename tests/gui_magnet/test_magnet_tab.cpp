@@ -127,6 +127,14 @@ TEST_F(MagnetTabTest, DemoSeriesGiveTheEightResultsAndShowThem) {
     const cv::Mat mag = pel::read_image(pel::join_path(folder, "mag_s.png"));
     ASSERT_EQ(mag.type(), CV_16U);
     EXPECT_TRUE(same(view->image(), mag));
+    // Levelled on the disk, symmetric about no field: the black sky (0) is below the levels, and
+    // 99.5 % of the disk's pixels within them.
+    const pel::view::Levels levels = view->levels();
+    EXPECT_NEAR(levels.lo + levels.hi, 2 * 32767.0, 1e-6);
+    EXPECT_GT(levels.lo, 32767 - 10000);
+    const cv::Mat disk = mag > 0;
+    const cv::Mat within = disk & (mag >= levels.lo) & (mag <= levels.hi);
+    EXPECT_GE(cv::countNonZero(within), 0.99 * cv::countNonZero(disk));
     EXPECT_FALSE(w<QProgressBar>("mag_progress_bar")->isVisible());
 
     results->setCurrentRow(1);

@@ -197,8 +197,8 @@ TEST_F(SpecmapTabTest, DemoSpectrumFoundAtHAlphaWithItsMarks) {
     EXPECT_EQ(tab->file_map(), picture);
     EXPECT_EQ(w<QLabel>("map_file_name_lbl")->text().toStdString(), picture);
 
-    // Again, and with the picture turned over and the box ticked: the same band; the red lines
-    // add up, the strip keeps only the last two marks.
+    // Again, and with the picture turned over and the box ticked: the same band; the marks of
+    // the first location give way to the second's.
     cv::Mat flipped;
     cv::flip(pel::read_image(picture), flipped, 0);
     const std::string turned = dir.file("turned.png");
@@ -206,9 +206,22 @@ TEST_F(SpecmapTabTest, DemoSpectrumFoundAtHAlphaWithItsMarks) {
     openPicture(turned);
     locate("2,9", true);
     EXPECT_EQ(tab->lastMatch().startY, m.startY);
-    EXPECT_EQ(tab->redLines().size(), 4u);
-    EXPECT_EQ(linesOf(atlasView, kRed), 4);
+    EXPECT_EQ(tab->redLines().size(), 2u);
+    EXPECT_EQ(linesOf(atlasView, kRed), 2);
     EXPECT_EQ(linesOf(stripView, kWhite), 2);
+
+    // A picture without a spectrum: no match, no marks, and the line says why.
+    const std::string noise = dir.file("noise.png");
+    cv::Mat n(600, 640, CV_8U);
+    cv::RNG(5).fill(n, cv::RNG::UNIFORM, 0, 256);
+    pel::write_image(noise, n);
+    openPicture(noise);
+    locate("4.8", false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return console().contains("Aucune correspondance fiable dans l'atlas"); }, 5000));
+    EXPECT_TRUE(tab->redLines().empty());
+    EXPECT_EQ(linesOf(atlasView, kRed), 0);
+    EXPECT_EQ(linesOf(stripView, kWhite), 0);
+    EXPECT_TRUE(w<QLabel>("map_img_found_lbl")->pixmap().isNull());
 }
 
 TEST_F(SpecmapTabTest, JumpChosenWhileTheAtlasIsReadIsShownWithIt) {
