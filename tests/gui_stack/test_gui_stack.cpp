@@ -147,7 +147,8 @@ TEST_F(StackTabTest, OpenShowRemoveFlipAndCancel) {
     EXPECT_EQ(dialogs->calls[0].kind, "openFiles");
     EXPECT_EQ(dialogs->calls[0].title, "Selectionner Images");
     EXPECT_EQ(dialogs->calls[0].filters,
-              "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png)");
+              "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png);;"
+              "Fichiers tiff (*.tif *.tiff)");
     EXPECT_EQ(window->state().pattern, disk);
 
     // The colour image is reported and left out; thumbnails, names and files stay aligned.
