@@ -153,7 +153,7 @@ TEST_F(SpecmapTabTest, DemoSpectrumFoundAtHAlphaWithItsMarks) {
     openPicture(picture);
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].title, "Selectionner Image");
-    EXPECT_EQ(dialogs->calls[0].filters, "Fichiers png (*.png);;Fichiers tiff (*.tif *.tiff);;Tous les fichiers (*)");
+    EXPECT_EQ(dialogs->calls[0].filters.toStdString(), "Fichiers png (*.png);;Fichiers tiff (*.tif *.tiff);;Tous les fichiers (*)");
     EXPECT_EQ(tab->file_map(), picture);
     EXPECT_EQ(window->state().working_dir, std::filesystem::path(picture).parent_path().string());
     EXPECT_EQ(w<QLabel>("map_file_name_lbl")->text().toStdString(), picture);

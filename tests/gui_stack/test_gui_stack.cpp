@@ -146,7 +146,7 @@ TEST_F(StackTabTest, OpenShowRemoveFlipAndCancel) {
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].kind, "openFiles");
     EXPECT_EQ(dialogs->calls[0].title, "Selectionner Images");
-    EXPECT_EQ(dialogs->calls[0].filters,
+    EXPECT_EQ(dialogs->calls[0].filters.toStdString(),
               "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png);;"
               "Fichiers tiff (*.tif *.tiff)");
     EXPECT_EQ(window->state().pattern, disk);

@@ -124,7 +124,8 @@ TEST(QualityIndex, MinusOneForWhatCannotBeMeasured) {
 
     EXPECT_GE(pel::img_variance(dir.file("good.jpg")), 0);
     EXPECT_EQ(pel::img_variance(dir.file("ramp.fits")), 32);
-    for (const char* name : {"upper.JPG", "long.jpeg", "scan.tif", "text.png", "empty.png", "cut.png", "cut_below.png", "int64.fits",
+    EXPECT_GE(pel::img_variance(dir.file("scan.tif")), 0);  // a TIFF name: the content decides (a PNG here)
+    for (const char* name : {"upper.JPG", "long.jpeg", "text.png", "empty.png", "cut.png", "cut_below.png", "int64.fits",
                              "missing.png", "noextension"}) {
         EXPECT_EQ(pel::img_variance(dir.file(name)), -1) << name;
     }
