@@ -26,6 +26,7 @@ constexpr tmsize_t kMaxLibraryAlloc = tmsize_t{1} << 30;
 // The first error libtiff reports for one file (its handlers are per open file, so that two
 // images read at once do not mix their messages).
 struct TiffMessages {
+    std::string path;
     std::string error;
 };
 
@@ -35,6 +36,9 @@ int onError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
         char text[300];
         std::vsnprintf(text, sizeof text, fmt, ap);
         m->error = text;
+        // libtiff names the file first; the caller's message already does.
+        const std::string named = m->path + ": ";
+        if (m->error.rfind(named, 0) == 0) m->error.erase(0, named.size());
     }
     return 1;
 }
@@ -46,6 +50,7 @@ struct TiffCloser {
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 TiffPtr openTiff(const std::string& path, const char* mode, TiffMessages& messages) {
+    messages.path = path;
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, onError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, onWarning, &messages);

@@ -69,7 +69,7 @@ double quality_of_image(const cv::Mat& image) {
 
 cv::Mat read_quality_window(const std::string& path) {
     const std::string ext = get_extension(path);
-    if (is_picture_name(path)) return read_image_region(path, quality_window);
+    if (ext == "png" || ext == "jpg" || ext == "tif" || ext == "tiff") return read_image_region(path, quality_window);
     if (ext == "fits") {
         const cv::Mat img = read_fits_image(path).image;
         return img(quality_window(img.rows, img.cols));

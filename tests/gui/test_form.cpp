@@ -157,7 +157,7 @@ TEST_F(GuiTest, ItemsAndGroupsTheToolsRelyOn) {
         EXPECT_GE(colour->findText(line), 0) << line;
     EXPECT_EQ(w<QComboBox>("grid_color_combo")->count(), 3);
     EXPECT_EQ(w<QComboBox>("map_goto_combo")->count(), 9);
-    EXPECT_EQ(w<QComboBox>("select_pattern_combo")->count(), 6);  // filled by the selection tab
+    EXPECT_EQ(w<QComboBox>("select_pattern_combo")->count(), 7);  // filled by the selection tab
     // Companions of the sharpening radio buttons of stacking and mosaic are in the form.
     EXPECT_GE(w<QRadioButton>("stack_sharplow_radio")->parentWidget()->findChildren<QRadioButton*>().size(), 2);
     EXPECT_EQ(w<QRadioButton>("mosa_sharpnone_radio")->parentWidget()->findChildren<QRadioButton*>().size(), 3);

@@ -119,7 +119,7 @@ TEST_F(MosaicTabTest, DemoStripsOpenAndJoinIntoASquareDiskWrittenAndShown) {
         EXPECT_EQ(call.dir.toStdString(), startDir);
         EXPECT_EQ(call.filters, "Fichiers png (*.png);;Fichiers disk.png (*_disk.png);;Fichiers protus.png "
                                 "(*_protus.png);;Fichiers clahe.png (*_clahe.png);;Fichiers recon fits "
-                                "(*_recon.fits);;Tous les fichiers (*)");
+                                "(*_recon.fits);;Fichiers tiff (*.tif *.tiff);;Tous les fichiers (*)");
         EXPECT_EQ(w<QTabWidget>("tab_main")->currentWidget(), w<QWidget>("tab_mosa"));
         ASSERT_EQ(thumbs->count(), 3);
         EXPECT_EQ(thumbs->item(2)->text().toStdString(), fs::path(chosen[2]).filename().string());

@@ -106,7 +106,7 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     EXPECT_EQ(dialogs->calls[0].title, "Sélectionner image png");
     EXPECT_EQ(dialogs->calls[0].filters,
               "Tous les fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus png (*_protus.png);;"
-              "Fichiers clahe png (*_clahe.png);;Fichiers fits (*.fits)");
+              "Fichiers clahe png (*_clahe.png);;Fichiers fits (*.fits);;Fichiers tiff (*.tif *.tiff)");
     EXPECT_EQ(tab->file_proc(), ha);
     EXPECT_EQ(window->state().working_dir, demo("processing"));
     EXPECT_EQ(window->state().pattern, "Fichiers disk png (*_disk.png)");
@@ -167,7 +167,7 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     EXPECT_EQ(dialogs->calls[1].title, "Sauver fichier png");
     // The dialog starts in the working folder with the name of what is shown proposed.
     EXPECT_EQ(dialogs->calls[1].dir.toStdString(), demo("processing/_ha_090000_disk_col_crop.png"));
-    EXPECT_EQ(dialogs->calls[1].filters, "Fichiers png (*.png);;Tous les fichiers (*)");
+    EXPECT_EQ(dialogs->calls[1].filters, "Fichiers png (*.png);;Fichiers tiff (*.tif *.tiff);;Tous les fichiers (*)");
     EXPECT_TRUE(console().contains(QString::fromStdString(out)));
     cv::Mat bgr;
     cv::cvtColor(cropped, bgr, cv::COLOR_RGB2BGR);

@@ -123,9 +123,10 @@ protected:
 
 TEST_F(SelectTabTest, StartsWithTheDiskPatternAndEmptyLists) {
     auto* combo = w<QComboBox>("select_pattern_combo");
-    ASSERT_EQ(combo->count(), 6);
+    ASSERT_EQ(combo->count(), 7);
     EXPECT_EQ(combo->itemText(0), "*_disk.png");
     EXPECT_EQ(combo->itemText(5), "*.png");
+    EXPECT_EQ(combo->itemText(6), "*.tif");
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(tab().select_pattern(), "*_disk.png");
     EXPECT_EQ(files()->count(), 0);

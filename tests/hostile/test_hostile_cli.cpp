@@ -207,7 +207,7 @@ const Row kRows[] = {
      {"tiled_sharp.tif"}},
     {"tiled tiff cropped", {"crop", "32", "32", "tiled.tif", "tiled_crop.png"}, 0, "tiled_crop.png", {"tiled_crop.png"}},
     {"cut tiff", {"sharpen", "--level", "1", "cut.tif", "o21.tif"}, 1, "cannot read cut.tif"},
-    {"cut tiff to the mosaic", {"mosaic", "good.png", "cut.tif"}, 1, "cannot read cut.tif"},
+    {"cut tiff to the mosaic", {"mosaic", "good.png", "cut.tif"}, 1, "cut.tif: Can not read TIFF directory"},
     {"tiff header bigger than its file", {"quality", "huge_header.tif"}, 1,
      "huge_header.tif: 30000 x 30000 pixels announced, more than the file holds"},
     {"tiff header bigger than its file, colorise", {"colorise", "H-alpha", "huge_header.tif", "o22.png"}, 1,

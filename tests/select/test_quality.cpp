@@ -155,7 +155,8 @@ TEST(QualityIndex, MinusOneForWhatCannotBeMeasured) {
 
     EXPECT_GE(pel::img_variance(dir.file("good.jpg")), 0);
     EXPECT_NEAR(pel::img_variance(dir.file("ramp.fits")), 1000 * 200 * std::sqrt(8.0 / 300) / 29900, 1e-9);
-    for (const char* name : {"upper.JPG", "long.jpeg", "scan.tif", "text.png", "empty.png", "cut.png", "cut_below.png", "int64.fits",
+    EXPECT_GE(pel::img_variance(dir.file("scan.tif")), 0);  // a TIFF name: the content decides (a PNG here)
+    for (const char* name : {"upper.JPG", "long.jpeg", "text.png", "empty.png", "cut.png", "cut_below.png", "int64.fits",
                              "missing.png", "noextension"}) {
         EXPECT_EQ(pel::img_variance(dir.file(name)), -1) << name;
     }
