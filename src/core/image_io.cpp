@@ -392,11 +392,6 @@ std::string lowerExtension(const std::string& name) {
 
 }  // namespace
 
-bool is_picture_name(const std::string& file_name) {
-    const std::string ext = lowerExtension(file_name);
-    return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "tif" || ext == "tiff";
-}
-
 void write_image(const std::string& name, const cv::Mat& data, const PngCompression& compression) {
     if (data.empty()) throw IoError("cannot write " + name + ": empty image");
     const std::string ext = lowerExtension(name);

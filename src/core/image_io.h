@@ -67,10 +67,6 @@ FitsImage read_fits_stored(const std::string& file_name, int depth = -1, const c
 // Throws IoError when the file cannot be written; the old file then stays whole.
 void save_fits_image(const std::string& name, const cv::Mat& data, const FitsHeader& hdr = {}, int nb_bytes = 16);
 
-// True for the names of the picture files read_image reads and write_image writes: .png, .jpg,
-// .jpeg, .jpe, .tif, .tiff, in any case.
-bool is_picture_name(const std::string& file_name);
-
 // Converts to unsigned 16-bit and writes a 16-bit PNG. Throws IoError on failure.
 void save_png_image(const std::string& name, const cv::Mat& data, const PngCompression& compression = {});
 

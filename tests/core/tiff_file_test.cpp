@@ -128,7 +128,6 @@ TEST(TiffFiles, RoundTripsOfWhatWeWrite) {
     EXPECT_EQ(read_image(dir.file("w.tif")).at<cv::Vec3w>(2, 2), cv::Vec3w(0, 300, 65535));
     write_image(dir.file("a.tif"), cv::Mat(5, 6, CV_8UC4, cv::Scalar(1, 2, 3, 4)));
     EXPECT_EQ(read_image(dir.file("a.tif")).at<cv::Vec3b>(1, 1), cv::Vec3b(1, 2, 3));
-    EXPECT_TRUE(is_picture_name("x/y.TIF") && is_picture_name("a.tiff") && !is_picture_name("a.fits"));
 }
 
 }  // namespace
