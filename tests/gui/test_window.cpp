@@ -354,7 +354,6 @@ TEST_F(GuiTest, ButtonsWithNothingToWorkOnSayWhy) {
         {"grid_on_btn", "Aucune image ouverte : ouvrir d'abord une image"},
         {"grid_applyP_btn", "Aucune image ouverte : ouvrir d'abord une image"},
         {"grid_saveas_btn", "Aucune image ouverte : ouvrir d'abord une image"},
-        {"proc_saveas_btn", "Aucune image ouverte : ouvrir d'abord une image"},
         {"grid_gong_btn", "GONG : pas de date : ouvrir une image fits datée ou saisir une date"},
     };
     for (const auto& [name, line] : buttons) {

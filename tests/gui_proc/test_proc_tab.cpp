@@ -173,28 +173,29 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     cv::cvtColor(cropped, bgr, cv::COLOR_RGB2BGR);
     EXPECT_TRUE(same(pel::read_image(out), bgr));
 
-    // Apply starts again from the full image, and the size labels say so.
+    // Apply works on the crop: the picture opened, cut the same way.
+    const cv::Mat originalCrop = original(cv::Rect(350, 400, 301, 201)).clone();
     click("proc_apply_btn");
-    EXPECT_TRUE(same(shown(), coloured));
-    EXPECT_EQ(widthLabel(), "1000");
+    EXPECT_TRUE(same(shown(), pel::proc::Colorise_Image("H-alpha", pel::sharpenImage(originalCrop, 1))));
+    EXPECT_EQ(widthLabel(), "301");
 
     click("proc_undo_btn");
-    EXPECT_TRUE(same(shown(), original));
-    EXPECT_EQ(widthLabel(), "1000");
-    EXPECT_EQ(heightLabel(), "1000");
+    EXPECT_TRUE(same(shown(), originalCrop));
+    EXPECT_EQ(widthLabel(), "301");
+    EXPECT_EQ(heightLabel(), "201");
     double lo = 0, hi = 0;
-    cv::minMaxLoc(original, &lo, &hi);
+    cv::minMaxLoc(originalCrop, &lo, &hi);
     EXPECT_EQ(view->levels(), (pel::view::Levels{lo, hi}));
 
     // An unprocessed 16-bit image is saved as 16-bit data, whatever extension is typed.
     const std::string raw = dir.file("raw.png");
     dialogs->answerFiles({QString::fromStdString(raw)});
     click("proc_saveas_btn");
-    EXPECT_TRUE(same(pel::read_image(raw), original));
+    EXPECT_TRUE(same(pel::read_image(raw), originalCrop));
     const std::string fits = dir.file("raw.fits");
     dialogs->answerFiles({QString::fromStdString(fits)});
     click("proc_saveas_btn");
-    EXPECT_TRUE(same(pel::to_u16(pel::read_fits_image(fits).image), original));
+    EXPECT_TRUE(same(pel::to_u16(pel::read_fits_image(fits).image), originalCrop));
 
     // A cancelled save writes nothing.
     const auto files = [&] { return std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()); };
@@ -204,33 +205,28 @@ TEST_F(ProcTabTest, OpenColourCropSaveUndo) {
     EXPECT_EQ(files(), before);
 }
 
-// Apply, helium and flattening start from the image as read; a crop after them cuts the centre
-// of what they show, however often it is repeated.
+// A crop is kept by what follows: flattening and Apply work on the crop, and a crop after them
+// cuts the centre of what they show, however often it is repeated.
 TEST_F(ProcTabTest, CropAfterAnotherActionCutsTheCentreOfWhatIsShown) {
     openImage(demo("processing/_drift_100000_disk.fits"));  // 1200 x 900
-    const cv::Mat original = tab->original_data().clone();
-    const auto flat = pel::proc::flatten_disk(original);
-    ASSERT_TRUE(flat);
-    const cv::Rect centre(600 - 250, 450 - 250, 500, 500);
+    cv::Mat current = tab->original_data().clone();
     w<QRadioButton>("proc_sharpnone_radio")->setChecked(true);
     chooseColour("Aucune");
-    typeCrop("500", "500");
-
-    struct Step {
-        const char* action;
-        cv::Mat full;  // what the action shows
-    };
-    const Step steps[] = {{"proc_magnet_btn", *flat}, {"proc_apply_btn", original}, {"proc_apply_btn", original}};
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.action);
+    typeCrop("500", "400");
+    for (const char* action : {"proc_magnet_btn", "proc_apply_btn"}) {
+        SCOPED_TRACE(action);
         click("proc_crop_btn");
+        const cv::Rect centre(current.cols / 2 - 250, current.rows / 2 - 200, 500, 400);
+        current = current(centre).clone();
+        EXPECT_TRUE(same(tab->original_data(), current));
         EXPECT_EQ(widthLabel(), "500");
-        click(step.action);
-        EXPECT_TRUE(same(shown(), step.full));
-        EXPECT_EQ(widthLabel(), "1200");
-        EXPECT_EQ(heightLabel(), "900");
-        click("proc_crop_btn");
-        EXPECT_TRUE(same(shown(), step.full(centre)));
+        click(action);
+        EXPECT_EQ(shown().size(), current.size());
+        EXPECT_EQ(widthLabel(), "500");
+        EXPECT_EQ(heightLabel(), "400");
+        if (std::string(action) == "proc_apply_btn") {
+            EXPECT_TRUE(same(shown(), current));
+        }
     }
 }
 
@@ -359,9 +355,7 @@ TEST_F(ProcTabTest, FlatteningWorksOnTheImageAsRead) {
     const cv::Mat original = tab->original_data().clone();
     EXPECT_EQ(widthLabel(), "1200");
     EXPECT_EQ(heightLabel(), "900");
-    typeCrop("600", "400");
-    click("proc_crop_btn");
-    click("proc_magnet_btn");  // from the full image, not the crop
+    click("proc_magnet_btn");
     const auto flat = pel::proc::flatten_disk(original);
     ASSERT_TRUE(flat);
     EXPECT_TRUE(same(shown(), *flat));

@@ -781,7 +781,9 @@ TEST(MosaicCli, WritesWhatTheTabWritesAndFailsOnTooLittleOverlap) {
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code) << c.what << "\n" << out;
         EXPECT_NE(out.find(std::string(c.said) + "\n"), std::string::npos) << c.what << "\n" << out;
         EXPECT_NE(out.find("_a_disk.png -- _b_disk.png\n"), std::string::npos) << c.what;
-        if (c.code != 0) EXPECT_EQ(out.find("Succès"), std::string::npos) << c.what << "\n" << out;
+        if (c.code != 0) {
+            EXPECT_EQ(out.find("Succès"), std::string::npos) << c.what << "\n" << out;
+        }
         std::vector<std::string> expected = before;
         expected.insert(expected.end(), c.written.begin(), c.written.end());
         std::sort(expected.begin(), expected.end());

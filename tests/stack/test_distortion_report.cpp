@@ -80,8 +80,8 @@ TEST(DistortionReport, MapsHaveTheReferenceSizeAndHoldTheShiftToTheEdges) {
     pel::write_image(def, pel::testing::texture(size, 32, 5, 2, 1));
     ASSERT_EQ(run(ref, def, std::nullopt, maps).code, 0);
     for (const char* name : {"dx_map.fits", "dy_map.fits"}) {
-        cv::Mat m = pel::read_fits_image(maps + "/" + name).image;  // bottom row first, as FITS keep it
-        m -= pel::kSignedShift;  // the reader shifts data holding negative values
+        // Floating maps keep their physical values (negative shifts too).
+        const cv::Mat m = pel::read_fits_image(maps + "/" + name).image;
         ASSERT_EQ(m.type(), CV_32F) << name;
         ASSERT_EQ(m.size(), size) << name;
         const float inside = name[1] == 'x' ? -2.0f : -1.0f;
