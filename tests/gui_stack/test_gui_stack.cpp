@@ -107,6 +107,17 @@ protected:
         return p;
     }
     void click(const char* button) { w<QPushButton>(button)->click(); }
+    // Two scans of `a` (the second moved by a pixel) with the first one's ORVA log, opened in the
+    // tab; their paths.
+    std::pair<std::string, std::string> openTwoScans(const cv::Mat& a) {
+        const std::string fa = image("_sun_091521_disk.png", a);
+        const std::string fb = image("_sun_091624_disk.png", shifted(a, 1.0, 0.0));
+        pel::demo::write_orva_log((images / "_sun_091521_log.txt").string(), "sun_091521.ser", 50, 60, 30, 0, 119, 0,
+                                  99, "2026-06-14T09:15:21.000");
+        dialogs->answerFiles(qpaths({fa, fb}));
+        click("stack_img_list_open");
+        return {fa, fb};
+    }
     // The run button, and the wait for the run's job to end.
     void run() {
         click("run_app_btn");
@@ -451,12 +462,7 @@ TEST_F(StackTabTest, FailingRunSaysWhyAndLeavesTheWindowUsable) {
 // writes beside the series and finds ORVA's log there, and its list is saved there.
 TEST_F(StackTabTest, SeriesKeepsItsFolderWhenAnotherTabOpensAFileElsewhere) {
     const cv::Mat a = textured({120, 100}, 31);
-    const std::string fa = image("_sun_091521_disk.png", a);
-    const std::string fb = image("_sun_091624_disk.png", shifted(a, 1.0, 0.0));
-    pel::demo::write_orva_log((images / "_sun_091521_log.txt").string(), "sun_091521.ser", 50, 60, 30, 0, 119, 0,
-                              99, "2026-06-14T09:15:21.000");
-    dialogs->answerFiles(qpaths({fa, fb}));
-    click("stack_img_list_open");
+    const auto [fa, fb] = openTwoScans(a);
 
     // The processing tab opens an image of another folder: the working folder moves there.
     const fs::path other = dir.path() / "other";
@@ -494,13 +500,7 @@ TEST_F(StackTabTest, SeriesKeepsItsFolderWhenAnotherTabOpensAFileElsewhere) {
 }
 
 TEST_F(StackTabTest, EmpilerStacksTheSeriesShownAfterTheMosaicOpenedItsStrips) {
-    const cv::Mat a = textured({120, 100}, 41);
-    const std::string fa = image("_sun_091521_disk.png", a);
-    const std::string fb = image("_sun_091624_disk.png", shifted(a, 1.0, 0.0));
-    pel::demo::write_orva_log((images / "_sun_091521_log.txt").string(), "sun_091521.ser", 50, 60, 30, 0, 119, 0,
-                              99, "2026-06-14T09:15:21.000");
-    dialogs->answerFiles(qpaths({fa, fb}));
-    click("stack_img_list_open");
+    const auto [fa, fb] = openTwoScans(textured({120, 100}, 41));
 
     // The mosaic tab opens strips of another folder.
     const fs::path strips = dir.path() / "strips";
