@@ -1,13 +1,15 @@
 // Start-up of the two programs, whole processes, as a user meets it:
 //   CliHelp         `pelorin-cli --help`, spawn to exit (wall time; counter cpu_ms: the child's
-//                   user + system time): the launcher answers alone
-//   CliCommandStart `pelorin-cli crop` without its arguments: the launcher starts the command
-//                   program, which loads its libraries, parses and refuses the call; the start-up
-//                   every command pays
+//                   user + system time): answered with Qt Core alone
+//   CliUsageError   `pelorin-cli crop` without its arguments: refused before any plugin is loaded
+//   CliAngles       `pelorin-cli angles 2024-01-01`: a real command, its plugin loaded (the
+//                   start-up every command pays)
 //   WindowShownCold a new process (this program again, in its child role) from spawn to the
 //                   main window shown: loading the libraries, the application, the form, the window
-// It also prints how many shared libraries each program loads (ldd), the count the loader
-// relocates at every start.
+//   LinkCost/N      a bare window from spawn to shown, linked with Qt Widgets only (0), and with
+//                   Qt Network (1), QCustomPlot and Qt Print Support (2), Qt Multimedia (3): the
+//                   difference to 0 is what linking that library directly costs a cold start
+// It also prints how many shared libraries each program loads (ldd).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -24,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "app/main_wnd_ui.h"
 #include "common/temp_dir.h"
@@ -75,26 +79,32 @@ void CliHelp(benchmark::State& state) {
 }
 BENCHMARK(CliHelp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
-void CliCommandStart(benchmark::State& state) {
+void spawnCli(benchmark::State& state, std::vector<const char*> argv) {
     double cpu = 0;
     for (auto _ : state) {
-        const Spawned s = run({PELORIN_CLI, "crop"});
+        const Spawned s = run(argv);
         if (s.wallMs < 0) state.SkipWithError("cannot start pelorin-cli");
         state.SetIterationTime(s.wallMs / 1000.0);
         cpu += s.cpuMs;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(CliCommandStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void CliUsageError(benchmark::State& state) { spawnCli(state, {PELORIN_CLI, "crop"}); }
+BENCHMARK(CliUsageError)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void CliAngles(benchmark::State& state) { spawnCli(state, {PELORIN_CLI, "angles", "2024-01-01"}); }
+BENCHMARK(CliAngles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // The child prints the milliseconds from its spawn to the window shown; the parent reads them.
-void WindowShownCold(benchmark::State& state) {
+void shownCold(benchmark::State& state, const std::string& program, bool windowChild) {
     double cpu = 0;
     for (auto _ : state) {
         std::FILE* tmp = std::tmpfile();
         const auto spawnedAt = std::chrono::steady_clock::now().time_since_epoch().count();
         const std::string stamp = std::to_string(spawnedAt);
-        const Spawned s = run({gSelf, "--window-child", stamp.c_str()}, fileno(tmp));
+        const Spawned s = windowChild ? run({program.c_str(), "--window-child", stamp.c_str()}, fileno(tmp))
+                                      : run({program.c_str(), stamp.c_str()}, fileno(tmp));
         std::rewind(tmp);
         // The window prints its own lines first; the child's figure follows its marker.
         double ms = -1;
@@ -108,7 +118,23 @@ void WindowShownCold(benchmark::State& state) {
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(WindowShownCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void WindowShownCold(benchmark::State& state) { shownCold(state, gSelf, true); }
+BENCHMARK(WindowShownCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+std::vector<std::string> linkCostChildren() {
+    std::vector<std::string> list;
+    std::string all = PELORIN_LINK_COST_CHILDREN;
+    for (std::size_t start = 0; start <= all.size();) {
+        const std::size_t comma = std::min(all.find(',', start), all.size());
+        list.push_back(all.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return list;
+}
+
+void LinkCost(benchmark::State& state) { shownCold(state, linkCostChildren().at(state.range(0)), false); }
+BENCHMARK(LinkCost)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 int windowChild(int argc, char** argv, long long spawnedAt) {
     pel::testing::TempDir data;
@@ -148,8 +174,8 @@ int main(int argc, char** argv) {
         return windowChild(one, argv, std::stoll(argv[2]));
     }
     gSelf = argv[0];
-    std::printf("libraries loaded at start (ldd): pelorin-cli %d, its command program %d, pelorin %d\n",
-                libraries(PELORIN_CLI), libraries(PELORIN_CLI_RUN), libraries(PELORIN_APP));
+    std::printf("libraries loaded at start (ldd): pelorin-cli %d, pelorin %d\n", libraries(PELORIN_CLI),
+                libraries(PELORIN_APP));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -797,12 +797,12 @@
         <translation>End frame must be a whole number</translation>
     </message>
     <message>
-        <source>Trame affichée, comptée à partir de 0 (la première trame est la trame 0)</source>
-        <translation>Frame shown, counted from 0 (the first frame is frame 0)</translation>
+        <source>Trame affichée, comptée à partir de 1 (la première trame est la trame 1)</source>
+        <translation>Frame shown, counted from 1 (the first frame is frame 1)</translation>
     </message>
     <message>
-        <source>Numéro de la trame à afficher, compté à partir de 0 (0 = première trame), puis Entrée</source>
-        <translation>Number of the frame to show, counted from 0 (0 = first frame), then Enter</translation>
+        <source>Numéro de la trame à afficher, compté à partir de 1 (1 = première trame), puis Entrée</source>
+        <translation>Number of the frame to show, counted from 1 (1 = first frame), then Enter</translation>
     </message>
     <message>
         <source>Première trame à écrire, comptée à partir de 1 (1 = première trame du fichier), incluse</source>

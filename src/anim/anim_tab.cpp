@@ -21,7 +21,7 @@
 #include "anim/anim_crop.h"
 #include "anim/anim_frames.h"
 #include "anim/video_player.h"
-#include "core/module.h"
+#include "core/plugins.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
@@ -476,39 +476,34 @@ void AnimTab::anim_create() {
         });
 }
 
-QObject* AnimTab::mediaPlayer() const { return mediaPlayer_; }
+VideoPlayer* AnimTab::videoPlayer() const { return player_ && !player_->source().isEmpty() ? player_.get() : nullptr; }
 
 QWidget* AnimTab::videoWidget() {
-    if (video_) return video_;
+    if (player_) return player_->surface();
     // The video above the play button, in the frame the form keeps for it.
     auto* frame = ctx_.widget<QFrame>("anim_video_frame");
-    video_ = module_entry<VideoSurfaceEntry>(kPlayerModuleFile, kVideoSurfaceEntryName)(frame);
-    video_->setObjectName(QStringLiteral("anim_video_player"));
-    video_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    player_.reset(load_plugin<VideoPlayerMaker>(QString::fromLatin1(kPlayerPlugin))->make(frame));
+    QWidget* video = player_->surface();
+    video->setObjectName(QStringLiteral("anim_video_player"));
+    video->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (auto* box = qobject_cast<QBoxLayout*>(frame->layout()))
-        box->insertWidget(0, video_, 1);
+        box->insertWidget(0, video, 1);
     else
-        frame->layout()->addWidget(video_);
-    for (const auto& setup : surfaceSetups_) setup(video_);
-    return video_;
+        frame->layout()->addWidget(video);
+    for (const auto& setup : surfaceSetups_) setup(video);
+    return video;
 }
 
 void AnimTab::onVideoSurface(std::function<void(QWidget*)> setup) {
-    if (video_) setup(video_);
+    if (player_) setup(player_->surface());
     surfaceSetups_.push_back(std::move(setup));
 }
 
 void AnimTab::anim_play() {
     if (anim_file_name_.empty()) return;
-    QWidget* surface = videoWidget();
+    videoWidget();
     stacked_->setCurrentIndex(1);
-    // A new player for each playback; the former one goes.
-    if (mediaPlayer_) {
-        QMetaObject::invokeMethod(mediaPlayer_, "stop");
-        mediaPlayer_->deleteLater();
-    }
-    mediaPlayer_ = module_entry<PlayVideoEntry>(kPlayerModuleFile, kPlayVideoEntryName)(surface, qs(anim_file_name_),
-                                                                                            ctx_.window());
+    player_->play(qs(anim_file_name_));
 }
 
 }  // namespace pel::anim

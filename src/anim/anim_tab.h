@@ -8,11 +8,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "anim/anim_timing.h"
+#include "anim/video_player.h"
 #include "app/job.h"
 #include "app/tab_context.h"
 
@@ -65,10 +67,10 @@ public:
     const AnimTiming& timing() const { return timing_; }
     const std::string& anim_file_name() const { return anim_file_name_; }
     const std::string& anim_file_name_gif() const { return anim_file_name_gif_; }
-    // The player (a QMediaPlayer) of the last playback, null before the first.
-    QObject* mediaPlayer() const;
-    // The video surface (a QVideoWidget) above the play button, made on first use: the player's
-    // module, with Qt Multimedia, is loaded then (see anim/video_player.h).
+    // The player of the last playback, null before the first.
+    VideoPlayer* videoPlayer() const;
+    // The video surface above the play button, made on first use: the player's plugin, with Qt
+    // Multimedia, is loaded then (see anim/video_player.h).
     QWidget* videoWidget();
     // Calls `setup` with the video surface when it is made (at once when it exists).
     void onVideoSurface(std::function<void(QWidget*)> setup);
@@ -110,7 +112,6 @@ private:
     QLineEdit* baseName_;
     QCheckBox* dated_;
     QProgressBar* progress_;
-    QWidget* video_ = nullptr;
     app::TabJob* job_;
 
     std::vector<std::string> file_names_;
@@ -122,7 +123,7 @@ private:
     bool flag_nologtxt_ = false;
     bool flag_stop_ = false;
     std::string anim_file_name_, anim_file_name_gif_;
-    QPointer<QObject> mediaPlayer_;
+    std::unique_ptr<VideoPlayer> player_;
     std::vector<std::function<void(QWidget*)>> surfaceSetups_;
     mutable FileList inputs_;
 };

@@ -23,8 +23,6 @@
 
 #include "app/console.h"
 #include "app/job.h"
-#include "core/module.h"
-#include "app/net_module.h"
 #include "app/paths.h"
 #include "app/pointer_readout.h"
 #include "app/version_check.h"
@@ -430,16 +428,8 @@ void main_wnd_UI::check_version() {
         versionUrl_ ? *versionUrl_ : QString::fromStdString(my_dictini.value("version_url", kDefaultVersionUrl));
     if (address.trimmed().isEmpty()) return;
     const QUrl url(address.trimmed());
-    // The network module is loaded only when a version page is configured.
-    PageReply reply;
-    try {
-        if (!pel::module_entry<VersionUrlAllowedEntry>(kNetModuleFile, kVersionUrlAllowedEntryName)(url)) return;
-        pel::module_entry<FetchPageEntry>(kNetModuleFile, kFetchPageEntryName)(url, versionTimeoutMs_, kMaxVersionPageBytes,
-                                                                         &reply);
-    } catch (const std::exception& e) {
-        pel::print(e.what());  // no module: no notice, the window starts all the same
-        return;
-    }
+    if (!versionUrlAllowed(url)) return;
+    const PageReply reply = fetchPage(url, versionTimeoutMs_, kMaxVersionPageBytes);
     if (reply.status != 200) return;
     const std::optional<QString> announced = announcedVersion(reply.body);
     if (!announced) return;

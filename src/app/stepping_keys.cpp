@@ -44,19 +44,19 @@ void main_wnd_UI::connectSteppingKeys() {
         }
     }
     // The animation's video: Space pauses and plays it again, or plays the last video made. The
-    // player lives in a module loaded on the first playback (anim/video_player.h): it is driven
-    // through its properties and slots, and its video surface gets the keys once it is made.
+    // player's surface gets the keys once it is made.
     auto* anim = findChild<pel::anim::AnimTab*>();
     auto* play = findChild<QPushButton*>(QStringLiteral("anim_play_btn"));
     if (anim && play) {
         KeyStepper player;
         player.togglePlay = [anim, play] {
-            QObject* p = anim->mediaPlayer();
-            const int state = p ? p->property("playbackState").toInt() : 0;
-            if (state == pel::anim::kPlayerPlaying)
-                QMetaObject::invokeMethod(p, "pause");
-            else if (state == pel::anim::kPlayerPaused)
-                QMetaObject::invokeMethod(p, "play");
+            using State = pel::anim::VideoPlayer::State;
+            pel::anim::VideoPlayer* p = anim->videoPlayer();
+            const State state = p ? p->state() : State::Stopped;
+            if (state == State::Playing)
+                p->pause();
+            else if (state == State::Paused)
+                p->resume();
             else
                 play->click();
         };

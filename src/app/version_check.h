@@ -27,8 +27,7 @@ struct PageReply {
     QByteArray body;
 };
 
-// These two need Qt Network: they are in pelorin_app_net, which the window reaches through its
-// network module (app/net_module.h).
+// These two need Qt Network (version_fetch.cpp).
 // Only HTTPS, or plain HTTP to this machine (a local test server), is fetched.
 bool versionUrlAllowed(const QUrl& url);
 

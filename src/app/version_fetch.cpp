@@ -1,5 +1,4 @@
-// The network half of the update notice (Qt Network): built into the network module that the
-// window loads only when a version page is configured (app/net_module.h).
+// The network half of the update notice (Qt Network).
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>

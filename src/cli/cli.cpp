@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -11,8 +12,8 @@ namespace pel::cli {
 
 namespace {
 
-std::map<std::string, Command>& registry() {
-    static std::map<std::string, Command> r;
+std::map<std::string, Run>& runners() {
+    static std::map<std::string, Run> r;
     return r;
 }
 
@@ -46,9 +47,24 @@ struct CommandParser {
 
 }  // namespace
 
-Registrar::Registrar(Command c) { registry()[c.name] = std::move(c); }
+const Command* find_command(const std::string& name) {
+    for (const Command& c : command_list())
+        if (c.name == name) return &c;
+    return nullptr;
+}
 
-const std::map<std::string, Command>& commands() { return registry(); }
+Runner::Runner(std::string name, Run run) { runners()[std::move(name)] = std::move(run); }
+
+const Run* find_runner(const std::string& name) {
+    const auto it = runners().find(name);
+    return it == runners().end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> runner_names() {
+    std::vector<std::string> names;
+    for (const auto& [name, run] : runners()) names.push_back(name);
+    return names;
+}
 
 std::string help_text(const Command& command) { return CommandParser(command).parser.helpText().toStdString(); }
 
@@ -62,8 +78,12 @@ std::string usage_text() {
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("one of the commands below"),
                                  QStringLiteral("<command> [options] FILE..."));
     std::string text = parser.helpText().toStdString() + "\nCommands:\n";
-    for (const auto& [name, cmd] : commands()) {
-        std::string padded = name;
+    std::vector<const Command*> sorted;
+    for (const Command& c : command_list()) sorted.push_back(&c);
+    std::sort(sorted.begin(), sorted.end(), [](const Command* a, const Command* b) { return a->name < b->name; });
+    for (const Command* c : sorted) {
+        const Command& cmd = *c;
+        std::string padded = cmd.name;
         padded.resize(std::max<std::size_t>(padded.size() + 2, 14), ' ');
         text += "  " + padded + cmd.summary + "\n";
     }

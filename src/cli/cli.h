@@ -1,7 +1,8 @@
 #pragma once
-// pelorin-cli: commands register themselves here; each file cmd_<name>.cpp adds one or more.
-// Options are parsed, and usage and --help written, by Qt's QCommandLineParser from what each
-// command declares.
+// pelorin-cli: the commands as declared in command_list.cpp (name, arguments, options, help),
+// and the runners that do their work, registered by the cmd_<name>.cpp files of the command
+// plugins. Options are parsed, and usage and --help written, by Qt's QCommandLineParser from
+// what each command declares.
 //
 // Exit codes: 0 success, 1 the work failed (the reason printed), 2 usage error.
 
@@ -33,24 +34,42 @@ struct Option {
 
 class Args;
 
+// The command plugins (core/plugins.h): the grid and gong commands draw and fetch (Qt Gui and
+// Qt Network) in a plugin of their own, so that every other command starts without those.
+inline constexpr const char* kCommandsPlugin = "pelorin-commands";
+inline constexpr const char* kGridPlugin = "pelorin-grid-commands";
+
 struct Command {
     std::string name;
     std::string summary;      // one line for the command list
     std::string arguments;    // the arguments after the options, for the usage line: "REF DEF"
     std::string description;  // what the command does, shown by `pelorin-cli NAME --help`
     std::vector<Option> options;
-    std::function<int(const Args&)> run;
     // The command makes its own Qt application (one that draws needs a QGuiApplication); the
     // others run under a plain QCoreApplication that starts fast.
     bool ownApplication = false;
+    // The plugin whose runner does the work.
+    std::string plugin = kCommandsPlugin;
 };
 
-// Registers a command at static initialisation: `static Registrar r{{...}};`.
-struct Registrar {
-    explicit Registrar(Command c);
+// Every command, in the order of command_list.cpp.
+const std::vector<Command>& command_list();
+
+// The command named `name`, null when there is none.
+const Command* find_command(const std::string& name);
+
+using Run = std::function<int(const Args&)>;
+
+// Registers the work of command `name` when its plugin is loaded: `Runner r{"crop", runCrop};`.
+struct Runner {
+    Runner(std::string name, Run run);
 };
 
-const std::map<std::string, Command>& commands();
+// The registered work of `name`, null when no loaded plugin registered it.
+const Run* find_runner(const std::string& name);
+
+// The names of every registered runner, sorted.
+std::vector<std::string> runner_names();
 
 // The text of `pelorin-cli NAME --help`.
 std::string help_text(const Command& command);

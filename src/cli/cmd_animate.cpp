@@ -78,31 +78,6 @@ int runAnimate(const Args& args) {
     return 0;
 }
 
-pel::cli::Registrar reg{
-    {"animate", "resample a series of images in time and write it as MP4 and GIF", "FILE...",
-     "Reads the series (one size, all grey or all colour; 8-bit brought to the 16-bit scale), dates\n"
-     "it from ORVA's logs (--dated; the series is then put in time order; a log that cannot be\n"
-     "read spaces it evenly, with a line) or spaces the images 10 s apart, and blends every pixel\n"
-     "linearly in time into exactly the frames asked for, spaced by duration / N (with as many\n"
-     "frames as images, the images themselves). Writes into the working folder (default: the first\n"
-     "file's folder), after removing the frames of an earlier run:\n"
-     "  fr<k>.png            frame k, 16-bit grey or colour\n"
-     "  NAME.mp4             H.264 video of the frames' high bytes (yuv420p)\n"
-     "  NAME.gif             the same frames, looping forever\n"
-     "Exits 1 when the series cannot be animated (unreadable image, another size, colour among\n"
-     "grey, a series of one date) or the video cannot be written.",
-     {{"frames", "N", "number of frames asked for (default 10)"},
-      {"fps", "F", "frames per second, 30 at most (default 10)"},
-      {"scale", "S", "scale factor of the videos (default 1)"},
-      {"name", "BASE", "base name of the videos (default animation)"},
-      {"dated", "", "date the images from their ORVA logs"},
-      {"roi", "X,Y,W,H",
-       "even out the brightness of the frames to the brightest over this region (pixels: left "
-       "column and top row from 0, width, height)"},
-      {"register", "", "align every image on the first (phase correlation, to a fraction of a pixel); the shifts go to NAME_shifts.csv"},
-      {"stamp", "", "write each frame's UTC date and time (from the logs; with --dated) in its lower left corner"},
-      {"crf", "Q", "MP4 quality, 0 (lossless) to 51 (default 18: visually lossless)"},
-      {"workdir", "DIR", "the working folder"}},
-     runAnimate}};
+pel::cli::Runner reg{"animate", runAnimate};
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "app/paths.h"
+#include "core/program_files.h"
 #include "cli/cli.h"
 #include "core/print.h"
 #include "specmap/locator.h"
@@ -16,7 +16,7 @@ int runLocate(const pel::cli::Args& args) {
     if (!size) throw pel::cli::UsageError("--pixel-size P is needed");
     if (!pel::specmap::parse_pixel_size(*size))
         throw pel::cli::UsageError("--pixel-size must be a positive number, not '" + size->substr(0, 64) + "'");
-    const std::string atlas = pel::app::resource_path(QStringLiteral("sun_spectre.png")).toStdString();
+    const std::string atlas = pel::resource_path(QStringLiteral("sun_spectre.png")).toStdString();
     try {
         const pel::specmap::AtlasMatch m =
             pel::specmap::locate_spectrum(atlas, args.positional()[0], *size, args.flag("flip"));
@@ -28,13 +28,6 @@ int runLocate(const pel::cli::Args& args) {
     }
 }
 
-pel::cli::Registrar reg{{"locate", "find a recorded spectrum in the solar atlas", "--pixel-size P [--flip] SPECTRUM",
-                         "Reads SPECTRUM (PNG or JPEG, wavelength along the rows), averages the 200 columns about its\n"
-                         "middle into a profile brought to the atlas's scale (a 4.8 micron camera on the reference\n"
-                         "instrument) and finds it in the atlas by normalised cross-correlation. Prints one line:\n"
-                         "the first atlas row of the match, the rows it spans, and the wavelength (nm) of that row.",
-                         {{"pixel-size", "P", "pixel size of the camera, in microns (needed)"},
-                          {"flip", "", "the spectrum runs the other way (red at the top)"}},
-                         runLocate}};
+pel::cli::Runner reg{"locate", runLocate};
 
 }  // namespace

@@ -22,19 +22,6 @@ int runMagnet(const Args& args) {
     return pel::magnet::run_magnet(droite, gauche, out_dir).ok ? 0 : 1;
 }
 
-pel::cli::Registrar reg{{"magnet", "compute a longitudinal magnetogram from circular-polarisation scans",
-    "--right FILE... --left FILE...",
-    "Reads ORVA's FITS scans of the blue (b-) and red (r-) wings of the line through the right and\n"
-    "the left circular polarisation, named <root>b-<k>.fits and <root>r-<k>.fits, k = 1..n. The\n"
-    "names given must form complete b- and r- series around one root per polarisation; the series\n"
-    "are then read as numbered 1..n from the files' folder. Cuts the same square about the disk\n"
-    "out of every scan, averages the series and writes into DIR: mag_s.fits (V / I scaled by the\n"
-    "intensity at the centre, -32767 outside the disk), mag_cont.fits (continuum), the four series\n"
-    "means tmp_b+45.fits (right b-), tmp_r+45.fits (left b-), tmp_b-45.fits (right r-),\n"
-    "tmp_r-45.fits (left r-), and the 16-bit mag_s.png (magnetogram + 32767) and mag_cont.png.",
-    {{"right", "FILE", "the files of the right polarisation", true},
-     {"left", "FILE", "the files of the left polarisation", true},
-     {"workdir", "DIR", "where the results are written (default: the folder of the left files)"}},
-    runMagnet}};
+pel::cli::Runner reg{"magnet", runMagnet};
 
 }  // namespace

@@ -30,20 +30,6 @@ int runMosaic(const pel::cli::Args& args) {
     return result.status == pel::MosaicStatus::Done ? 0 : 1;
 }
 
-pel::cli::Registrar reg{
-    {"mosaic", "join partial scans of the disk into one full disk", "FILE...",
-     "Joins two or more of ORVA's strips of one disk (all _disk.png with their logs, or all FITS\n"
-     "with CENTER_X, CENTER_Y, SOLAR_R and the ORVA_ box keywords) by multiresolution blending\n"
-     "and cuts a square around the disk. With B the first strip's name before its first dot and\n"
-     "E the last one's (strips ordered by decreasing disk centre row), it writes into DIR:\n"
-     "  B-E.fits                 the joined samples (FITS strips only)\n"
-     "  B-E.png                  the mosaic, stretched to 16 bits\n"
-     "  B-E_sharp.png, .fits     the sharpened mosaic (the FITS for grey strips only)\n"
-     "Exits 1 when the strips cannot be read or overlap by 40 rows or less.",
-     {{"sharp", "none|1|3", "sharpening of the copy (default 1; none writes no copy)"},
-      {"register", "auto|off",
-       "auto (default): each strip moved by the shift measured on its overlap with the one before (its logged place kept, with a line, when the overlap has too little structure); off: placed by the logged disk centres only"},
-      {"workdir", "DIR", "where the mosaic is written (default: the folder of the first file)"}},
-     runMosaic}};
+pel::cli::Runner reg{"mosaic", runMosaic};
 
 }  // namespace

@@ -88,37 +88,12 @@ int runCrop(const Args& args) {
     return 0;
 }
 
-pel::cli::Registrar colorise{{"colorise", "colour a monochrome image after its spectral line", "LINE IN OUT",
-    "Colours IN (png, fits or tif, one plane, 8 or 16 bit) with the tint of a spectral line and writes an\n"
-    "8-bit colour image to OUT (format from its extension; .fits writes a FITS file).\n"
-    "LINE: H-alpha, Calcium, \"H Beta\" (or \"H Béta\"), Pale, Sodium, Helium, Magnesium, or\n"
-    "\"on\" to choose calcium, H-alpha or pale from the brightness of the disk.",
-    {},
-    runColorise}};
+pel::cli::Runner colorise{"colorise", runColorise};
 
-pel::cli::Registrar helium{{"helium", "even out a helium-line disk row by row", "IN OUT",
-    "Stretches IN (FITS data only), divides every row of the disk by its median, normalises the disk's\n"
-    "level to the top of the range and blends the corrected disk into the stretched image with a\n"
-    "15-pixel soft edge beyond the limb.\n"
-    "Writes a 16-bit image to OUT. The disk radius comes from SOLAR_R (FITS) or ORVA's log in the\n"
-    "working directory (PNG); the disk is taken as centred in the image.",
-    {{"continuum", "", "add 0.8 of ORVA's continuum sum <base>_sum.fits, looked for in DIR/Complements, then in DIR"},
-     {"limb", "", "also divide the disk by its own radial profile (limb darkening): flat in every direction"},
-     {"workdir", "DIR", "working directory (default: the folder of IN)"}},
-    runHelium}};
+pel::cli::Runner helium{"helium", runHelium};
 
-pel::cli::Registrar flatten{{"flatten", "flatten the disk column by column", "IN OUT",
-    "Finds the disk of IN by Otsu's threshold, divides every column of the disk by its median and\n"
-    "writes the 16-bit result to OUT; pixels outside the disk keep their values.",
-    {{"limb", "", "also divide the disk by its own radial profile (limb darkening): flat in every direction"}},
-    runFlatten}};
+pel::cli::Runner flatten{"flatten", runFlatten};
 
-pel::cli::Registrar crop{{"crop", "crop an image to a centred rectangle", "W H IN OUT",
-    "Keeps the W x H rectangle centred in IN (png, fits or tif) and writes it\n"
-    "to OUT, the format from OUT's extension: .fits gives a 16-bit FITS file; .png and .tif a PNG or\n"
-    "TIFF of the samples as read (8 or 16 bit from a PNG or TIFF, 16 bit from a FITS file); .jpg an\n"
-    "8-bit JPEG (16-bit data scaled).",
-    {},
-    runCrop}};
+pel::cli::Runner crop{"crop", runCrop};
 
 }  // namespace

@@ -21,14 +21,6 @@ int runQuality(const pel::cli::Args& args) {
     return std::any_of(indices.begin(), indices.end(), [](double q) { return q >= 0; }) ? 0 : 1;
 }
 
-pel::cli::Registrar reg{{"quality", "print the sharpness index of images, optionally ranked best first", "FILE...",
-                         "Prints one line per file: its quality index (the spread of the Laplacian of the\n"
-                         "median-filtered 400 x 400 centre window, in thousandths of the window's mean\n"
-                         "brightness, two decimals; larger is sharper) and its name.\n"
-                         "Files that cannot be measured (unreadable, or not png, jpg or fits) get -1, after a line\n"
-                         "saying why. Exits 1 when no file could be measured.\n"
-                         "The images are measured on all cores.",
-                         {{"sort", "", "rank the lines best first (-1 last; equal indices by name, descending)"}},
-                         runQuality}};
+pel::cli::Runner reg{"quality", runQuality};
 
 }  // namespace

@@ -130,23 +130,6 @@ int runSer(const pel::cli::Args& args) {
     throw pel::cli::UsageError("unknown sub-command '" + sub + "'");
 }
 
-pel::cli::Registrar reg{
-    {"ser", "SER recordings: header and timestamps, trimming, extraction of frames",
-     "info FILE | trim IN OUT FIRST LAST | extract --png|--fits FILE",
-     "info     prints the thirteen header fields, the frame count and size, whether the file\n"
-     "         ends with a trailer of timestamps (and the first and last of them), and how the\n"
-     "         header disagrees with the file's size when it does.\n"
-     "trim     writes frames FIRST to LAST (counted from 1, both included) of IN to OUT with\n"
-     "         IN's header; LAST beyond the frame count is lowered to it, FIRST 0 raised to 1.\n"
-     "         Only frames the file holds in full are written; a range without any (FIRST after\n"
-     "         LAST, or beyond the end of the file) is refused and OUT is left as it was.\n"
-     "         Samples are copied as stored (8-bit recordings stay 8-bit). OUT has no trailer.\n"
-     "extract  writes every frame beside FILE as <name>0.png, <name>1.png ... (8-bit, the\n"
-     "         brightest sample of each frame at 255) or as FITS <name>0.fit ... (samples as stored);\n"
-     "         only the frames the file holds in full.\n\n"
-     "A file whose pixel depth is not 1 to 16 bits is not a SER recording: refused. A file that\n"
-     "cannot be written ends the command with exit code 1 and its name.",
-     {{"png", "", "extract: write the frames as 8-bit PNG"}, {"fits", "", "extract: write the frames as FITS"}},
-     runSer}};
+pel::cli::Runner reg{"ser", runSer};
 
 }  // namespace

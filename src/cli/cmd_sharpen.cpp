@@ -48,12 +48,6 @@ int runSharpen(const pel::cli::Args& args) {
     return 0;
 }
 
-pel::cli::Registrar reg{{"sharpen", "sharpen an image (the unsharp mask of the stacking and processing tools)",
-                         "--level N IN OUT",
-                         "Sharpens IN (PNG, JPEG or FITS; grey or colour, 8 or 16 bit) with the program's unsharp mask\n"
-                         "repeated N times (1 low, 2 medium, 3 high; 0 copies) and writes OUT with the same depth.\n"
-                         "A FITS output keeps the input FITS header.",
-                         {{"level", "N", "how many times the mask is applied (needed)"}},
-                         runSharpen}};
+pel::cli::Runner reg{"sharpen", runSharpen};
 
 }  // namespace

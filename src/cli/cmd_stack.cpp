@@ -22,23 +22,6 @@ int runStack(const pel::cli::Args& args) {
     return result.ok ? 0 : 1;
 }
 
-pel::cli::Registrar reg{
-    {"stack", "align a series of disk images on the first and average them", "FILE...",
-     "Measures the distortion of every image against the first (32-pixel patches every 10 pixels),\n"
-     "corrects it and averages the series. Writes into the working folder (default: the first\n"
-     "file's folder), with R the root name (first name's root \"-\" last name's root):\n"
-     "  st<name>                        every corrected input (and companion)\n"
-     "  R_stack.fits/.png               the mean\n"
-     "  R_stack_protus.fits/.png        the mean with the disk blacked out (needs ORVA's log)\n"
-     "  R_stack_sharp.fits/.png         the sharpened mean\n"
-     "  R_stack_second[_sharp].fits/.png  the companion series' mean and its sharpened version\n"
-     "Exits 1 when the run stops (unreadable input, another size, too few bright patches...).",
-     {{"plain", "", "add the images without aligning them"},
-      {"second", "NAME",
-       "also stack the companion series NAME (e.g. clahe, protus): for _x_disk.png the file _x*_NAME.png "
-       "of the working folder, corrected with the same fields"},
-      {"sharp", "1|3", "sharpening level of the sharpened results (default 3)"},
-      {"workdir", "DIR", "the working folder"}},
-     runStack}};
+pel::cli::Runner reg{"stack", runStack};
 
 }  // namespace

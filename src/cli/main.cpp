@@ -1,5 +1,9 @@
-// The program that runs pelorin-cli's commands. Users call the launcher `pelorin-cli`, which
-// answers help by itself and starts this program for a command (see launcher/).
+// pelorin-cli: Pelorin's operations for batch use and scripting.
+//
+// The program answers help, the version and usage errors from the commands' declarations
+// (command_list.cpp) with Qt Core alone; for a command it loads the command plugin that does the
+// work (core/plugins.h), which brings the image libraries. The plugin shares this program's
+// pixel limit, print sink and temporary-file table (libpelorin_base).
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -11,11 +15,14 @@
 #include <iostream>
 #include <optional>
 
-#include "app/paths.h"
 #include "cli/cli.h"
+#include "cli/command_set.h"
 #include "core/pixel_limit.h"
+#include "core/plugins.h"
 #include "core/print.h"
+#include "core/program_files.h"
 #include "core/temp_files.h"
+#include "pelorin_version.h"
 
 namespace {
 
@@ -34,9 +41,11 @@ bool frenchAsked() {
 void installCatalogue() {
     if (frenchAsked()) return;
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(pel::app::resource_path(QStringLiteral("pelorin_EN.qm"))))
+    if (translator->load(pel::resource_path(QStringLiteral("pelorin_EN.qm"))))
         QCoreApplication::installTranslator(translator);
 }
+
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
 
 }  // namespace
 
@@ -54,29 +63,29 @@ int main(int argc, char** argv) {
         std::setlocale(LC_NUMERIC, "C");
         installCatalogue();
     };
-    std::vector<std::string> args(argv + 1, argv + argc);
-    const auto& cmds = pel::cli::commands();
-    auto it = args.empty() ? cmds.end() : cmds.find(args[0]);
-    // A command that makes its own application runs without this one.
-    if (it == cmds.end() || !it->second.ownApplication) makeApp();
-    if (args.empty()) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || isHelp(args[0])) {
+        makeApp();
         std::cout << pel::cli::usage_text();
-        return 2;
+        return args.empty() ? 2 : 0;
     }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        std::cout << pel::cli::usage_text();
+    if (args[0] == "--version" || args[0] == "-v") {
+        std::cout << "pelorin-cli " PELORIN_VERSION "\n";
         return 0;
     }
-    if (it == cmds.end()) {
+    const pel::cli::Command* cmd = pel::cli::find_command(args[0]);
+    if (!cmd) {
+        makeApp();
         std::cerr << "pelorin-cli: unknown command '" << args[0] << "'\n\n" << pel::cli::usage_text();
         return 2;
     }
-    const pel::cli::Command& cmd = it->second;
+    // A command that makes its own application runs without this one.
+    if (!cmd->ownApplication) makeApp();
     try {
-        const pel::cli::Args parsed(cmd, std::vector<std::string>(args.begin() + 1, args.end()));
+        const pel::cli::Args parsed(*cmd, std::vector<std::string>(args.begin() + 1, args.end()));
         if (parsed.helpAsked()) {
             makeApp();
-            std::cout << pel::cli::help_text(cmd);
+            std::cout << pel::cli::help_text(*cmd);
             return 0;
         }
         if (const auto mp = parsed.value("max-megapixels")) {
@@ -84,13 +93,14 @@ int main(int argc, char** argv) {
             if (!limit) throw pel::cli::UsageError("--max-megapixels must be a number above 0, not '" + *mp + "'");
             pel::set_max_megapixels(*limit);
         }
-        int rc = cmd.run(parsed);
+        auto* commands = pel::load_plugin<pel::cli::CommandSet>(QString::fromStdString(cmd->plugin));
+        const int rc = commands->run(*cmd, parsed);
         std::fflush(stdout);
         return rc;
     } catch (const pel::cli::UsageError& e) {
         makeApp();
         std::fflush(stdout);
-        std::cerr << "pelorin-cli " << cmd.name << ": " << e.what() << "\n" << pel::cli::help_text(cmd);
+        std::cerr << "pelorin-cli " << cmd->name << ": " << e.what() << "\n" << pel::cli::help_text(*cmd);
         return 2;
     } catch (const std::exception& e) {
         pel::print(e.what());

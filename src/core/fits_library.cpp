@@ -1,10 +1,9 @@
 #include "core/fits_library.h"
 
-#include <QLibrary>
-#include <mutex>
 #include <string>
 
 #include "core/errors.h"
+#include "core/lazy_library.h"
 
 // The library file found when the program was configured, e.g. libcfitsio.so.10.
 #ifndef PELORIN_CFITSIO_LIBRARY
@@ -20,43 +19,29 @@ struct Loaded {
     std::string error;
 };
 
-template <class F>
-void resolve(QLibrary& lib, F& entry, const char* name, std::string& error) {
-    entry = reinterpret_cast<F>(lib.resolve(name));
-    if (!entry && error.empty()) error = std::string("cfitsio lacks ") + name;
-}
-
 Loaded load() {
+    LazyLibrary lib("the FITS library (cfitsio)", QStringLiteral(PELORIN_CFITSIO_LIBRARY), {}, QStringLiteral("cfitsio"));
     Loaded l;
-    // Never unloaded: the library stays for the life of the process.
-    QLibrary lib(QStringLiteral(PELORIN_CFITSIO_LIBRARY));
-    if (!lib.load()) {
-        lib.setFileName(QStringLiteral("cfitsio"));
-        if (!lib.load()) {
-            l.error = "cannot load the FITS library (cfitsio): " + lib.errorString().toStdString();
-            return l;
-        }
-    }
     FitsLibrary& c = l.calls;
-    std::string& e = l.error;
-    resolve(lib, c.open_diskfile, "ffdkopn", e);
-    resolve(lib, c.create_diskfile, "ffdkinit", e);
-    resolve(lib, c.close_file, "ffclos", e);
-    resolve(lib, c.get_errstatus, "ffgerr", e);
-    resolve(lib, c.clear_errmsg, "ffcmsg", e);
-    resolve(lib, c.get_hdrspace, "ffghsp", e);
-    resolve(lib, c.read_record, "ffgrec", e);
-    resolve(lib, c.get_keyname, "ffgknm", e);
-    resolve(lib, c.parse_value, "ffpsvc", e);
-    resolve(lib, c.make_key, "ffmkky", e);
-    resolve(lib, c.write_record, "ffprec", e);
-    resolve(lib, c.get_img_equivtype, "ffgiet", e);
-    resolve(lib, c.get_img_type, "ffgidt", e);
-    resolve(lib, c.get_img_dim, "ffgidm", e);
-    resolve(lib, c.get_img_size, "ffgisz", e);
-    resolve(lib, c.create_img, "ffcrim", e);
-    resolve(lib, c.read_pix, "ffgpxv", e);
-    resolve(lib, c.write_pix, "ffppx", e);
+    lib.resolve(c.open_diskfile, "ffdkopn");
+    lib.resolve(c.create_diskfile, "ffdkinit");
+    lib.resolve(c.close_file, "ffclos");
+    lib.resolve(c.get_errstatus, "ffgerr");
+    lib.resolve(c.clear_errmsg, "ffcmsg");
+    lib.resolve(c.get_hdrspace, "ffghsp");
+    lib.resolve(c.read_record, "ffgrec");
+    lib.resolve(c.get_keyname, "ffgknm");
+    lib.resolve(c.parse_value, "ffpsvc");
+    lib.resolve(c.make_key, "ffmkky");
+    lib.resolve(c.write_record, "ffprec");
+    lib.resolve(c.get_img_equivtype, "ffgiet");
+    lib.resolve(c.get_img_type, "ffgidt");
+    lib.resolve(c.get_img_dim, "ffgidm");
+    lib.resolve(c.get_img_size, "ffgisz");
+    lib.resolve(c.create_img, "ffcrim");
+    lib.resolve(c.read_pix, "ffgpxv");
+    lib.resolve(c.write_pix, "ffppx");
+    l.error = lib.error();
     return l;
 }
 

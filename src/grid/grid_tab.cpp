@@ -8,16 +8,16 @@
 #include <QGraphicsItem>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <opencv2/core.hpp>
 
 #include "app/dialogs.h"
-#include "core/module.h"
-#include "app/net_module.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/print.h"
 #include "grid/gong.h"
+#include "grid/gong_fetch.h"
 #include "grid/grid_messages.h"
 #include "grid/grid_render.h"
 #include "grid/img_rotate.h"
@@ -267,11 +267,10 @@ void GridTab::grid_gong() {
         print(e.what());
         return;
     }
-    // The network module is loaded at the first look-up.
-    const auto lookup = module_entry<app::GongLookupEntry>(app::kNetModuleFile, app::kGongLookupEntryName);
+    if (!network_) network_ = new QNetworkAccessManager(this);
     // The page comes while the window goes on; the button waits for it.
     gong_btn_->setEnabled(false);
-    gongReply_ = lookup(this, listing, date, [this, self = QPointer<GridTab>(this)](const GongOutcome& outcome) {
+    gongReply_ = gong_lookup(*network_, listing, date, [this, self = QPointer<GridTab>(this)](const GongOutcome& outcome) {
         if (!self) return;  // the window is closing
         gong_btn_->setEnabled(true);
         if (!outcome.ok()) {

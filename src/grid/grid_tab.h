@@ -21,6 +21,7 @@ class QComboBox;
 class QGraphicsItem;
 class QLabel;
 class QLineEdit;
+class QNetworkAccessManager;
 class QPushButton;
 
 namespace pel::grid {
@@ -64,6 +65,7 @@ private:
     QComboBox* color_combo_;
     QPushButton* gong_btn_;
     QPointer<QObject> gongReply_;  // the listing's reply while it is fetched
+    QNetworkAccessManager* network_ = nullptr;  // made at the first look-up
     std::function<bool(const QUrl&)> openUrl_;
 
     std::string file_grid_;

@@ -35,12 +35,11 @@ constexpr const char* kSaveFilter = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers s
 constexpr const char* kNoRecording = QT_TRANSLATE_NOOP("main_wnd_UI", "Aucun fichier SER ouvert");
 constexpr const char* kWriteFailed = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur écriture fichier :");
 
-// Which numbering each field uses: the frame label and go-to follow the view's slider (from 0),
-// the trim range follows the frame numbers of `pelorin-cli ser trim` (from 1).
+// Every field numbers the frames from 1, as `pelorin-cli ser trim` and the view's frame label do.
 constexpr const char* kFrameLabelTip =
-    QT_TRANSLATE_NOOP("main_wnd_UI", "Trame affichée, comptée à partir de 0 (la première trame est la trame 0)");
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Trame affichée, comptée à partir de 1 (la première trame est la trame 1)");
 constexpr const char* kGotoTip = QT_TRANSLATE_NOOP(
-    "main_wnd_UI", "Numéro de la trame à afficher, compté à partir de 0 (0 = première trame), puis Entrée");
+    "main_wnd_UI", "Numéro de la trame à afficher, compté à partir de 1 (1 = première trame), puis Entrée");
 constexpr const char* kStartTip = QT_TRANSLATE_NOOP(
     "main_wnd_UI", "Première trame à écrire, comptée à partir de 1 (1 = première trame du fichier), incluse");
 constexpr const char* kEndTip = QT_TRANSLATE_NOOP(
@@ -193,7 +192,7 @@ void SerTab::ser_frame_changed() {
     ser_view_->removeItem(myline_);
     myline_ = nullptr;
     const int f = ser_view_->currentIndex();
-    ser_frame_nb_lbl_->setText(QString::number(f));
+    ser_frame_nb_lbl_->setText(QString::number(f + 1));
     if (flag_raw_) placeFrameLine(f);
     // Once a column is chosen, its profile and marker follow the frame shown.
     if (columnChosen_ && rec_ && ser_posx_ < rec_->width()) showProfile(ser_posx_);
@@ -210,14 +209,15 @@ void SerTab::clearRawImage() {
 void SerTab::placeFrameLine(int frame) {
     if (!ser_raw_view_->holdsItem(v_bar_)) ser_raw_view_->addItem(v_bar_);
     v_bar_->setValue(frame);
-    v_bar_->setLabelText(QString::number(frame));
+    v_bar_->setLabelText(QString::number(frame + 1));
 }
 
 void SerTab::ser_goto_frame() {
     if (!rec_) return;
     const auto f = parse_goto_frame(ser_goto_frame_text_->text().toStdString());
     if (!f) return;
-    ser_view_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(*f, -1, INT_MAX)));
+    // Typed from 1; the view counts from 0 and keeps the index in range.
+    ser_view_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(*f, 0, INT_MAX) - 1));
 }
 
 void SerTab::ser_play() {
@@ -229,7 +229,7 @@ void SerTab::ser_stop() { ser_view_->play(0); }
 void SerTab::ser_raw_cursor_sig_dragged() {
     if (!flag_raw_) return;
     const double v = std::clamp(v_bar_->value(), -1e9, 1e9);
-    v_bar_->setLabelText(QString::number(std::lround(v)));
+    v_bar_->setLabelText(QString::number(std::lround(v) + 1));
     ser_view_->setCurrentIndex(static_cast<int>(std::clamp(std::trunc(v), -1.0, static_cast<double>(INT_MAX))));
     // The line rests on the frame it selected (also where the frame did not change).
     placeFrameLine(ser_view_->currentIndex());

@@ -390,7 +390,8 @@ void ImageView::showFrame(int index) {
     setDisplay(viewArray_);
     updateHistogram(levelEachFrame());
     refreshPicture();
-    frameLbl_->setText(QString("%1 / %2").arg(index).arg(stackSize() - 1));
+    // Frames are counted from 1 for the user.
+    frameLbl_->setText(QString("%1 / %2").arg(index + 1).arg(stackSize()));
 }
 
 void ImageView::setDisplay(const cv::Mat& image) {

@@ -1,7 +1,6 @@
 #pragma once
-// What draws a PlotWidget: a QCustomPlot (with Qt Print Support) in a module beside the program,
-// loaded when a plot is first shown or used (core/module.h), so that the window starts without
-// those libraries. The module implements this interface.
+// What draws a PlotWidget: a QCustomPlot (with Qt Print Support), made when a plot is first shown
+// or used.
 
 #include <QColor>
 #include <QPen>
@@ -45,9 +44,7 @@ public:
     virtual std::pair<double, double> axisRange(PlotAxis axis) const = 0;
 };
 
-// The module and its entry point: a new backend whose widget is a child of `parent`.
-inline constexpr const char* kPlotModuleFile = "pelorin-plot.so";
-using PlotBackendEntry = PlotBackend* (*)(QWidget* parent);
-inline constexpr const char* kPlotBackendEntryName = "pelorin_plot_backend";
+// A new backend whose widget is a child of `parent`.
+PlotBackend* make_plot_backend(QWidget* parent);
 
 }  // namespace pel

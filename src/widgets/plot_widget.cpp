@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "core/module.h"
+#include "widgets/plot_backend.h"
 
 namespace pel {
 
@@ -16,7 +16,7 @@ PlotWidget::~PlotWidget() = default;
 
 PlotBackend& PlotWidget::backend() {
     if (backend_) return *backend_;
-    backend_.reset(module_entry<PlotBackendEntry>(kPlotModuleFile, kPlotBackendEntryName)(this));
+    backend_.reset(make_plot_backend(this));
     layout()->addWidget(backend_->widget());
     if (background_) backend_->setBackground(*background_);
     for (std::size_t a = 0; a < axisStyles_.size(); ++a)

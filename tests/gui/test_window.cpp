@@ -556,8 +556,8 @@ TEST_F(GuiTest, MissingFormPrintsAndFails) {
 }
 
 TEST_F(GuiTest, ResourcesFoundBesideTheBuild) {
-    EXPECT_TRUE(pel::file_exist(pel::app::resource_path("pelorin.ui").toStdString()));
-    EXPECT_TRUE(pel::file_exist(pel::app::resource_path("pelorin_icon.png").toStdString()));
-    EXPECT_TRUE(pel::file_exist(pel::app::resource_path("pelorin_EN.qm").toStdString()));
-    EXPECT_TRUE(QFileInfo(pel::app::data_path("x")).isAbsolute());
+    EXPECT_TRUE(pel::file_exist(pel::resource_path("pelorin.ui").toStdString()));
+    EXPECT_TRUE(pel::file_exist(pel::resource_path("pelorin_icon.png").toStdString()));
+    EXPECT_TRUE(pel::file_exist(pel::resource_path("pelorin_EN.qm").toStdString()));
+    EXPECT_TRUE(QFileInfo(pel::executable_dir()).isAbsolute());
 }

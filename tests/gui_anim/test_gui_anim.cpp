@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -167,17 +166,15 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
     // and the decoded pictures handed to the video widget: the Sun's disk, not a black frame.
     EXPECT_EQ(page(), 1);
     EXPECT_EQ(tab->videoWidget()->objectName(), "anim_video_player");
-    auto* player = qobject_cast<QMediaPlayer*>(tab->mediaPlayer());
+    using State = pel::anim::VideoPlayer::State;
+    pel::anim::VideoPlayer* player = tab->videoPlayer();
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->source(), QUrl::fromLocalFile(QString::fromStdString(tab->anim_file_name())));
-    auto played = [&] {
-        return player->playbackState() == QMediaPlayer::PlayingState || player->position() > 0 ||
-               player->mediaStatus() == QMediaPlayer::EndOfMedia;
-    };
+    EXPECT_EQ(player->source(), QString::fromStdString(tab->anim_file_name()));
+    auto played = [&] { return player->state() == State::Playing || player->positionMs() > 0 || player->reachedEnd(); };
     EXPECT_TRUE(QTest::qWaitFor(played, 20000));
-    EXPECT_EQ(player->error(), QMediaPlayer::NoError) << player->errorString().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player->duration() > 0; }, 20000));
-    EXPECT_EQ(player->duration(), 7500);  // 30 frames at 4 a second
+    EXPECT_EQ(player->error(), QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->durationMs() > 0; }, 20000));
+    EXPECT_EQ(player->durationMs(), 7500);  // 30 frames at 4 a second
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isNull(); }, 20000));
     EXPECT_GE(shown.width(), 99);  // H.264 in 4:2:0 may add a column to an odd width
     EXPECT_EQ(shown.height(), 50);
@@ -187,12 +184,8 @@ TEST_F(AnimTabTest, DemoSeriesDatedCroppedAnimatedAndPlayed) {
 
     // Play again: a new player on the same file.
     press("anim_play_btn");
-    EXPECT_NE(tab->mediaPlayer(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        auto* p = qobject_cast<QMediaPlayer*>(tab->mediaPlayer());
-        return p && (p->playbackState() == QMediaPlayer::PlayingState || p->position() > 0 ||
-                     p->mediaStatus() == QMediaPlayer::EndOfMedia);
-    }, 20000));
+    ASSERT_NE(tab->videoPlayer(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(played, 20000));
 
     // Reset: the series as it was at the crop step, the cropped files kept.
     press("anim_reset_btn");
@@ -350,7 +343,7 @@ TEST_F(AnimTabTest, LargeQuestionDeclinedAndStopLeaveNoVideo) {
     EXPECT_TRUE(console().contains("Animation arrêtée"));
     EXPECT_FALSE(fs::exists(dir.file("animation.mp4")));
     EXPECT_FALSE(fs::exists(dir.file("animation.gif")));
-    EXPECT_EQ(tab->mediaPlayer(), nullptr);
+    EXPECT_EQ(tab->videoPlayer(), nullptr);
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }

@@ -132,7 +132,7 @@ TEST_F(ConvenienceTest, KeysStepAndPlayTheFramesOfARecording) {
     ASSERT_EQ(view->frameCount(), 12);
     key(canvas(view), Qt::Key_Right);
     EXPECT_EQ(view->currentIndex(), 1);
-    EXPECT_EQ(frameLabel->text(), "1");
+    EXPECT_EQ(frameLabel->text(), "2");  // counted from 1
     key(canvas(view), Qt::Key_End);
     EXPECT_EQ(view->currentIndex(), 11);
     key(canvas(view), Qt::Key_Left);

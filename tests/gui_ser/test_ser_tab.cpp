@@ -79,6 +79,8 @@ protected:
         edit("ser_goto_frame_text")->setText(t);
         emit edit("ser_goto_frame_text")->editingFinished();
     }
+    // Shows the frame of view index `index`: its number, counted from 1, typed in the go-to field.
+    void show(int index) { goTo(QString::number(index + 1)); }
     void press(const char* button) { w<QPushButton>(button)->click(); }
     // The trim button, and the wait for its job to end.
     void trim() {
@@ -116,7 +118,7 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     EXPECT_EQ(window->state().working_dir, dir.path().string());
     EXPECT_EQ(edit("ser_trame_start_text")->text(), "1");
     EXPECT_EQ(edit("ser_trame_end_text")->text(), QString::number(kFrames));
-    EXPECT_EQ(text("ser_frame_nb_lbl"), "0");
+    EXPECT_EQ(text("ser_frame_nb_lbl"), "1");
     EXPECT_EQ(view->frameCount(), kFrames);
     EXPECT_EQ(tab->FrameCount(), kFrames);
     // Frame 0 as stored: [y][x].
@@ -131,12 +133,12 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     EXPECT_FALSE(console().contains("non trouvé"));
 
     // Go to frame 17 (from 0): the frame, its label, the line on the raw image.
-    goTo("17");
+    show(17);
     EXPECT_EQ(view->currentIndex(), 17);
-    EXPECT_EQ(text("ser_frame_nb_lbl"), "17");
+    EXPECT_EQ(text("ser_frame_nb_lbl"), "18");
     EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(17, 7, 3));
     EXPECT_EQ(tab->v_bar()->value(), 17);
-    EXPECT_EQ(tab->v_bar()->labelText(), "17");
+    EXPECT_EQ(tab->v_bar()->labelText(), "18");
 
     // The pointer readout reads the frame shown.
     window->on_mouse_move(QPointF(7.5, 3.5));
@@ -173,7 +175,7 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     EXPECT_EQ(dynamic_cast<QGraphicsLineItem*>(tab->myline())->line().x1(), 8);
 
     // A frame change takes the green line away; the profile and the marker follow the frame.
-    goTo("3");
+    show(3);
     EXPECT_EQ(tab->myline(), nullptr);
     EXPECT_EQ(curve()[4], sample(3, 8, 4));
 
@@ -193,7 +195,7 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     EXPECT_EQ(edit("ser_trame_end_text")->text(), "10");
     EXPECT_EQ(view->frameCount(), 10);
     EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(10, 7, 3));  // frame 11 from 1
-    goTo("9");
+    show(9);
     EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(19, 7, 3));  // frame 20 from 1
     EXPECT_EQ(pel::ser::header_text(tab->recording()->header(), "Observer").substr(0, 3), "Ann");
     // No raw image for it: said, and the marker is not drawn; the profile still is.
@@ -209,13 +211,14 @@ TEST_F(SerTabTest, GoToBringsTheIndexIntoRange) {
     openFile(writeRecording("sun_100.ser", 100));
     EXPECT_EQ(edit("ser_trame_start_text")->text(), "1");
     EXPECT_EQ(edit("ser_trame_end_text")->text(), "100");
-    EXPECT_EQ(text("ser_frame_nb_lbl"), "0");
-    struct Case { const char* typed; int frame; };
-    for (const Case& c : {Case{"250", 99}, Case{"-5", 0}, Case{" 42 ", 42}, Case{"abc", 42}, Case{"4.5", 42},
-                          Case{"", 42}, Case{"99999999999999999999", 99}}) {
+    EXPECT_EQ(text("ser_frame_nb_lbl"), "1");
+    // Frames are numbered from 1 in every field of the tab, as the trim range counts them.
+    struct Case { const char* typed; int index; };
+    for (const Case& c : {Case{"250", 99}, Case{"-5", 0}, Case{" 42 ", 41}, Case{"abc", 41}, Case{"4.5", 41},
+                          Case{"", 41}, Case{"0", 0}, Case{"1", 0}, Case{"100", 99}, Case{"99999999999999999999", 99}}) {
         goTo(c.typed);
-        EXPECT_EQ(view->currentIndex(), c.frame) << c.typed;
-        EXPECT_EQ(text("ser_frame_nb_lbl"), QString::number(c.frame)) << c.typed;
+        EXPECT_EQ(view->currentIndex(), c.index) << c.typed;
+        EXPECT_EQ(text("ser_frame_nb_lbl"), QString::number(c.index + 1)) << c.typed;
     }
 }
 
@@ -318,7 +321,7 @@ TEST_F(SerTabTest, ProfileAndMarkerFollowTheFrameShown) {
     // The middle column's profile from the start.
     EXPECT_TRUE(plot->curve());
     EXPECT_EQ(tab->ser_posx(), kW / 2);
-    goTo("4");
+    show(4);
     click(view, QPointF(9.5, 5.5));
     auto column = [&](int f) {
         std::vector<double> want;
@@ -335,7 +338,7 @@ TEST_F(SerTabTest, ProfileAndMarkerFollowTheFrameShown) {
         EXPECT_EQ(tab->ser_posx(), 9) << how;
     };
     follows(4, "click");
-    goTo("21");
+    show(21);
     follows(21, "go-to");
     QSlider* slider = nullptr;  // the frame slider under the picture
     for (QSlider* sl : view->findChildren<QSlider*>())
@@ -346,7 +349,7 @@ TEST_F(SerTabTest, ProfileAndMarkerFollowTheFrameShown) {
     tab->v_bar()->setValue(13.2);
     emit tab->v_bar()->dragged(13.2);
     follows(13, "frame line");
-    goTo(QString::number(kFrames - 3));
+    show(kFrames - 3);
     press("ser_play_btn");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isPlaying(); }, 5000));
     follows(kFrames - 1, "play");
@@ -364,7 +367,7 @@ TEST_F(SerTabTest, ARecordingWithoutRawImageClearsThePreviousOne) {
     EXPECT_FALSE(raw->holdsItem(tab->v_bar()));
     EXPECT_EQ(tab->mypoint(), nullptr);
     // The frames of the new recording change without the old marks coming back.
-    goTo("5");
+    show(5);
     EXPECT_FALSE(raw->holdsItem(tab->v_bar()));
     EXPECT_EQ(tab->mypoint(), nullptr);
     // A recording with its raw image shows it again, with its frame line.
@@ -405,9 +408,9 @@ TEST_F(SerTabTest, ColumnsClicksAndTheFrameLine) {
     tab->v_bar()->setValue(12.6);
     emit tab->v_bar()->dragged(12.6);
     EXPECT_EQ(view->currentIndex(), 12);
-    EXPECT_EQ(text("ser_frame_nb_lbl"), "12");
+    EXPECT_EQ(text("ser_frame_nb_lbl"), "13");
     EXPECT_EQ(tab->v_bar()->value(), 12);
-    EXPECT_EQ(tab->v_bar()->labelText(), "12");
+    EXPECT_EQ(tab->v_bar()->labelText(), "13");
     tab->v_bar()->setValue(-7);
     emit tab->v_bar()->dragged(-7);
     EXPECT_EQ(view->currentIndex(), 0);
@@ -425,17 +428,17 @@ TEST_F(SerTabTest, ColumnsClicksAndTheFrameLine) {
 
 TEST_F(SerTabTest, PlayRunsToTheLastFrameAndStops) {
     openFile(writeRecording("sun_test.ser"));
-    goTo(QString::number(kFrames - 6));
+    show(kFrames - 6);
     std::vector<int> seen;
     QObject::connect(view, &ImageView::frameChanged, [&](int f) { seen.push_back(f); });
     press("ser_play_btn");
     EXPECT_TRUE(view->isPlaying());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isPlaying(); }, 5000));
     EXPECT_EQ(seen, (std::vector<int>{kFrames - 5, kFrames - 4, kFrames - 3, kFrames - 2, kFrames - 1}));
-    EXPECT_EQ(text("ser_frame_nb_lbl"), QString::number(kFrames - 1));
+    EXPECT_EQ(text("ser_frame_nb_lbl"), QString::number(kFrames));
     EXPECT_EQ(tab->v_bar()->value(), kFrames - 1);
 
-    goTo("0");
+    show(0);
     press("ser_play_btn");
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->currentIndex() >= 2; }, 5000));
     press("ser_stop_btn");
@@ -452,7 +455,7 @@ TEST_F(SerTabTest, NothingBeforeAnOpenAndFailedOpensKeepTheRecording) {
     // Before any recording: clicks, columns, go-to, play and trim do nothing.
     const QString atStart = console();
     press("ser_posx_next_btn");
-    goTo("3");
+    show(3);
     press("ser_play_btn");
     edit("ser_trame_start_text")->setText("1");
     edit("ser_trame_end_text")->setText("2");
@@ -472,7 +475,7 @@ TEST_F(SerTabTest, NothingBeforeAnOpenAndFailedOpensKeepTheRecording) {
 
     const std::string good = writeRecording("sun_test.ser");
     openFile(good);
-    goTo("5");
+    show(5);
     // Not a SER file: the message and the reason; the recording shown stays.
     const std::string bad = writeBytes(dir.file("short.ser"), std::string(100, 'x'));
     openFile(bad);
@@ -492,7 +495,7 @@ TEST_F(SerTabTest, NothingBeforeAnOpenAndFailedOpensKeepTheRecording) {
     openFile(cut);
     EXPECT_TRUE(console().contains("\n3\n4\n"));
     EXPECT_EQ(view->frameCount(), 5);
-    goTo("4");
+    show(4);
     EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(2, 7, 3));
 }
 
@@ -502,13 +505,13 @@ TEST_F(SerTabTest, ARecordingCutShortWhileShownShowsBlackFrames) {
     // Another program cuts the file to its header and two frames.
     std::filesystem::resize_file(path, pel::ser::kSerHeaderSize + 2ull * kW * kH * 2);
     const QString before = console();
-    goTo("20");
-    EXPECT_EQ(text("ser_frame_nb_lbl"), "20");
+    show(20);
+    EXPECT_EQ(text("ser_frame_nb_lbl"), "21");
     EXPECT_EQ(cv::countNonZero(view->image()), 0);
-    goTo("21");
+    show(21);
     const QString said = console().mid(before.size());
     EXPECT_EQ(said.count('\n'), 1) << said.toStdString();  // said once, not at every frame
-    goTo("1");
+    show(1);
     EXPECT_EQ(view->image().at<std::uint16_t>(3, 7), sample(1, 7, 3));
 }
 
@@ -522,21 +525,21 @@ TEST_F(SerTabTest, EachFrameGetsItsOwnLevels) {
         for (int s = 0; s < 32; ++s) putLE(bytes, f == 20 ? 30000 + s : 100 + s, 2);
     openFile(writeBytes(dir.file("dark.ser"), bytes));
     EXPECT_EQ(view->levels(), (pel::view::Levels{100, 131}));
-    goTo("20");
+    show(20);
     EXPECT_EQ(view->levels(), (pel::view::Levels{30000, 30031}));
     // Without levels per frame, automatic levels are those of the whole scan, on every frame.
     view->setLevelsPerFrame(false);
     view->autoLevels();
     EXPECT_EQ(view->levels(), (pel::view::Levels{100, 30031}));
-    goTo("3");
+    show(3);
     EXPECT_EQ(view->levels(), (pel::view::Levels{100, 30031}));
     view->setLevelsPerFrame(true);
     EXPECT_EQ(view->levels(), (pel::view::Levels{100, 131}));
 }
 
 TEST_F(SerTabTest, TooltipsSayHowFramesAreCounted) {
-    EXPECT_TRUE(edit("ser_goto_frame_text")->toolTip().contains("à partir de 0"));
-    EXPECT_TRUE(w<QLabel>("ser_frame_nb_lbl")->toolTip().contains("à partir de 0"));
+    EXPECT_TRUE(edit("ser_goto_frame_text")->toolTip().contains("à partir de 1"));
+    EXPECT_TRUE(w<QLabel>("ser_frame_nb_lbl")->toolTip().contains("à partir de 1"));
     EXPECT_TRUE(edit("ser_trame_start_text")->toolTip().contains("à partir de 1"));
     EXPECT_TRUE(edit("ser_trame_end_text")->toolTip().contains("à partir de 1"));
 }
@@ -547,7 +550,7 @@ TEST_F(SerTabTest, DemoScanShowsItsLineProfile) {
     EXPECT_TRUE(tab->flag_raw());
     EXPECT_EQ(text("ser_raw_filename_lbl").toStdString(), dir.file("ser/Complements/_sun_101500_raw.png"));
     EXPECT_EQ(raw->imageRect(), QRectF(0, 0, 400, 1000));  // a column per frame, a row per slit pixel
-    goTo("200");
+    show(200);
     emit view->sceneMouseClicked(QPointF(500.5, 50.5), Qt::LeftButton);  // zoomed out: a screen pixel spans columns
     EXPECT_EQ(status(), "X : 500 ; Y : 50");
     // On the disk the absorption line is the darkest part of the profile.

@@ -602,7 +602,7 @@ TEST_F(StackJobTest, TheSerTabStepsFramesWhileTheStackRuns) {
     ASSERT_EQ(serView->frameCount(), 400);
     for (int f : {10, 20, 30, 40}) {
         serView->setCurrentIndex(f);
-        EXPECT_EQ(w<QLabel>("ser_frame_nb_lbl")->text(), QString::number(f));
+        EXPECT_EQ(w<QLabel>("ser_frame_nb_lbl")->text(), QString::number(f + 1));
         EXPECT_EQ(serView->image().rows, 200);  // a frame as stored: 200 rows of 1000 columns
     }
     EXPECT_TRUE(job()->isRunning());

@@ -22,29 +22,32 @@ prefix=$tmp/prefix
   exit 1
 }
 
-for f in bin/pelorin bin/pelorin-cli libexec/pelorin/pelorin-cli-run \
+for f in bin/pelorin bin/pelorin-cli \
          share/pelorin/pelorin.ui share/pelorin/pelorin_EN.qm share/pelorin/pelorin_icon.png \
          share/pelorin/sun_spectre.png share/pelorin/sun_spectre_annot_V2.png share/pelorin/sun_spectre_color.png \
          share/applications/pelorin.desktop share/icons/hicolor/128x128/apps/pelorin.png; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
-# Whatever the command program finds beside itself in the build tree (modules) goes with it.
-for f in "$build"/libexec/*; do
-  [ -e "$prefix/libexec/pelorin/${f##*/}" ] || fail "not installed beside the command program: ${f##*/}"
+# Every library and plugin of the build tree goes to lib/pelorin.
+for f in "$build"/lib/libpelorin_*.so "$build"/lib/pelorin-*.so; do
+  [ -e "$prefix/lib/pelorin/${f##*/}" ] || fail "not installed in lib/pelorin: ${f##*/}"
 done
-for f in bin/pelorin bin/pelorin-cli libexec/pelorin/pelorin-cli-run; do
+for f in bin/pelorin bin/pelorin-cli; do
   [ -x "$prefix/$f" ] || fail "not executable: $f"
 done
 grep -q '^Exec=pelorin$' "$prefix/share/applications/pelorin.desktop" || fail "desktop entry without Exec=pelorin"
 grep -q '^Icon=pelorin$' "$prefix/share/applications/pelorin.desktop" || fail "desktop entry without Icon=pelorin"
 
-# The launcher answers the version by itself, and finds the installed command program.
+# The installed programs find their libraries and plugins in the prefix, not in the build tree.
+for f in bin/pelorin bin/pelorin-cli lib/pelorin/pelorin-commands.so; do
+  ldd "$prefix/$f" | grep -q "$build" && fail "$f loads libraries from the build tree: $(ldd "$prefix/$f" | grep "$build")"
+done
 out=$("$prefix/bin/pelorin-cli" --version 2>&1)
 [ "$out" = "pelorin-cli $version" ] || fail "pelorin-cli --version printed '$out', expected 'pelorin-cli $version'"
 out=$("$prefix/bin/pelorin-cli" sharpen --level 1 "$data/u16.fits" "$tmp/sharp.fits" 2>&1) ||
   fail "installed sharpen exited $?: $out"
 [ -s "$tmp/sharp.fits" ] || fail "installed sharpen wrote no file: $out"
-# The grid command loads its module from beside the installed command program. Its input: a
+# The grid command loads its plugin from the prefix. Its input: a
 # blank 64 x 64 disk with ORVA's keywords (ten header cards, padded to FITS blocks).
 for card in "SIMPLE  =                    T" "BITPIX  =                   16" "NAXIS   =                    2" \
             "NAXIS1  =                   64" "NAXIS2  =                   64" "CENTER_X=                   32" \

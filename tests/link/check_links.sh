@@ -1,14 +1,16 @@
 #!/bin/sh
-# Fails when a program or test of the build loads OpenCV's codec or video module, or GDAL
-# (which the codec module drags in with a hundred more libraries), when pelorin-cli's command
-# program loads 50 libraries or more, when its launcher loads more than the C and C++ runtime, or
-# when the window loads Qt Multimedia, Qt Network or QCustomPlot at start (its modules load them on
-# first use).
-#   check_links.sh BUILD_DIR PELORIN_CLI_RUN PELORIN_CLI PELORIN
+# Link-level checks of a build:
+# - no program or test loads OpenCV's codec or video module, or GDAL (which the codec module
+#   drags in with a hundred more libraries);
+# - pelorin-cli starts with Qt Core and the program's base library only: no OpenCV, no Qt Gui
+#   (its command plugins bring those);
+# - the window starts without Qt Multimedia (its player plugin loads it);
+# - one copy of the program's state: the pixel limit, print sink and temporary-file table are
+#   defined in libpelorin_base alone, never in another library or plugin of the build.
+#   check_links.sh BUILD_DIR PELORIN_CLI PELORIN
 build=$1
 cli=$2
-launcher=$3
-window=$4
+window=$3
 status=0
 checked=0
 for f in $(find "$build" -type f -perm -u+x ! -name '*.so*' ! -path '*/CMakeFiles/*'); do
@@ -21,22 +23,25 @@ for f in $(find "$build" -type f -perm -u+x ! -name '*.so*' ! -path '*/CMakeFile
   fi
 done
 [ "$checked" -gt 0 ] || { echo "no program found under $build"; exit 1; }
-count=$(ldd "$cli" | wc -l)
-launched=$(ldd "$launcher" | wc -l)
-echo "$checked programs checked; pelorin-cli's command program loads $count libraries, its launcher $launched"
-if [ "$count" -ge 50 ]; then
-  echo "pelorin-cli-run loads $count libraries (fewer than 50 expected)"
+heavy=$(ldd "$cli" | grep -E 'libopencv|libQt6(Gui|Network|Widgets)\.' | awk '{print $1}' | tr '\n' ' ')
+echo "$checked programs checked; pelorin-cli loads $(ldd "$cli" | wc -l) libraries at start"
+if [ -n "$heavy" ]; then
+  echo "pelorin-cli loads $heavy at start (its command plugins should)"
   status=1
 fi
-if [ "$launched" -gt 8 ]; then
-  echo "the pelorin-cli launcher loads $launched libraries (8 at most expected)"
-  ldd "$launcher"
-  status=1
-fi
-late=$(ldd "$window" | grep -E 'libQt6(Multimedia|MultimediaWidgets|Network|PrintSupport)\.|libQCustomPlot' | awk '{print $1}' | tr '\n' ' ')
+late=$(ldd "$window" | grep -E 'libQt6(Multimedia|MultimediaWidgets)\.' | awk '{print $1}' | tr '\n' ' ')
 echo "the window loads $(ldd "$window" | wc -l) libraries at start"
 if [ -n "$late" ]; then
-  echo "$window loads $late at start (its modules should, on first use)"
+  echo "$window loads $late at start (its player plugin should, on first use)"
   status=1
 fi
+# The state's functions, by their mangled names' plain parts.
+for lib in "$build"/lib/*.so "$cli" "$window"; do
+  case "$lib" in */libpelorin_base.so) continue ;; esac
+  copies=$(nm -C --defined-only "$lib" 2>/dev/null | grep -E ' pel::(set_max_megapixels|setPrintSink|install_temp_file_cleanup)\(' | awk '{$1=$2=""; print}' | tr '\n' ' ')
+  if [ -n "$copies" ]; then
+    echo "$lib holds its own copy of the program's state:$copies"
+    status=1
+  fi
+done
 exit $status

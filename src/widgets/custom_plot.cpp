@@ -4,7 +4,6 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
-#include <type_traits>
 
 #include "widgets/plot_backend.h"
 
@@ -93,6 +92,4 @@ private:
 
 }  // namespace
 
-extern "C" pel::PlotBackend* pelorin_plot_backend(QWidget* parent) { return new CustomPlot(parent); }
-
-static_assert(std::is_same_v<decltype(&pelorin_plot_backend), pel::PlotBackendEntry>);
+pel::PlotBackend* pel::make_plot_backend(QWidget* parent) { return new CustomPlot(parent); }

@@ -1,4 +1,4 @@
-// pelorin-cli's drawing and fetching of the grid and gong commands (see cli/grid_module.h).
+// pelorin-cli's drawing and fetching of the grid and gong commands (see cli/grid_work.h).
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -7,11 +7,10 @@
 #include <clocale>
 #include <cstdio>
 
-#include "cli/grid_module.h"
+#include "cli/grid_work.h"
 #include "core/image_io.h"
 #include "core/print.h"
 #include "grid/gong_fetch.h"
-#include "core/pixel_limit.h"
 #include "grid/gong.h"
 #include "grid/grid_geometry.h"
 #include "grid/grid_messages.h"
@@ -26,7 +25,6 @@ using namespace pel::grid;
 // The grid tab's save, without the window: the image as opened (levels fitted), turned by P when
 // asked, the grid of the date, 800 pixels high.
 int drawGrid(const pel::cli::GridRequest& r) {
-    if (r.maxMegapixels > 0) pel::set_max_megapixels(r.maxMegapixels);
     const pel::FitsImage fits = pel::read_fits_image(r.in);
     cv::Mat image = pel::to_u16_scaled(fits.image, r.in);
     const std::optional<std::string> date = r.date ? r.date : fits.header.text("DATE-OBS");
@@ -68,9 +66,9 @@ void quietRuntimeNote(QtMsgType type, const QMessageLogContext& context, const Q
 
 }  // namespace
 
-extern "C" {
+namespace pel::cli {
 
-int pelorin_cli_grid(const pel::cli::GridRequest* request) {
+int draw_grid(const GridRequest& request) {
     // Texts are laid out with the platform's fonts; nothing is shown.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietRuntimeNote);
@@ -79,10 +77,10 @@ int pelorin_cli_grid(const pel::cli::GridRequest* request) {
     static char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    return drawGrid(*request);
+    return drawGrid(request);
 }
 
-int pelorin_cli_gong(const char* listingUrl, const char* date, int timeoutMs) {
+int print_gong_image(const std::string& listingUrl, const std::string& date, int timeoutMs) {
     QNetworkAccessManager manager;
     QEventLoop loop;
     GongOutcome result;
@@ -100,4 +98,4 @@ int pelorin_cli_gong(const char* listingUrl, const char* date, int timeoutMs) {
     return result.ok() ? 0 : 1;
 }
 
-}  // extern "C"
+}  // namespace pel::cli
