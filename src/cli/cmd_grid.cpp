@@ -35,7 +35,7 @@ int runAngles(const Args& args) {
     for (const std::string& date : args.positional()) {
         try {
             const auto a = pel::grid::angle_P_B0(date);
-            pel::print(date, a.P, a.B0, a.L0);
+            pel::print(date, a.P, a.B0, a.L0, a.rotation);
         } catch (const pel::grid::DateError& e) {
             pel::print(e.what());
             rc = 1;
@@ -79,11 +79,12 @@ int runGong(const Args& args) {
         listing.c_str(), args.positional()[0].c_str(), pel::grid::kGongTimeoutMs);
 }
 
-pel::cli::Registrar angles{{"angles", "P, B0 and L0 of observation dates", "DATE...",
+pel::cli::Registrar angles{{"angles", "P, B0, L0 and Carrington rotation of observation dates", "DATE...",
     "Prints one line per date: the date, P (position angle of the solar axis), B0 (heliographic\n"
     "latitude of the disk centre) and L0 (Carrington longitude of the disk centre), in degrees with\n"
-    "two decimals. DATE is UTC: YYYY-MM-DDThh:mm:ss (a blank may replace the T, seconds may have a\n"
-    "fraction, the time may be hh:mm or left out for midnight). A date that cannot be read prints\n"
+    "two decimals, and the number of the Carrington rotation under way. DATE is UTC:\n"
+    "YYYY-MM-DDThh:mm:ss (a blank may replace the T, seconds may have a fraction, the time may be\n"
+    "hh:mm or left out for midnight). A date that cannot be read prints\n"
     "why and the exit status is 1.",
     {},
     runAngles}};
