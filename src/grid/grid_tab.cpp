@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <opencv2/core.hpp>
 
 #include "app/dialogs.h"
 #include "core/module.h"
 #include "app/net_module.h"
+#include "app/pointer_readout.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/print.h"
@@ -85,6 +87,9 @@ GridTab::GridTab(app::TabContext& ctx)
         ctx.guard().connect(ctx.widget<QPushButton>(b.name), &QPushButton::clicked, QString::fromLatin1(b.handler),
                             [this, slot] { (this->*slot)(); });
     }
+    connect(view_, &ImageView::sceneMouseMoved, this, [this](QPointF pos) {
+        ctx_.guard().run(QStringLiteral("on_mouse_move"), [this, pos] { showPointer(pos); });
+    });
     // A date typed by hand brings its own P (a date still being typed leaves P as it is).
     ctx.guard().connect(date_text_, &QLineEdit::textEdited, QStringLiteral("grid_date_edited"), [this] {
         try {
@@ -92,6 +97,23 @@ GridTab::GridTab(app::TabContext& ctx)
         } catch (const DateError&) {
         }
     });
+}
+
+void GridTab::showPointer(QPointF scenePos) {
+    const app::Readout r = app::pointerReadout(app::ReadoutKind::Intensity, *view_, scenePos);
+    QStatusBar* bar = ctx_.statusBar();
+    if (r.action == app::Readout::Action::Keep || !bar) return;
+    if (r.action == app::Readout::Action::Clear) {
+        bar->clearMessage();
+        return;
+    }
+    QString text = r.text;
+    if (overlay_) {
+        const QPointF at = view_->mapSceneToImage(scenePos);
+        if (const auto h = heliographic_at(overlay_->frame, {at.x(), at.y()}))
+            text += QStringLiteral(" , ") + QString::fromStdString(heliographic_text(*h));
+    }
+    bar->showMessage(text);
 }
 
 void GridTab::removeOverlay() {

@@ -3,6 +3,7 @@
 // grid drawn over it, flips, the turn by P, undo, the saved picture with its grid, and the GONG
 // H-alpha image of the same day opened in the browser.
 
+#include <QPointF>
 #include <QPointer>
 #include <QUrl>
 #include <opencv2/core.hpp>
@@ -44,6 +45,8 @@ public:
     // The current image (picture orientation); the turn leaves it unturned.
     const cv::Mat& img_grid() const { return img_grid_; }
     const cv::Mat& img_grid_orig() const { return img_grid_orig_; }
+    // The grid on the view, when one is drawn.
+    const std::optional<GridOverlay>& overlay() const { return overlay_; }
     // Every overlay item on the view.
     const std::vector<QGraphicsItem*>& plotitem() const { return plotitem_; }
     // True while the GONG listing is being fetched.
@@ -53,6 +56,9 @@ public:
 
 private:
     void removeOverlay();
+    // The status bar's readout of the pixel under the pointer, with its heliographic coordinates
+    // while a grid is drawn and the pointer is on its disk.
+    void showPointer(QPointF scenePos);
     void drawOverlay(const GridOverlay& overlay, const GridColours& colours);
 
     ImageView* view_;

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,7 +26,10 @@
 #include "grid/gong_fetch.h"
 #include "grid/grid_tab.h"
 #include "grid/solar_angles.h"
+#include "grid/grid_geometry.h"
 #include "gui/gui_fixture.h"
+#include "../grid/heliographic_truth.h"
+#include "../grid/pole_truth.h"
 #include "widgets/image_view.h"
 
 using namespace pel::testing;
@@ -338,6 +343,72 @@ TEST_F(GridTabTest, ThePFieldIsThePDrawnAndFlipsMirrorTheGrid) {
     EXPECT_TRUE(tab->mirror().leftRight);
     click("grid_annuler_btn");
     EXPECT_FALSE(tab->mirror().leftRight);
+}
+
+// Flipped either way or both before the grid is drawn, the demo disk of 2026-09-08 gets its
+// north pole where sunpy puts it on the sky, flipped with the picture.
+TEST_F(GridTabTest, FlippedPicturesGetThePoleWhereSunpyPutsItMirrored) {
+    start();
+    const std::string file = demo("_sun_0908_141505_recon.fits");
+    const pel::FitsImage fits = pel::read_fits_image(file);
+    const cv::Size size(fits.image.cols, fits.image.rows);
+    const auto disk = pel::grid::disk_from_header(fits.header, size.height);
+    ASSERT_TRUE(disk);
+    const auto& t = pel::grid::truth::kPoles[3];
+    ASSERT_EQ(fits.header.text("DATE-OBS").value_or(""), t.date);
+    const cv::Point2d north(disk->xc - t.northEast * disk->r, disk->yc - t.northNorth * disk->r);
+    openFile(file);
+    using pel::grid::Mirror;
+    for (const Mirror m : {Mirror{}, Mirror{true, false}, Mirror{false, true}, Mirror{true, true}}) {
+        SCOPED_TRACE(std::string(m.leftRight ? "LR " : "") + (m.topBottom ? "TB" : ""));
+        click("grid_annuler_btn");
+        if (m.leftRight) click("grid_dg_btn");
+        if (m.topBottom) click("grid_hb_btn");
+        click("grid_on_btn");
+        ASSERT_TRUE(tab->overlay());
+        const cv::Point2d pole = tab->overlay()->meridians[18].back();  // B0 > 0: the north pole in view
+        const cv::Point2d expected = m.apply(north, size);
+        EXPECT_NEAR(pole.x, expected.x, 0.5);
+        EXPECT_NEAR(pole.y, expected.y, 0.5);
+    }
+}
+
+// While a grid is drawn the status bar gives the heliographic coordinates of the pointer on the
+// disk (a point sunpy puts at latitude 20, longitude -30), also on a flipped picture; off the
+// disk, or with no grid, the pixel alone.
+TEST_F(GridTabTest, PointerReadoutGivesHeliographicCoordinatesOnTheDisk) {
+    start();
+    const std::string file = demo("_sun_0908_141505_recon.fits");
+    const pel::FitsImage fits = pel::read_fits_image(file);
+    const cv::Size size(fits.image.cols, fits.image.rows);
+    const auto disk = pel::grid::disk_from_header(fits.header, size.height);
+    ASSERT_TRUE(disk);
+    const auto& t = pel::grid::truth::kPoints[1];
+    ASSERT_EQ(std::string(t.date), "2026-09-08T14:15:05");
+    const cv::Point2d spot(disk->xc - t.east * disk->r, disk->yc - t.north * disk->r);
+    openFile(file);
+    auto* bar = window->statusBar();
+    const auto pointAt = [&](const cv::Point2d& q) {
+        emit view->sceneMouseMoved(view->imageRect().topLeft() + QPointF(q.x, q.y));
+        return bar->currentMessage();
+    };
+    EXPECT_FALSE(pointAt(spot).contains("lat"));
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped);
+        if (flipped) click("grid_dg_btn");
+        click("grid_on_btn");
+        const QString text = pointAt(flipped ? pel::grid::Mirror{true, false}.apply(spot, size) : spot);
+        const QRegularExpressionMatch m =
+            QRegularExpression("^x : \\d+ , y : \\d+ , I : \\d+ , lat : (\\S+)° , lon : (\\S+)° , Carrington : (\\S+)°$")
+                .match(text);
+        ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+        EXPECT_NEAR(m.captured(1).toDouble(), t.lat, 0.4);
+        EXPECT_NEAR(m.captured(2).toDouble(), t.lon, 0.4);
+        EXPECT_NEAR(m.captured(3).toDouble(), t.carrington, 0.4);
+        const QString off = pointAt({3.5, 3.5});
+        EXPECT_TRUE(off.startsWith("x : 4 , y : 4 , I : ")) << off.toStdString();
+        EXPECT_FALSE(off.contains("lat"));
+    }
 }
 
 TEST_F(GridTabTest, GongLookUpOpensTheImageNearestTheObservation) {
