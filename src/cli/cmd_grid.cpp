@@ -64,8 +64,17 @@ int runGrid(const Args& args) {
 }
 
 int runGong(const Args& args) {
-    args.expectPositional(1, 1);
-    if (!args.flag("print-url")) throw UsageError("--print-url is required: pelorin-cli prints the addresses, it never opens a browser");
+    const bool fetch = args.flag("fetch");
+    if (fetch == args.flag("print-url"))
+        throw UsageError("give --print-url DATE or --fetch DATE OUT.jpg: pelorin-cli never opens a browser");
+    args.expectPositional(fetch ? 2 : 1, fetch ? 2 : 1);
+    std::string out;
+    if (fetch) {
+        out = args.positional()[1];
+        const QString ext = QString::fromStdString(pel::get_extension(pel::short_name(out))).toLower();
+        if (ext != QLatin1String("jpg") && ext != QLatin1String("jpeg"))
+            throw UsageError("the GONG image is a JPEG: OUT must end in .jpg or .jpeg");
+    }
     std::string listing;
     try {
         listing = pel::grid::gong_listing_url(args.positional()[0], args.value("host", pel::grid::kGongDefaultHost));
@@ -76,7 +85,7 @@ int runGong(const Args& args) {
     pel::print(listing);
     pel::printFlush();
     return pel::module_entry_at<pel::cli::GongEntry>(modulePath(), pel::cli::kGongEntryName)(
-        listing.c_str(), args.positional()[0].c_str(), pel::grid::kGongTimeoutMs);
+        listing.c_str(), args.positional()[0].c_str(), pel::grid::kGongTimeoutMs, fetch ? out.c_str() : nullptr, pel::max_megapixels());
 }
 
 pel::cli::Registrar angles{{"angles", "P, B0, L0 and Carrington rotation of observation dates", "DATE...",
@@ -105,12 +114,14 @@ pel::cli::Registrar grid{{"grid", "draw the heliographic grid over an ORVA FITS 
      {"rotate", "", "turn the image by P about the disk centre before drawing"}},
     runGrid, true}};
 
-pel::cli::Registrar gong{{"gong", "address of the GONG H-alpha image of a day", "DATE",
+pel::cli::Registrar gong{{"gong", "the GONG H-alpha image of a day: its address, or the image", "DATE [OUT.jpg]",
     "Prints the address of the GONG H-alpha archive's listing of the day of DATE, then fetches the\n"
     "listing (HTTPS, the whole request within 10 s) and prints the address of the image taken\n"
-    "nearest DATE (UTC) and how many minutes from it, or why it cannot (exit status 1). Never\n"
-    "opens a browser.",
-    {{"print-url", "", "print the addresses (required)"},
+    "nearest DATE (UTC) and how many minutes from it, or why it cannot (exit status 1). With\n"
+    "--fetch, then fetches that image (at most 10 MB, within 10 s) and writes it to OUT.jpg once it\n"
+    "reads as a JPEG within the pixel limit, and prints OUT and its size. Never opens a browser.",
+    {{"print-url", "", "print the addresses (DATE)"},
+     {"fetch", "", "also fetch the image into OUT.jpg (DATE OUT.jpg)"},
      {"host", "H", "archive host, name[:port] (default gong2.nso.edu)"}},
     runGong}};
 

@@ -25,7 +25,10 @@ struct GridRequest {
 
 // Entry points of the module (looked up by these names).
 using GridEntry = int (*)(const GridRequest* request);
-using GongEntry = int (*)(const char* listingUrl, const char* date, int timeoutMs);
+// `out`: where to write the image found (a JPEG file), or null to print its address only;
+// `maxMegapixels`: the command's pixel limit, which the image must keep to.
+using GongEntry = int (*)(const char* listingUrl, const char* date, int timeoutMs, const char* out,
+                          double maxMegapixels);
 inline constexpr const char* kGridEntryName = "pelorin_cli_grid";
 inline constexpr const char* kGongEntryName = "pelorin_cli_gong";
 

@@ -13,6 +13,7 @@
 #include "grid/gong_fetch.h"
 #include "core/pixel_limit.h"
 #include "grid/gong.h"
+#include "grid/gong_image.h"
 #include "grid/grid_geometry.h"
 #include "grid/grid_messages.h"
 #include "grid/grid_render.h"
@@ -82,7 +83,8 @@ int pelorin_cli_grid(const pel::cli::GridRequest* request) {
     return drawGrid(*request);
 }
 
-int pelorin_cli_gong(const char* listingUrl, const char* date, int timeoutMs) {
+int pelorin_cli_gong(const char* listingUrl, const char* date, int timeoutMs, const char* out, double maxMegapixels) {
+    if (maxMegapixels > 0) pel::set_max_megapixels(maxMegapixels);
     QNetworkAccessManager manager;
     QEventLoop loop;
     GongOutcome result;
@@ -97,7 +99,29 @@ int pelorin_cli_gong(const char* listingUrl, const char* date, int timeoutMs) {
         timeoutMs);
     if (!done) loop.exec();
     pel::print(result.ok() ? gong_found_line(result) : result.error);
-    return result.ok() ? 0 : 1;
+    if (!result.ok() || !out) return result.ok() ? 0 : 1;
+    // The image, checked as a JPEG within the pixel limit before it takes the name asked.
+    pel::printFlush();
+    GongBytes bytes;
+    done = false;
+    gong_fetch_image(
+        manager, result.imageUrl,
+        [&](const GongBytes& got) {
+            bytes = got;
+            done = true;
+            loop.quit();
+        },
+        timeoutMs);
+    if (!done) loop.exec();
+    try {
+        if (!bytes.ok()) throw GongError(bytes.error);
+        const cv::Mat picture = gong_store(bytes.data, out);
+        pel::print(out, std::to_string(picture.cols) + " x " + std::to_string(picture.rows));
+    } catch (const GongError& e) {
+        pel::print(e.what());
+        return 1;
+    }
+    return 0;
 }
 
 }  // extern "C"
