@@ -20,11 +20,11 @@ from astropy.utils import iers  # noqa: E402
 iers.conf.auto_download = False
 iers.conf.iers_degraded_accuracy = "ignore"
 
-import numpy as np  # noqa: E402
 import astropy.units as u  # noqa: E402
-from astropy.coordinates import SkyCoord, TETE  # noqa: E402
-from astropy.time import Time  # noqa: E402
+from astropy.coordinates import SkyCoord  # noqa: E402
 from sunpy.coordinates import frames, sun  # noqa: E402
+
+from make_pole_truth import offsets  # noqa: E402
 
 ROTATION_DATES = ["1992-10-13T00:00:00", "2024-01-01T00:00:00", "2024-03-31T00:00:00", "2026-09-08T14:15:05",
                   "1853-12-01T00:00:00"]
@@ -36,17 +36,6 @@ for n in (2300, 2301):
 
 POINT_DATES = ["2026-09-08T14:15:05", "2024-03-31T00:00:00"]
 POINTS = [(0, 0), (20, -30), (-35, 45), (60, 10), (-10, -70), (45, 60)]
-
-
-def offsets(t, lat, lon):
-    frame = TETE(obstime=t)
-    point = SkyCoord(lon * u.deg, lat * u.deg, frame=frames.HeliographicStonyhurst, obstime=t,
-                     observer="earth").transform_to(frame)
-    centre = SkyCoord(0 * u.deg, 0 * u.deg, 0 * u.km, frame=frames.HeliographicStonyhurst,
-                      obstime=t).transform_to(frame)
-    pa = centre.position_angle(point).to(u.rad).value
-    sep = (centre.separation(point) / sun.angular_radius(t)).decompose().value
-    return sep * np.sin(pa), sep * np.cos(pa)
 
 
 def carrington(t, lat, lon):

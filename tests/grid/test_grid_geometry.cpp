@@ -33,6 +33,15 @@ AngleTexts angles(double p, double b0) {
     return a;
 }
 
+// ORVA's keywords of a disk of radius 250 off the centre of a 700 x 640 picture.
+pel::FitsHeader offCentreDisk() {
+    pel::FitsHeader hdr;
+    hdr.setInteger("CENTER_X", 380);
+    hdr.setInteger("CENTER_Y", 300);
+    hdr.setInteger("SOLAR_R", 250);
+    return hdr;
+}
+
 double radius(const cv::Point2d& q) { return std::hypot(q.x - kDisk.xc, q.y - kDisk.yc); }
 
 // Where a pole of the sphere lands: north for +1, south for -1.
@@ -210,10 +219,7 @@ TEST(GridGeometry, TurnedByPThePoleComesToTheVertical) {
 
 // A flipped picture gets the mirrored grid: the poles where sunpy puts them, mirrored.
 TEST(GridGeometry, FlippedPictureGetsTheMirroredGrid) {
-    pel::FitsHeader hdr;
-    hdr.setInteger("CENTER_X", 380);
-    hdr.setInteger("CENTER_Y", 300);
-    hdr.setInteger("SOLAR_R", 250);
+    const pel::FitsHeader hdr = offCentreDisk();
     const cv::Size size(700, 640);
     const auto disk = disk_from_header(hdr, size.height);
     const auto& t = truth::kPoles[3];  // P = +22.79, B0 = +7.25: the north pole in view
@@ -388,10 +394,7 @@ TEST(GridGeometry, DiskMeetsTheImage) {
 // sphere as seen from afar, sunpy from the Earth's distance: towards the limb the two part by up
 // to a third of a degree (a pixel or two on a disk of radius 1000).
 TEST(GridGeometry, HeliographicCoordinatesWhereSunpyPutsThem) {
-    pel::FitsHeader hdr;
-    hdr.setInteger("CENTER_X", 380);
-    hdr.setInteger("CENTER_Y", 300);
-    hdr.setInteger("SOLAR_R", 250);
+    const pel::FitsHeader hdr = offCentreDisk();
     const cv::Size size(700, 640);
     const auto disk = disk_from_header(hdr, size.height);
     ASSERT_TRUE(disk);

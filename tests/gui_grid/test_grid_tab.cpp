@@ -137,6 +137,12 @@ protected:
     bool consoleHas(const QString& text) {
         return QTest::qWaitFor([&] { return console().contains(text); }, 5000);
     }
+    // The size of a demo picture and its disk as ORVA's keywords give it.
+    static std::pair<cv::Size, pel::grid::DiskGeometry> demoDisk(const std::string& file) {
+        const pel::FitsImage fits = pel::read_fits_image(file);
+        const cv::Size size(fits.image.cols, fits.image.rows);
+        return {size, pel::grid::disk_from_header(fits.header, size.height).value()};
+    }
     // Scene positions of the overlay items, to see whether they moved.
     std::vector<QPointF> itemPlaces() const {
         std::vector<QPointF> out;
@@ -359,13 +365,10 @@ TEST_F(GridTabTest, ThePFieldIsThePDrawnAndFlipsMirrorTheGrid) {
 TEST_F(GridTabTest, FlippedPicturesGetThePoleWhereSunpyPutsItMirrored) {
     start();
     const std::string file = demo("_sun_0908_141505_recon.fits");
-    const pel::FitsImage fits = pel::read_fits_image(file);
-    const cv::Size size(fits.image.cols, fits.image.rows);
-    const auto disk = pel::grid::disk_from_header(fits.header, size.height);
-    ASSERT_TRUE(disk);
+    const auto [size, disk] = demoDisk(file);
     const auto& t = pel::grid::truth::kPoles[3];
-    ASSERT_EQ(fits.header.text("DATE-OBS").value_or(""), t.date);
-    const cv::Point2d north(disk->xc - t.northEast * disk->r, disk->yc - t.northNorth * disk->r);
+    ASSERT_EQ(pel::read_fits_image(file).header.text("DATE-OBS").value_or(""), t.date);
+    const cv::Point2d north(disk.xc - t.northEast * disk.r, disk.yc - t.northNorth * disk.r);
     openFile(file);
     using pel::grid::Mirror;
     for (const Mirror m : {Mirror{}, Mirror{true, false}, Mirror{false, true}, Mirror{true, true}}) {
@@ -388,13 +391,10 @@ TEST_F(GridTabTest, FlippedPicturesGetThePoleWhereSunpyPutsItMirrored) {
 TEST_F(GridTabTest, PointerReadoutGivesHeliographicCoordinatesOnTheDisk) {
     start();
     const std::string file = demo("_sun_0908_141505_recon.fits");
-    const pel::FitsImage fits = pel::read_fits_image(file);
-    const cv::Size size(fits.image.cols, fits.image.rows);
-    const auto disk = pel::grid::disk_from_header(fits.header, size.height);
-    ASSERT_TRUE(disk);
+    const auto [size, disk] = demoDisk(file);
     const auto& t = pel::grid::truth::kPoints[1];
     ASSERT_EQ(std::string(t.date), "2026-09-08T14:15:05");
-    const cv::Point2d spot(disk->xc - t.east * disk->r, disk->yc - t.north * disk->r);
+    const cv::Point2d spot(disk.xc - t.east * disk.r, disk.yc - t.north * disk.r);
     openFile(file);
     auto* bar = window->statusBar();
     const auto pointAt = [&](const cv::Point2d& q) {
@@ -444,10 +444,7 @@ TEST_F(GridTabTest, GongImageFetchedIntoTheCacheAndBlinked) {
     server.byPath[day + "20260908000014Bh.jpg"] = "<html>not an image</html>";
     start(server.host());
     const std::string file = demo("_sun_0908_141505_recon.fits");
-    const pel::FitsImage fits = pel::read_fits_image(file);
-    const cv::Size size(fits.image.cols, fits.image.rows);
-    const auto disk = pel::grid::disk_from_header(fits.header, size.height);
-    ASSERT_TRUE(disk);
+    const auto [size, disk] = demoDisk(file);
     openFile(file);
     click("grid_dg_btn");
     const cv::Mat flipped = view->image().clone();
@@ -468,14 +465,14 @@ TEST_F(GridTabTest, GongImageFetchedIntoTheCacheAndBlinked) {
     cv::compare(shown, 20000, mark, cv::CMP_LT);
     cv::Mat inside = cv::Mat::zeros(size, CV_8U);
     const pel::grid::Mirror lr{true, false};
-    const cv::Point2d c = lr.apply({disk->xc, disk->yc}, size);
-    cv::circle(inside, {cvRound(c.x - 0.5), cvRound(c.y - 0.5)}, cvRound(disk->r - 3), cv::Scalar(255), -1);
+    const cv::Point2d c = lr.apply({disk.xc, disk.yc}, size);
+    cv::circle(inside, {cvRound(c.x - 0.5), cvRound(c.y - 0.5)}, cvRound(disk.r - 3), cv::Scalar(255), -1);
     mark &= inside;
     const cv::Moments mo = cv::moments(mark, true);
     ASSERT_GT(mo.m00, 10);
     const double p = pel::grid::angle_value(w<QLineEdit>("grid_angP_text")->text().toStdString()) * std::numbers::pi / 180;
     const double k = 1 - 12.5 / 300;
-    const cv::Point2d pole = lr.apply(pel::grid::project(*disk, std::asin(k), 0, p, 0), size);
+    const cv::Point2d pole = lr.apply(pel::grid::project(disk, std::asin(k), 0, p, 0), size);
     EXPECT_NEAR(mo.m10 / mo.m00 + 0.5, pole.x, 1.5);
     EXPECT_NEAR(mo.m01 / mo.m00 + 0.5, pole.y, 1.5);
     // Blink back to the picture, and again to GONG.

@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 
 #include <clocale>
+#include <functional>
 #include <cstdio>
 
 #include "cli/grid_module.h"
@@ -60,6 +61,22 @@ int drawGrid(const pel::cli::GridRequest& r) {
     return 0;
 }
 
+// The result of a request started by `start` (given the callback to call once), the event loop
+// run until it comes.
+template <class Result, class Start>
+Result waitFor(Start start) {
+    QEventLoop loop;
+    Result result;
+    bool done = false;
+    start(std::function<void(const Result&)>([&](const Result& got) {
+        result = got;
+        done = true;
+        loop.quit();
+    }));
+    if (!done) loop.exec();
+    return result;
+}
+
 // Qt's note that a desktop session's runtime folder is missing says nothing about the grid:
 // a batch run without a session (a cron job, ssh) would print it at every call.
 void quietRuntimeNote(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -86,33 +103,13 @@ int pelorin_cli_grid(const pel::cli::GridRequest* request) {
 int pelorin_cli_gong(const char* listingUrl, const char* date, int timeoutMs, const char* out, double maxMegapixels) {
     if (maxMegapixels > 0) pel::set_max_megapixels(maxMegapixels);
     QNetworkAccessManager manager;
-    QEventLoop loop;
-    GongOutcome result;
-    bool done = false;
-    gong_lookup(
-        manager, listingUrl, date,
-        [&](const GongOutcome& outcome) {
-            result = outcome;
-            done = true;
-            loop.quit();
-        },
-        timeoutMs);
-    if (!done) loop.exec();
+    const GongOutcome result = waitFor<GongOutcome>([&](auto done) { gong_lookup(manager, listingUrl, date, done, timeoutMs); });
     pel::print(result.ok() ? gong_found_line(result) : result.error);
     if (!result.ok() || !out) return result.ok() ? 0 : 1;
     // The image, checked as a JPEG within the pixel limit before it takes the name asked.
     pel::printFlush();
-    GongBytes bytes;
-    done = false;
-    gong_fetch_image(
-        manager, result.imageUrl,
-        [&](const GongBytes& got) {
-            bytes = got;
-            done = true;
-            loop.quit();
-        },
-        timeoutMs);
-    if (!done) loop.exec();
+    const GongBytes bytes =
+        waitFor<GongBytes>([&](auto done) { gong_fetch_image(manager, result.imageUrl, done, timeoutMs); });
     try {
         if (!bytes.ok()) throw GongError(bytes.error);
         const cv::Mat picture = gong_store(bytes.data, out);
