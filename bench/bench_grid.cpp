@@ -1,10 +1,14 @@
-// The grid tab's computations: the overlay for a date, the saved 800-pixel picture, and turning
-// a 2000 x 2000 disk by P.
+// The grid tab's computations: the overlay for a date, the saved 800-pixel picture, turning
+// a 2000 x 2000 disk by P, and finding the disk of a 2048 x 2048 GONG picture and placing it over
+// a 2000 x 2000 one (each blink to GONG places it).
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 
+#include <opencv2/imgproc.hpp>
+
+#include "grid/gong_image.h"
 #include "grid/grid_geometry.h"
 #include "grid/grid_render.h"
 #include "grid/img_rotate.h"
@@ -44,6 +48,26 @@ void BM_ImgRotate(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(img_rotate(img, 22.79, 1003.5, 998.0));
 }
 BENCHMARK(BM_ImgRotate)->Unit(benchmark::kMillisecond);
+
+cv::Mat gongPicture() {
+    cv::Mat m(2048, 2048, CV_8U, cv::Scalar(10));
+    cv::circle(m, {1024, 1030}, 920, cv::Scalar(190), -1);
+    return m;
+}
+
+void BM_GongDisk(benchmark::State& state) {
+    const cv::Mat m = gongPicture();
+    for (auto _ : state) benchmark::DoNotOptimize(gong_disk(m));
+}
+BENCHMARK(BM_GongDisk)->Unit(benchmark::kMillisecond);
+
+void BM_GongAligned(benchmark::State& state) {
+    const cv::Mat m = gongPicture();
+    const DiskGeometry g = gong_disk(m);
+    const GridFrame f{kDisk, 22.79 * 3.14159265358979 / 180, 0, 0, Mirror{true, false}, {2000, 2000}};
+    for (auto _ : state) benchmark::DoNotOptimize(gong_aligned(m, g, f));
+}
+BENCHMARK(BM_GongAligned)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -529,6 +529,30 @@
         <translation>GONG: date not valid: </translation>
     </message>
     <message>
+        <source>GONG : image trop grande (plus de %1 Mo) :</source>
+        <translation>GONG: image too large (over %1 MB):</translation>
+    </message>
+    <message>
+        <source>GONG : pas de dossier cache :</source>
+        <translation>GONG: no cache folder:</translation>
+    </message>
+    <message>
+        <source>GONG : image non lisible :</source>
+        <translation>GONG: image not readable:</translation>
+    </message>
+    <message>
+        <source>GONG : pas de disque solaire dans l'image</source>
+        <translation>GONG: no solar disk in the image</translation>
+    </message>
+    <message>
+        <source>GONG : image montrée à l'échelle du disque ouvert :</source>
+        <translation>GONG: image shown at the scale of the open disk:</translation>
+    </message>
+    <message>
+        <source>GONG : image montrée sans mise à l'échelle :</source>
+        <translation>GONG: image shown without scaling:</translation>
+    </message>
+    <message>
         <source>GONG : aucune image dans la liste du jour</source>
         <translation>GONG: no image in the day&apos;s listing</translation>
     </message>
@@ -1245,8 +1269,24 @@
         <translation>Goes back to the image opened. Writes nothing</translation>
     </message>
     <message>
-        <source>Ouvre dans le navigateur l'image GONG H-alpha du jour. N'écrit rien</source>
-        <translation>Opens the day's GONG H-alpha image in the browser. Writes nothing</translation>
+        <source>Cherche l'image GONG H-alpha la plus proche de l'observation, la garde dans le dossier cache et la montre à l'échelle du disque ouvert</source>
+        <translation>Finds the GONG H-alpha image nearest the observation, keeps it in the cache folder and shows it at the scale of the open disk</translation>
+    </message>
+    <message>
+        <source>Alterne entre l'image ouverte et l'image GONG mise à la même échelle</source>
+        <translation>Switches between the open image and the GONG image brought to the same scale</translation>
+    </message>
+    <message>
+        <source>Image / GONG</source>
+        <translation>Image / GONG</translation>
+    </message>
+    <message>
+        <source>Ouvre l'image GONG dans le navigateur au lieu de la montrer ici</source>
+        <translation>Opens the GONG image in the browser instead of showing it here</translation>
+    </message>
+    <message>
+        <source>Navigateur</source>
+        <translation>Browser</translation>
     </message>
     <message>
         <source>Écrit l'image et sa grille sous le nom choisi (dans le dossier de travail proposé)</source>

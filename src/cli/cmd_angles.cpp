@@ -14,7 +14,7 @@ int runAngles(const Args& args) {
     for (const std::string& date : args.positional()) {
         try {
             const auto a = pel::grid::angle_P_B0(date);
-            pel::print(date, a.P, a.B0, a.L0);
+            pel::print(date, a.P, a.B0, a.L0, a.rotation);
         } catch (const pel::grid::DateError& e) {
             pel::print(e.what());
             rc = 1;

@@ -1,6 +1,8 @@
 // The grid drawn over an ORVA FITS disk as the grid tab saves it, and the address of the GONG
 // H-alpha image of a day (the grid command plugin).
 
+#include <QString>
+
 #include "cli/cli.h"
 #include "cli/grid_work.h"
 #include "core/file_names.h"
@@ -31,8 +33,17 @@ int runGrid(const Args& args) {
 }
 
 int runGong(const Args& args) {
-    args.expectPositional(1, 1);
-    if (!args.flag("print-url")) throw UsageError("--print-url is required: pelorin-cli prints the addresses, it never opens a browser");
+    const bool fetch = args.flag("fetch");
+    if (fetch == args.flag("print-url"))
+        throw UsageError("give --print-url DATE or --fetch DATE OUT.jpg: pelorin-cli never opens a browser");
+    args.expectPositional(fetch ? 2 : 1, fetch ? 2 : 1);
+    std::string out;
+    if (fetch) {
+        out = args.positional()[1];
+        const QString ext = QString::fromStdString(pel::get_extension(pel::short_name(out))).toLower();
+        if (ext != QLatin1String("jpg") && ext != QLatin1String("jpeg"))
+            throw UsageError("the GONG image is a JPEG: OUT must end in .jpg or .jpeg");
+    }
     std::string listing;
     try {
         listing = pel::grid::gong_listing_url(args.positional()[0], args.value("host", pel::grid::kGongDefaultHost));
@@ -42,7 +53,7 @@ int runGong(const Args& args) {
     }
     pel::print(listing);
     pel::printFlush();
-    return pel::cli::print_gong_image(listing, args.positional()[0], pel::grid::kGongTimeoutMs);
+    return pel::cli::print_gong_image(listing, args.positional()[0], pel::grid::kGongTimeoutMs, out);
 }
 
 pel::cli::Runner grid{"grid", runGrid};

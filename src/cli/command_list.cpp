@@ -9,12 +9,13 @@ namespace pel::cli {
 const std::vector<Command>& command_list() {
     static const std::vector<Command> list{
     {"angles",
-     "P, B0 and L0 of observation dates",
+     "P, B0, L0 and Carrington rotation of observation dates",
      "DATE...",
      "Prints one line per date: the date, P (position angle of the solar axis), B0 (heliographic\n"
     "latitude of the disk centre) and L0 (Carrington longitude of the disk centre), in degrees with\n"
-    "two decimals. DATE is UTC: YYYY-MM-DDThh:mm:ss (a blank may replace the T, seconds may have a\n"
-    "fraction, the time may be hh:mm or left out for midnight). A date that cannot be read prints\n"
+    "two decimals, and the number of the Carrington rotation under way. DATE is UTC:\n"
+    "YYYY-MM-DDThh:mm:ss (a blank may replace the T, seconds may have a fraction, the time may be\n"
+    "hh:mm or left out for midnight). A date that cannot be read prints\n"
     "why and the exit status is 1.",
      {}},
     {"grid",
@@ -36,13 +37,15 @@ const std::vector<Command>& command_list() {
      true,
      kGridPlugin},
     {"gong",
-     "address of the GONG H-alpha image of a day",
-     "DATE",
+     "the GONG H-alpha image of a day: its address, or the image",
+     "DATE [OUT.jpg]",
      "Prints the address of the GONG H-alpha archive's listing of the day of DATE, then fetches the\n"
     "listing (HTTPS, the whole request within 10 s) and prints the address of the image taken\n"
-    "nearest DATE (UTC) and how many minutes from it, or why it cannot (exit status 1). Never\n"
-    "opens a browser.",
-     {{"print-url", "", "print the addresses (required)"},
+    "nearest DATE (UTC) and how many minutes from it, or why it cannot (exit status 1). With\n"
+    "--fetch, then fetches that image (at most 10 MB, within 10 s) and writes it to OUT.jpg once it\n"
+    "reads as a JPEG within the pixel limit, and prints OUT and its size. Never opens a browser.",
+     {{"print-url", "", "print the addresses (DATE)"},
+     {"fetch", "", "also fetch the image into OUT.jpg (DATE OUT.jpg)"},
      {"host", "H", "archive host, name[:port] (default gong2.nso.edu)"}},
      false,
      kGridPlugin},

@@ -6,12 +6,14 @@
 
 #include <clocale>
 #include <cstdio>
+#include <functional>
 
 #include "cli/grid_work.h"
 #include "core/image_io.h"
 #include "core/print.h"
 #include "grid/gong_fetch.h"
 #include "grid/gong.h"
+#include "grid/gong_image.h"
 #include "grid/grid_geometry.h"
 #include "grid/grid_messages.h"
 #include "grid/grid_render.h"
@@ -57,6 +59,22 @@ int drawGrid(const pel::cli::GridRequest& r) {
     return 0;
 }
 
+// The result of a request started by `start` (given the callback to call once), the event loop
+// run until it comes.
+template <class Result, class Start>
+Result waitFor(Start start) {
+    QEventLoop loop;
+    Result result;
+    bool done = false;
+    start(std::function<void(const Result&)>([&](const Result& got) {
+        result = got;
+        done = true;
+        loop.quit();
+    }));
+    if (!done) loop.exec();
+    return result;
+}
+
 // Qt's note that a desktop session's runtime folder is missing says nothing about the grid:
 // a batch run without a session (a cron job, ssh) would print it at every call.
 void quietRuntimeNote(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -80,22 +98,24 @@ int draw_grid(const GridRequest& request) {
     return drawGrid(request);
 }
 
-int print_gong_image(const std::string& listingUrl, const std::string& date, int timeoutMs) {
+int print_gong_image(const std::string& listingUrl, const std::string& date, int timeoutMs, const std::string& out) {
     QNetworkAccessManager manager;
-    QEventLoop loop;
-    GongOutcome result;
-    bool done = false;
-    gong_lookup(
-        manager, listingUrl, date,
-        [&](const GongOutcome& outcome) {
-            result = outcome;
-            done = true;
-            loop.quit();
-        },
-        timeoutMs);
-    if (!done) loop.exec();
+    const GongOutcome result = waitFor<GongOutcome>([&](auto done) { gong_lookup(manager, listingUrl, date, done, timeoutMs); });
     pel::print(result.ok() ? gong_found_line(result) : result.error);
-    return result.ok() ? 0 : 1;
+    if (!result.ok() || out.empty()) return result.ok() ? 0 : 1;
+    // The image, checked as a JPEG within the pixel limit before it takes the name asked.
+    pel::printFlush();
+    const GongBytes bytes =
+        waitFor<GongBytes>([&](auto done) { gong_fetch_image(manager, result.imageUrl, done, timeoutMs); });
+    try {
+        if (!bytes.ok()) throw GongError(bytes.error);
+        const cv::Mat picture = gong_store(bytes.data, out);
+        pel::print(out, std::to_string(picture.cols) + " x " + std::to_string(picture.rows));
+    } catch (const GongError& e) {
+        pel::print(e.what());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace pel::cli

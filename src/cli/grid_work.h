@@ -22,7 +22,9 @@ struct GridRequest {
 // Draws the grid picture under its own QGuiApplication; 0 when written, 1 when refused.
 int draw_grid(const GridRequest& request);
 
-// Looks the day's listing up and prints the image nearest `date`; 0 when found.
-int print_gong_image(const std::string& listingUrl, const std::string& date, int timeoutMs);
+// Looks the day's listing up and prints the image nearest `date`; with `out`, then fetches that
+// image and writes it there once it reads as a JPEG within the pixel limit. 0 when done.
+int print_gong_image(const std::string& listingUrl, const std::string& date, int timeoutMs,
+                     const std::string& out = {});
 
 }  // namespace pel::cli

@@ -4,6 +4,8 @@
 // that keep what a web page says from steering where the browser goes. No networking here: the
 // caller fetches the listing and opens the address.
 
+#include <QObject>
+
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -59,11 +61,25 @@ GongImage gong_nearest_image(const std::string& page, const std::string& date);
 // The address to open: the listing address followed by the name of the nearest image.
 std::string gong_image_url(const std::string& listingUrl, const std::string& page, const std::string& date);
 
+// The outcome of fetching the image (grid/gong_fetch.h).
+struct GongBytes {
+    std::string data;   // the file as the server sent it, when it came whole
+    std::string error;  // else the line to print
+    bool ok() const { return error.empty(); }
+};
+
+using GongBytesDone = std::function<void(const GongBytes&)>;
+
 // The outcome of fetching a day's listing (grid/gong_fetch.h).
 struct GongOutcome {
-    std::string imageUrl;  // the address to open, when found
-    double minutes = 0;    // how far from the observation its image was taken
-    std::string error;     // else the line to print (in the console's language)
+    std::string imageUrl;   // the address to open, when found
+    std::string imageName;  // its name in the listing (an archive image name: safe as a file name)
+    double minutes = 0;     // how far from the observation its image was taken
+    std::string error;      // else the line to print (in the console's language)
+    // When found: fetches the image (size-capped, the whole request within `timeoutMs`) through
+    // the connection that read the listing, `done` called once from the event loop. Returns the
+    // request, or null when it could not be made (`done` is then called before the return).
+    std::function<QObject*(GongBytesDone done, int timeoutMs)> fetchImage;
     bool ok() const { return error.empty(); }
 };
 

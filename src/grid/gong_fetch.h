@@ -1,7 +1,8 @@
 #pragma once
-// Fetching the GONG archive's listing of a day and reading from it the address of the H-alpha
-// image taken nearest the observation. The request runs on the caller's event loop: the caller keeps working and is
-// called back once, with the address or the reason nothing can be opened.
+// Fetching the GONG archive's listing of a day, reading from it the address of the H-alpha
+// image taken nearest the observation, and fetching that image. The requests run on the caller's
+// event loop: the caller keeps working and is called back once, with the result or the reason
+// nothing came.
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -26,5 +27,11 @@ inline constexpr qint64 kGongMaxListingBytes = 4 * 1024 * 1024;
 // Returns the reply (owned by `manager`, deleted after `done`).
 QNetworkReply* gong_lookup(QNetworkAccessManager& manager, const std::string& listingUrl, const std::string& date,
                            GongDone done, int timeoutMs = kGongTimeoutMs);
+
+// The same kind of request for the image at `imageUrl` (an address gong_lookup gave): at most
+// kGongMaxImageBytes (grid/gong_image.h), the whole request within `timeoutMs`. `done` gets the
+// bytes as they came (nothing checked yet: see gong_store) or the reason of the failure.
+QNetworkReply* gong_fetch_image(QNetworkAccessManager& manager, const std::string& imageUrl, GongBytesDone done,
+                                int timeoutMs = kGongTimeoutMs);
 
 }  // namespace pel::grid

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
 #include <numbers>
 
 #include "core/print.h"
@@ -78,6 +79,39 @@ cv::Point2d project(const DiskGeometry& disk, double b, double l, double p, doub
     return {disk.xc + X * std::cos(p) - N * std::sin(p), disk.yc - N * std::cos(p) - X * std::sin(p)};
 }
 
+std::optional<Heliographic> heliographic_at(const GridFrame& f, const cv::Point2d& pt) {
+    // The flips are their own inverse.
+    const cv::Point2d q = f.mirror.apply(pt, f.imageSize);
+    const double u = (q.x - f.disk.xc) / f.disk.r, v = (f.disk.yc - q.y) / f.disk.r;  // right, up
+    // Undo the turn by P: X towards the west limb, N towards the north point of the disk.
+    const double X = u * std::cos(f.p) + v * std::sin(f.p);
+    const double N = v * std::cos(f.p) - u * std::sin(f.p);
+    const double rho2 = X * X + N * N;
+    if (!(rho2 <= 1.0)) return std::nullopt;
+    const double D = std::sqrt(1.0 - rho2);  // towards the observer
+    // Undo the tilt by B0.
+    const double Y = D * std::cos(f.b0) - N * std::sin(f.b0);
+    const double Z = D * std::sin(f.b0) + N * std::cos(f.b0);
+    Heliographic h;
+    h.lat = std::asin(std::clamp(Z, -1.0, 1.0)) / kRad;
+    h.lon = std::atan2(X, Y) / kRad;
+    h.carrington = std::fmod(f.l0 + h.lon, 360.0);
+    if (h.carrington < 0) h.carrington += 360.0;
+    if (h.carrington >= 360.0) h.carrington -= 360.0;
+    return h;
+}
+
+std::string heliographic_text(const Heliographic& h) {
+    const auto one = [](double v) {
+        // Whatever the locale: a decimal point.
+        char buf[32];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
+        const std::string s(buf, res.ptr);
+        return s == "-0.0" ? std::string("0.0") : s;
+    };
+    return "lat : " + one(h.lat) + "° , lon : " + one(h.lon) + "° , Carrington : " + one(h.carrington) + "°";
+}
+
 std::size_t nearest_to_limb(const DiskGeometry& disk, const Polyline& points) {
     std::size_t best = 0;
     double bestD = INFINITY;
@@ -97,12 +131,13 @@ GridOverlay grid_overlay(const DiskGeometry& disk, const std::string& date, cons
     GridOverlay g;
     const double p = options.pDone ? 0.0 : angles.p * kRad;
     const double b0 = angles.b0 * kRad;
+    g.frame = {disk, p, b0, angles.l0, options.mirror, options.imageSize};
 
     const double h = options.textHeight + 10;
     g.labels = {{date, {50, 10}, {0, 0}},
                 {"P = " + angles.P + " °", {50, 20 + h}, {0, 0}},
                 {"B0 = " + angles.B0 + " °", {50, 30 + 2 * h}, {0, 0}},
-                {"L0 = " + angles.L0 + " °", {50, 40 + 3 * h}, {0, 0}}};
+                {"L0 = " + angles.L0 + " ° (CR " + std::to_string(angles.rotation) + ")", {50, 40 + 3 * h}, {0, 0}}};
 
     g.limb.reserve(kLimbPoints);
     for (int i = 0; i < kLimbPoints; ++i) {

@@ -80,7 +80,19 @@ struct GridText {
 
 using Polyline = std::vector<cv::Point2d>;
 
+// What a drawn grid stands on, to read positions back from it: the disk of the picture as
+// opened, the angles drawn (radians; p = 0 for a picture already turned), L0 in degrees, and the
+// flips of the picture of `imageSize` the grid was mirrored by.
+struct GridFrame {
+    DiskGeometry disk;
+    double p = 0, b0 = 0;
+    double l0 = 0;
+    Mirror mirror;
+    cv::Size imageSize;
+};
+
 struct GridOverlay {
+    GridFrame frame;
     Polyline limb;                                   // 150 points, first and last equal
     std::vector<Polyline> meridians;                 // 37 lines, -180 to 180 degrees; may hold one point
     std::vector<Polyline> parallels;                 // 19 lines, -90 to 90 degrees
@@ -97,6 +109,20 @@ struct GridOverlay {
 //   x = xc + X cos P - N sin P, y = yc - N cos P - X sin P.
 cv::Point2d project(const DiskGeometry& disk, double b, double l, double p, double b0);
 
+// Heliographic coordinates of a point of the disk, degrees: latitude, longitude from the central
+// meridian (Stonyhurst, positive towards the west limb) and Carrington longitude (L0 + the
+// longitude, in [0, 360)).
+struct Heliographic {
+    double lat = 0, lon = 0, carrington = 0;
+};
+
+// The point of the visible hemisphere under `pt` (picture coordinates as the grid is drawn,
+// flips included): the inverse of project(). nullopt off the disk.
+std::optional<Heliographic> heliographic_at(const GridFrame& frame, const cv::Point2d& pt);
+
+// The status bar's text for it: "lat : 20.0° , lon : -30.0° , Carrington : 200.1°" (one decimal).
+std::string heliographic_text(const Heliographic& h);
+
 // Index of the point nearest the limb, by |(x - xc)^2 + (y - yc)^2 - r^2| (the first on a tie).
 std::size_t nearest_to_limb(const DiskGeometry& disk, const Polyline& points);
 
@@ -110,7 +136,8 @@ struct GridOptions {
 
 // The overlay for a disk, the date text and its angles. The drawing uses the values of the
 // angle texts (0.01 degree). Labels: the date at (50, 10), "P = <P> °" at (50, 20 + h),
-// "B0 = <B0> °" at (50, 30 + 2h), "L0 = <L0> °" at (50, 40 + 3h), h = textHeight + 10.
+// "B0 = <B0> °" at (50, 30 + 2h), "L0 = <L0> ° (CR <rotation>)" at (50, 40 + 3h),
+// h = textHeight + 10.
 // The graduation ticks point straight out from the disk centre through each end of a parallel,
 // 20 pixels long, their texts 50 pixels out. `disk` is the disk of the picture as opened; every
 // point drawn is then mirrored by options.mirror (the labels stay in the corner).

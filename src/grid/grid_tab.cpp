@@ -10,14 +10,18 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QStatusBar>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "app/dialogs.h"
+#include "app/pointer_readout.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/print.h"
 #include "grid/gong.h"
 #include "grid/gong_fetch.h"
+#include "grid/gong_image.h"
 #include "grid/grid_messages.h"
 #include "grid/grid_render.h"
 #include "grid/img_rotate.h"
@@ -36,6 +40,8 @@ const char* const kSaveFilters = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers png 
 const char* const kMsgNotWritten = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non écrit : ");
 const char* const kMsgNotRead = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non lu :");
 const char* const kMsgBrowser = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : le navigateur n'a pas pu ouvrir");
+const char* const kMsgGongShown = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : image montrée à l'échelle du disque ouvert :");
+const char* const kMsgGongRaw = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : image montrée sans mise à l'échelle :");
 
 QString qtr(const char* source) { return QCoreApplication::translate("main_wnd_UI", source); }
 
@@ -60,6 +66,8 @@ GridTab::GridTab(app::TabContext& ctx)
       Pdone_checkbox_(ctx.widget<QCheckBox>("grid_Pdone_checkbox")),
       color_combo_(ctx.widget<QComboBox>("grid_color_combo")),
       gong_btn_(ctx.widget<QPushButton>("grid_gong_btn")),
+      gong_blink_btn_(ctx.widget<QPushButton>("grid_gong_blink_btn")),
+      gong_browser_checkbox_(ctx.widget<QCheckBox>("grid_gong_browser_checkbox")),
       openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setObjectName(QStringLiteral("grid_tab"));
     view_->hideButtons(false);
@@ -78,6 +86,7 @@ GridTab::GridTab(app::TabContext& ctx)
         {"grid_applyP_btn", "grid_rotate", &GridTab::grid_rotate},
         {"grid_annuler_btn", "grid_annuler", &GridTab::grid_annuler},
         {"grid_gong_btn", "grid_gong", &GridTab::grid_gong},
+        {"grid_gong_blink_btn", "grid_gong_blink", &GridTab::grid_gong_blink},
         {"grid_saveas_btn", "grid_saveas", &GridTab::grid_saveas},
     };
     for (const Button& b : buttons) {
@@ -85,6 +94,9 @@ GridTab::GridTab(app::TabContext& ctx)
         ctx.guard().connect(ctx.widget<QPushButton>(b.name), &QPushButton::clicked, QString::fromLatin1(b.handler),
                             [this, slot] { (this->*slot)(); });
     }
+    connect(view_, &ImageView::sceneMouseMoved, this, [this](QPointF pos) {
+        ctx_.guard().run(QStringLiteral("on_mouse_move"), [this, pos] { showPointer(pos); });
+    });
     // A date typed by hand brings its own P (a date still being typed leaves P as it is).
     ctx.guard().connect(date_text_, &QLineEdit::textEdited, QStringLiteral("grid_date_edited"), [this] {
         try {
@@ -94,6 +106,23 @@ GridTab::GridTab(app::TabContext& ctx)
     });
 }
 
+void GridTab::showPointer(QPointF scenePos) {
+    const app::Readout r = app::pointerReadout(app::ReadoutKind::Intensity, *view_, scenePos);
+    QStatusBar* bar = ctx_.statusBar();
+    if (r.action == app::Readout::Action::Keep || !bar) return;
+    if (r.action == app::Readout::Action::Clear) {
+        bar->clearMessage();
+        return;
+    }
+    QString text = r.text;
+    if (overlay_) {
+        const QPointF at = view_->mapSceneToImage(scenePos);
+        if (const auto h = heliographic_at(overlay_->frame, {at.x(), at.y()}))
+            text += QStringLiteral(" , ") + QString::fromStdString(heliographic_text(*h));
+    }
+    bar->showMessage(text);
+}
+
 void GridTab::removeOverlay() {
     for (QGraphicsItem* item : plotitem_) view_->removeItem(item);
     plotitem_.clear();
@@ -101,6 +130,7 @@ void GridTab::removeOverlay() {
 }
 
 void GridTab::grid_open() {
+    leaveGong();
     file_grid_.clear();
     removeOverlay();
     const QString path = ctx_.dialogs().openFile(ctx_.window(), QString::fromUtf8(kOpenTitle),
@@ -142,6 +172,8 @@ void GridTab::grid_open() {
     date_text_->setText(p.empty() ? QString() : QString::fromStdString(*date));
     angP_text_->setText(QString::fromStdString(p));
     mirror_ = {};
+    turned_ = false;
+    forgetGong();
     hdr_ = std::move(fits.header);
     img_grid_ = image;
     img_grid_orig_ = image.clone();
@@ -193,6 +225,7 @@ void GridTab::drawOverlay(const GridOverlay& overlay, const GridColours& colours
 }
 
 void GridTab::grid_dg() {
+    leaveGong();
     if (img_grid_.empty()) return;
     cv::Mat flipped;
     cv::flip(view_->image(), flipped, 1);
@@ -202,6 +235,7 @@ void GridTab::grid_dg() {
 }
 
 void GridTab::grid_hb() {
+    leaveGong();
     if (img_grid_.empty()) return;
     cv::Mat flipped;
     cv::flip(view_->image(), flipped, 0);
@@ -211,26 +245,31 @@ void GridTab::grid_hb() {
 }
 
 void GridTab::grid_rotate() {
+    leaveGong();
     if (img_grid_.empty()) {
         print(pel::tr(app::kNothingOpen));
         return;
     }
     try {
         view_->setImage(turn_by_p(img_grid_, hdr_, angP_text_->text().toStdString(), mirror_), true, true);
+        turned_ = true;
     } catch (const GridError& e) {
         print(e.what());
     }
 }
 
 void GridTab::grid_annuler() {
+    leaveGong();
     if (img_grid_orig_.empty()) return;
     removeOverlay();
     img_grid_ = img_grid_orig_.clone();
     mirror_ = {};
+    turned_ = false;
     view_->setImage(img_grid_, true, true);
 }
 
 void GridTab::grid_saveas() {
+    leaveGong();
     if (!view_->hasImage()) {
         print(pel::tr(app::kNothingOpen));
         return;
@@ -270,17 +309,114 @@ void GridTab::grid_gong() {
     if (!network_) network_ = new QNetworkAccessManager(this);
     // The page comes while the window goes on; the button waits for it.
     gong_btn_->setEnabled(false);
-    gongReply_ = gong_lookup(*network_, listing, date, [this, self = QPointer<GridTab>(this)](const GongOutcome& outcome) {
+    const bool browser = gong_browser_checkbox_->isChecked();
+    gongReply_ = gong_lookup(*network_, listing, date, [this, browser, self = QPointer<GridTab>(this)](const GongOutcome& outcome) {
         if (!self) return;  // the window is closing
-        gong_btn_->setEnabled(true);
         if (!outcome.ok()) {
+            gong_btn_->setEnabled(true);
             print(outcome.error);
             return;
         }
         print(gong_found_line(outcome));
-        if (!openUrl_(QUrl(QString::fromStdString(outcome.imageUrl), QUrl::StrictMode)))
-            print(pel::tr(kMsgBrowser), outcome.imageUrl);
+        if (browser) {
+            gong_btn_->setEnabled(true);
+            if (!openUrl_(QUrl(QString::fromStdString(outcome.imageUrl), QUrl::StrictMode)))
+                print(pel::tr(kMsgBrowser), outcome.imageUrl);
+            return;
+        }
+        std::string path;
+        try {
+            path = gong_cache_dir() + "/" + outcome.imageName;
+        } catch (const GongError& e) {
+            gong_btn_->setEnabled(true);
+            print(e.what());
+            return;
+        }
+        // An image fetched before is taken from the cache.
+        if (const cv::Mat cached = gong_cached(path); !cached.empty()) {
+            gong_btn_->setEnabled(true);
+            useGong(cached, path);
+            return;
+        }
+        gongImageReply_ = outcome.fetchImage([this, path, self](const GongBytes& bytes) {
+            if (!self) return;
+            gong_btn_->setEnabled(true);
+            try {
+                if (!bytes.ok()) throw GongError(bytes.error);
+                useGong(gong_store(bytes.data, path), path);
+            } catch (const GongError& e) {
+                print(e.what());
+            }
+        }, kGongTimeoutMs);
     }, kGongTimeoutMs);
+}
+
+void GridTab::useGong(const cv::Mat& picture, const std::string& path) {
+    leaveGong();
+    gongPicture_ = picture;
+    gongDisk_.reset();
+    try {
+        gongDisk_ = gong_disk(picture);
+    } catch (const GongError& e) {
+        print(e.what());
+    }
+    gong_blink_btn_->setEnabled(true);
+    gong_blink_btn_->setChecked(true);
+    grid_gong_blink();
+    print(pel::tr(gongScaled_ ? kMsgGongShown : kMsgGongRaw), path);
+}
+
+bool GridTab::gongShown() const { return gong_blink_btn_->isChecked() && !gongPicture_.empty(); }
+
+void GridTab::grid_gong_blink() {
+    if (gongPicture_.empty()) {
+        gong_blink_btn_->setChecked(false);
+        return;
+    }
+    if (!gong_blink_btn_->isChecked()) {
+        if (shownBeforeGong_.empty()) view_->clear();
+        else view_->setImage(shownBeforeGong_, false, true);
+        shownBeforeGong_ = cv::Mat();
+        return;
+    }
+    if (shownBeforeGong_.empty()) shownBeforeGong_ = view_->hasImage() ? view_->image().clone() : cv::Mat();
+    // The GONG picture where the grid would be drawn on the picture shown: scaled to its disk,
+    // turned by the P field (upright when the picture is turned or "P done"), flipped as it.
+    cv::Mat shown;
+    gongScaled_ = false;
+    if (gongDisk_ && !img_grid_.empty()) {
+        GridOptions options;
+        options.pDone = turned_ || Pdone_checkbox_->isChecked();
+        options.mirror = mirror_;
+        try {
+            const GridFrame frame = grid_for_header(hdr_, img_grid_.size(), date_text_->text().toStdString(),
+                                                    angP_text_->text().toStdString(), options)
+                                        .frame;
+            shown = gong_aligned(gongPicture_, *gongDisk_, frame);
+            gongScaled_ = true;
+        } catch (const GridError& e) {
+            print(e.what());
+        }
+    }
+    if (shown.empty()) {
+        cv::Mat grey = gongPicture_;
+        if (grey.channels() == 3) cv::cvtColor(grey, grey, cv::COLOR_BGR2GRAY);
+        grey.convertTo(shown, CV_16U, 257.0);
+    }
+    view_->setImage(shown, shownBeforeGong_.empty() || shown.size() != shownBeforeGong_.size(), true);
+}
+
+void GridTab::leaveGong() {
+    if (!gong_blink_btn_->isChecked()) return;
+    gong_blink_btn_->setChecked(false);
+    grid_gong_blink();
+}
+
+void GridTab::forgetGong() {
+    leaveGong();
+    gongPicture_ = cv::Mat();
+    gongDisk_.reset();
+    gong_blink_btn_->setEnabled(false);
 }
 
 }  // namespace pel::grid

@@ -119,6 +119,14 @@ SolarAngles solar_angles(double jd) {
     return a;
 }
 
+double carrington_rotation(double jd) {
+    // Rotation 1 began at JD 2398140.227; a synodic rotation lasts 27.2752316 days on average (the
+    // true length varies by a few hours over the year with the Earth's speed on its orbit).
+    const double mean = (jd - 2398140.2270) / 27.2752316;
+    const double fraction = (360.0 - solar_angles(jd).L0) / 360.0;
+    return std::round(mean - fraction) + fraction;
+}
+
 std::string angle_text(double degrees) {
     // to_chars rounds the exact binary value correctly (an exact tie goes to even) and ignores
     // the locale.
@@ -152,7 +160,8 @@ std::optional<double> parse_angle(const std::string& text) {
 }
 
 AngleTexts angle_P_B0(const std::string& date) {
-    const SolarAngles a = solar_angles(julian_date(parse_obs_date(date)));
+    const double jd = julian_date(parse_obs_date(date));
+    const SolarAngles a = solar_angles(jd);
     AngleTexts t;
     t.P = angle_text(a.P);
     t.B0 = angle_text(a.B0);
@@ -161,6 +170,7 @@ AngleTexts angle_P_B0(const std::string& date) {
     t.p = angle_value(t.P);
     t.b0 = angle_value(t.B0);
     t.l0 = angle_value(t.L0);
+    t.rotation = static_cast<int>(std::floor(carrington_rotation(jd)));
     return t;
 }
 

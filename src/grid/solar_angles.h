@@ -42,6 +42,12 @@ struct SolarAngles {
 // The angles at Julian date `jd`, in full double precision.
 SolarAngles solar_angles(double jd);
 
+// The Carrington rotation number at Julian date `jd`, with its fraction: rotation N starts when
+// the central meridian's Carrington longitude L0 comes back to 0 (360), the first on 1853-11-09,
+// so the number is N + (360 - L0) / 360. N is the whole number nearest the mean synodic count of
+// rotations since then that agrees with that fraction, so it turns over exactly when L0 wraps.
+double carrington_rotation(double jd);
+
 // An angle as the program writes it: rounded to two decimals (an exact tie to the even
 // neighbour), in the shortest form that reads back to that value with at least one digit after
 // the point: 2.3, -2.94, 227.47, 5.0. A value that rounds to zero is written "0.0" (never "-0.0").
@@ -59,9 +65,11 @@ std::optional<double> parse_angle(const std::string& text);
 struct AngleTexts {
     std::string P, B0, L0;
     double p = 0, b0 = 0, l0 = 0;  // the values of the texts
+    int rotation = 0;              // the Carrington rotation under way (whole part)
 };
 
-// P, B0 and L0 of the date (any form parse_obs_date accepts). Throws DateError.
+// P, B0, L0 and the Carrington rotation of the date (any form parse_obs_date accepts). Throws
+// DateError.
 AngleTexts angle_P_B0(const std::string& date);
 
 }  // namespace pel::grid

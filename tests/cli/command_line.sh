@@ -91,8 +91,8 @@ expect 1 "locate, no such picture" locate --pixel-size 4.8 "$pictures/nosuch.png
 contains "nosuch.png"
 # The solar grid: angles of dates, the gridded picture, the GONG addresses without a browser.
 expect 0 "angles" angles 2024-01-01 "2024-03-31 00:00:00"
-contains "2024-01-01 2.31 -2.94 227.46"
-contains "2024-03-31 00:00:00 -26.11 -6.59 121.94"
+contains "2024-01-01 2.31 -2.94 227.46 2279"
+contains "2024-03-31 00:00:00 -26.11 -6.59 121.94 2282"
 expect 1 "angles of a bad date" angles 2024-01-01 2024-02-30
 contains "2024-01-01 2.31"
 expect 2 "grid colour" grid --colour 3 in.fits out.png
@@ -122,6 +122,8 @@ mkdir -p "$www/HA/hag/202401/20240101"
 { for i in 0 1 2 3 4 5 6 7 8 9 10; do echo "<head $i>"; done
   echo '<tr><td><a href="20240101000014Bh.jpg">20240101000014Bh.jpg</a></td></tr>'
   echo '<tr><td><a href="20240101101934Lh.jpg">20240101101934Lh.jpg</a></td></tr>'; } > "$www/HA/hag/202401/20240101/index.html"
+cp "$pictures/grey.jpg" "$www/HA/hag/202401/20240101/20240101101934Lh.jpg"
+echo "not a picture" > "$www/HA/hag/202401/20240101/20240101000014Bh.jpg"
 python3 -c '
 import functools, http.server, os, sys
 handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
@@ -139,6 +141,19 @@ expect 0 "gong nearest the time" gong --print-url 2024-01-01T10:20:30 --host "ht
 contains "à 1 min : http://127.0.0.1:$port/HA/hag/202401/20240101/20240101101934Lh.jpg"
 expect 1 "gong on a day without listing" gong --print-url 2024-01-02 --host "http://127.0.0.1:$port"
 contains "GONG : réponse HTTP 404 pour"
+# --fetch writes the image once it reads as a JPEG; anything else leaves nothing.
+gongdir=$(mktemp -d)
+expect 0 "gong --fetch" gong --fetch 2024-01-01T10:20:30 "$gongdir/gong.jpg" --host "http://127.0.0.1:$port"
+contains "$gongdir/gong.jpg"
+cmp -s "$gongdir/gong.jpg" "$pictures/grey.jpg" || { echo "FAIL gong --fetch: not the served image"; failed=1; }
+expect 1 "gong --fetch of a file that is no JPEG" gong --fetch 2024-01-01 "$gongdir/bad.jpg" --host "http://127.0.0.1:$port"
+contains "GONG : image non lisible : "
+expect 1 "gong --fetch beyond the pixel limit" gong --fetch --max-megapixels 0.000001 2024-01-01T10:20:30 "$gongdir/big.jpg" --host "http://127.0.0.1:$port"
+contains "exceed the limit"
+[ "$(ls -A "$gongdir")" = "gong.jpg" ] || { echo "FAIL gong --fetch: refused images left files: $(ls -A "$gongdir")"; failed=1; }
+expect 2 "gong --fetch to another kind of file" gong --fetch 2024-01-01 "$gongdir/gong.png" --host "http://127.0.0.1:$port"
+expect 2 "gong with both --fetch and --print-url" gong --print-url --fetch 2024-01-01 "$gongdir/gong.jpg"
+rm -rf "$gongdir"
 kill $server
 rm -rf "$www"
 # Port 9 on this machine refuses: the listing address, then why there is no image.

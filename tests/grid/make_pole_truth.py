@@ -28,9 +28,9 @@ DATES = ["2024-03-31T00:00:00", "2026-03-06T09:30:12.500", "2024-07-09T00:00:00"
          "1992-10-13T00:00:00"]
 
 
-def offsets(t, lat_deg):
+def offsets(t, lat_deg, lon_deg=0):
     frame = TETE(obstime=t)
-    point = SkyCoord(0 * u.deg, lat_deg * u.deg, frame=frames.HeliographicStonyhurst, obstime=t,
+    point = SkyCoord(lon_deg * u.deg, lat_deg * u.deg, frame=frames.HeliographicStonyhurst, obstime=t,
                      observer="earth").transform_to(frame)
     centre = SkyCoord(0 * u.deg, 0 * u.deg, 0 * u.km, frame=frames.HeliographicStonyhurst,
                       obstime=t).transform_to(frame)
@@ -39,17 +39,22 @@ def offsets(t, lat_deg):
     return sep * np.sin(pa), sep * np.cos(pa)
 
 
-rows = []
-for t in DATES:
-    ne, nn = offsets(t, 90)
-    se, sn = offsets(t, -90)
-    rows.append('    {"%s", %.4f, %.4f, %.6f, %.6f, %.6f, %.6f},' % (t, sun.P(t).deg, sun.B0(t).deg, ne, nn, se, sn))
+def main():
+    rows = []
+    for t in DATES:
+        ne, nn = offsets(t, 90)
+        se, sn = offsets(t, -90)
+        rows.append('    {"%s", %.4f, %.4f, %.6f, %.6f, %.6f, %.6f},' % (t, sun.P(t).deg, sun.B0(t).deg, ne, nn, se, sn))
 
-with open("pole_truth.h", "w") as out:
-    out.write("// Written by make_pole_truth.py (sunpy %s, astropy %s): do not edit.\n" %
-              (__import__("sunpy").__version__, __import__("astropy").__version__))
-    out.write("#pragma once\n\nnamespace pel::grid::truth {\n\n")
-    out.write("// The poles on the sky: offsets from the disk centre, east and north, in apparent radii.\n")
-    out.write("struct PoleTruth {\n    const char* date;\n    double p, b0;\n"
-              "    double northEast, northNorth, southEast, southNorth;\n};\n\n")
-    out.write("inline constexpr PoleTruth kPoles[] = {\n" + "\n".join(rows) + "\n};\n\n}  // namespace pel::grid::truth\n")
+    with open("pole_truth.h", "w") as out:
+        out.write("// Written by make_pole_truth.py (sunpy %s, astropy %s): do not edit.\n" %
+                  (__import__("sunpy").__version__, __import__("astropy").__version__))
+        out.write("#pragma once\n\nnamespace pel::grid::truth {\n\n")
+        out.write("// The poles on the sky: offsets from the disk centre, east and north, in apparent radii.\n")
+        out.write("struct PoleTruth {\n    const char* date;\n    double p, b0;\n"
+                  "    double northEast, northNorth, southEast, southNorth;\n};\n\n")
+        out.write("inline constexpr PoleTruth kPoles[] = {\n" + "\n".join(rows) + "\n};\n\n}  // namespace pel::grid::truth\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -11,6 +11,7 @@
 
 #include "grid/grid_geometry.h"
 #include "grid/img_rotate.h"
+#include "heliographic_truth.h"
 #include "pole_truth.h"
 
 using namespace pel::grid;
@@ -28,7 +29,17 @@ AngleTexts angles(double p, double b0) {
     a.p = p;
     a.b0 = b0;
     a.l0 = 120.5;
+    a.rotation = 2300;
     return a;
+}
+
+// ORVA's keywords of a disk of radius 250 off the centre of a 700 x 640 picture.
+pel::FitsHeader offCentreDisk() {
+    pel::FitsHeader hdr;
+    hdr.setInteger("CENTER_X", 380);
+    hdr.setInteger("CENTER_Y", 300);
+    hdr.setInteger("SOLAR_R", 250);
+    return hdr;
 }
 
 double radius(const cv::Point2d& q) { return std::hypot(q.x - kDisk.xc, q.y - kDisk.yc); }
@@ -208,10 +219,7 @@ TEST(GridGeometry, TurnedByPThePoleComesToTheVertical) {
 
 // A flipped picture gets the mirrored grid: the poles where sunpy puts them, mirrored.
 TEST(GridGeometry, FlippedPictureGetsTheMirroredGrid) {
-    pel::FitsHeader hdr;
-    hdr.setInteger("CENTER_X", 380);
-    hdr.setInteger("CENTER_Y", 300);
-    hdr.setInteger("SOLAR_R", 250);
+    const pel::FitsHeader hdr = offCentreDisk();
     const cv::Size size(700, 640);
     const auto disk = disk_from_header(hdr, size.height);
     const auto& t = truth::kPoles[3];  // P = +22.79, B0 = +7.25: the north pole in view
@@ -281,7 +289,7 @@ TEST(GridGeometry, LabelsAndGraduations) {
     const std::pair<const char*, cv::Point2d> labels[] = {{"2024-01-01T10:20:30", {50, 10}},
                                                           {"P = 2.31 °", {50, 42}},
                                                           {"B0 = -2.94 °", {50, 74}},
-                                                          {"L0 = 120.5 °", {50, 106}}};
+                                                          {"L0 = 120.5 ° (CR 2300)", {50, 106}}};
     ASSERT_EQ(plain.labels.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(plain.labels[i].text, labels[i].first);
@@ -331,7 +339,7 @@ TEST(GridGeometry, DrawFromTheHeaderTheDateAndThePField) {
     EXPECT_EQ(g.labels[0].text, "2024-03-31 00:00:00");
     EXPECT_EQ(g.labels[1].text, "P = -26.11 °");
     EXPECT_EQ(g.labels[2].text, "B0 = -6.59 °");
-    EXPECT_EQ(g.labels[3].text, "L0 = 121.94 °");
+    EXPECT_EQ(g.labels[3].text, "L0 = 121.94 ° (CR 2282)");
     // B0 < 0: the meridians run from the south pole.
     expectNear(g.meridians[18].front(), project(*disk, -90 * kRad, 0, -26.11 * kRad, -6.59 * kRad));
 
@@ -378,4 +386,47 @@ TEST(GridGeometry, DiskMeetsTheImage) {
     };
     for (const auto& [disk, meets] : cases)
         EXPECT_EQ(disk_meets_image(disk, size), meets) << disk.xc << " " << disk.yc << " " << disk.r;
+}
+
+// The pointer's heliographic coordinates: points of known Stonyhurst latitude and longitude put
+// where sunpy puts them on the sky (make_heliographic_truth.py) read back within 0.4 degree, on the
+// picture as opened, flipped, and turned upright; nothing off the disk. The grid projects the
+// sphere as seen from afar, sunpy from the Earth's distance: towards the limb the two part by up
+// to a third of a degree (a pixel or two on a disk of radius 1000).
+TEST(GridGeometry, HeliographicCoordinatesWhereSunpyPutsThem) {
+    const pel::FitsHeader hdr = offCentreDisk();
+    const cv::Size size(700, 640);
+    const auto disk = disk_from_header(hdr, size.height);
+    ASSERT_TRUE(disk);
+    for (const auto& t : truth::kPoints) {
+        SCOPED_TRACE(std::string(t.date) + " " + std::to_string(t.lat) + " " + std::to_string(t.lon));
+        const AngleTexts a = angle_P_B0(t.date);
+        const cv::Point2d onSky(disk->xc - t.east * disk->r, disk->yc - t.north * disk->r);
+        for (const Mirror m : {Mirror{}, Mirror{true, false}, Mirror{false, true}, Mirror{true, true}}) {
+            GridOptions o;
+            o.mirror = m;
+            const GridFrame f = grid_for_header(hdr, size, t.date, a.P, o).frame;
+            const auto h = heliographic_at(f, m.apply(onSky, size));
+            ASSERT_TRUE(h);
+            EXPECT_NEAR(h->lat, t.lat, 0.4);
+            EXPECT_NEAR(h->lon, t.lon, 0.4);
+            EXPECT_NEAR(std::remainder(h->carrington - t.carrington, 360.0), 0.0, 0.4);
+        }
+        // Turned upright by P about the centre (clockwise for a positive P), read with P done.
+        const double p = a.p * kRad;
+        const cv::Point2d d = onSky - cv::Point2d(disk->xc, disk->yc);
+        const cv::Point2d upright(disk->xc + d.x * std::cos(p) - d.y * std::sin(p),
+                                  disk->yc + d.x * std::sin(p) + d.y * std::cos(p));
+        GridOptions done;
+        done.pDone = true;
+        const auto h = heliographic_at(grid_for_header(hdr, size, t.date, a.P, done).frame, upright);
+        ASSERT_TRUE(h);
+        EXPECT_NEAR(h->lat, t.lat, 0.4);
+        EXPECT_NEAR(h->lon, t.lon, 0.4);
+    }
+    const GridFrame f = grid_for_header(hdr, size, "2026-09-08", "22.79", {}).frame;
+    EXPECT_FALSE(heliographic_at(f, {disk->xc + 251, disk->yc}));
+    EXPECT_FALSE(heliographic_at(f, {5, 5}));
+    EXPECT_TRUE(heliographic_at(f, {disk->xc + 249, disk->yc}));
+    EXPECT_EQ(heliographic_text({20.04, -0.04, 359.96}), "lat : 20.0° , lon : 0.0° , Carrington : 360.0°");
 }

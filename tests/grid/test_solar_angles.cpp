@@ -1,5 +1,5 @@
 // P, B0 and L0: the method's steps against an independent evaluation and against sunpy's
-// ephemeris, the accepted date forms, and the texts.
+// ephemeris, the accepted date forms, the texts, and the Carrington rotation numbers.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grid/solar_angles.h"
+#include "heliographic_truth.h"
 
 using namespace pel::grid;
 
@@ -195,4 +196,24 @@ TEST(SolarAngles, PAndB0StayInTheirRanges) {
     EXPECT_LT(maxP, 26.4);
     EXPECT_GT(maxB0, 7.2);
     EXPECT_LE(maxB0, 7.25);
+}
+
+// The rotation number as sunpy counts it, across the start of two rotations and back to the
+// first one; it turns over where L0 wraps from 0 to 360.
+TEST(SolarAngles, CarringtonRotationAgreesWithSunpy) {
+    for (const auto& t : truth::kRotations) {
+        SCOPED_TRACE(t.date);
+        const double jd = julian_date(parse_obs_date(t.date));
+        EXPECT_NEAR(carrington_rotation(jd), t.rotation, 0.001);
+        EXPECT_EQ(angle_P_B0(t.date).rotation, static_cast<int>(std::floor(t.rotation)));
+    }
+    const double jd = julian_date(parse_obs_date("2024-01-01"));
+    for (double step = 0; step < 60; step += 0.25) {
+        const double l0 = solar_angles(jd + step).L0;
+        const double n = carrington_rotation(jd + step);
+        EXPECT_NEAR(n - std::floor(n), (360 - l0) / 360, 1e-9);
+        if (step > 0) {
+            EXPECT_NEAR(n - carrington_rotation(jd + step - 0.25), 0.25 / 27.28, 0.0005) << step;
+        }
+    }
 }

@@ -9,22 +9,34 @@
 #include <QProcess>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QTest>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <numbers>
 
 #include "core/image_io.h"
+#include "core/jpeg_file.h"
 #include "demo/demo_grid.h"
 #include "grid/gong_fetch.h"
+#include "grid/gong_image.h"
 #include "grid/grid_tab.h"
 #include "grid/solar_angles.h"
+#include "grid/grid_geometry.h"
 #include "gui/gui_fixture.h"
+#include "../grid/heliographic_truth.h"
+#include "../grid/pole_truth.h"
 #include "widgets/image_view.h"
 
 using namespace pel::testing;
@@ -39,6 +51,7 @@ public:
     std::string body;
     bool silent = false;
     bool trickle = false;  // the headers, then one byte of the page every 100 ms, without end
+    QHash<QString, QByteArray> byPath;  // pages of their own for some paths (an image)
     QStringList paths;
 
     PageServer() {
@@ -58,7 +71,8 @@ public:
                         timer->start(100);
                         return;
                     }
-                    const QByteArray content = QByteArray::fromStdString(body);
+                    const QString path = paths.back();
+                    const QByteArray content = byPath.contains(path) ? byPath[path] : QByteArray::fromStdString(body);
                     socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/html\r\n" +
                                   "Content-Length: " + QByteArray::number(content.size()) +
                                   "\r\nConnection: close\r\n\r\n" + content);
@@ -122,6 +136,12 @@ protected:
     void click(const char* button) { w<QPushButton>(button)->click(); }
     bool consoleHas(const QString& text) {
         return QTest::qWaitFor([&] { return console().contains(text); }, 5000);
+    }
+    // The size of a demo picture and its disk as ORVA's keywords give it.
+    static std::pair<cv::Size, pel::grid::DiskGeometry> demoDisk(const std::string& file) {
+        const pel::FitsImage fits = pel::read_fits_image(file);
+        const cv::Size size(fits.image.cols, fits.image.rows);
+        return {size, pel::grid::disk_from_header(fits.header, size.height).value()};
     }
     // Scene positions of the overlay items, to see whether they moved.
     std::vector<QPointF> itemPlaces() const {
@@ -340,12 +360,159 @@ TEST_F(GridTabTest, ThePFieldIsThePDrawnAndFlipsMirrorTheGrid) {
     EXPECT_FALSE(tab->mirror().leftRight);
 }
 
+// Flipped either way or both before the grid is drawn, the demo disk of 2026-09-08 gets its
+// north pole where sunpy puts it on the sky, flipped with the picture.
+TEST_F(GridTabTest, FlippedPicturesGetThePoleWhereSunpyPutsItMirrored) {
+    start();
+    const std::string file = demo("_sun_0908_141505_recon.fits");
+    const auto [size, disk] = demoDisk(file);
+    const auto& t = pel::grid::truth::kPoles[3];
+    ASSERT_EQ(pel::read_fits_image(file).header.text("DATE-OBS").value_or(""), t.date);
+    const cv::Point2d north(disk.xc - t.northEast * disk.r, disk.yc - t.northNorth * disk.r);
+    openFile(file);
+    using pel::grid::Mirror;
+    for (const Mirror m : {Mirror{}, Mirror{true, false}, Mirror{false, true}, Mirror{true, true}}) {
+        SCOPED_TRACE(std::string(m.leftRight ? "LR " : "") + (m.topBottom ? "TB" : ""));
+        click("grid_annuler_btn");
+        if (m.leftRight) click("grid_dg_btn");
+        if (m.topBottom) click("grid_hb_btn");
+        click("grid_on_btn");
+        ASSERT_TRUE(tab->overlay());
+        const cv::Point2d pole = tab->overlay()->meridians[18].back();  // B0 > 0: the north pole in view
+        const cv::Point2d expected = m.apply(north, size);
+        EXPECT_NEAR(pole.x, expected.x, 0.5);
+        EXPECT_NEAR(pole.y, expected.y, 0.5);
+    }
+}
+
+// While a grid is drawn the status bar gives the heliographic coordinates of the pointer on the
+// disk (a point sunpy puts at latitude 20, longitude -30), also on a flipped picture; off the
+// disk, or with no grid, the pixel alone.
+TEST_F(GridTabTest, PointerReadoutGivesHeliographicCoordinatesOnTheDisk) {
+    start();
+    const std::string file = demo("_sun_0908_141505_recon.fits");
+    const auto [size, disk] = demoDisk(file);
+    const auto& t = pel::grid::truth::kPoints[1];
+    ASSERT_EQ(std::string(t.date), "2026-09-08T14:15:05");
+    const cv::Point2d spot(disk.xc - t.east * disk.r, disk.yc - t.north * disk.r);
+    openFile(file);
+    auto* bar = window->statusBar();
+    const auto pointAt = [&](const cv::Point2d& q) {
+        emit view->sceneMouseMoved(view->imageRect().topLeft() + QPointF(q.x, q.y));
+        return bar->currentMessage();
+    };
+    EXPECT_FALSE(pointAt(spot).contains("lat"));
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped);
+        if (flipped) click("grid_dg_btn");
+        click("grid_on_btn");
+        const QString text = pointAt(flipped ? pel::grid::Mirror{true, false}.apply(spot, size) : spot);
+        const QRegularExpressionMatch m =
+            QRegularExpression("^x : \\d+ , y : \\d+ , I : \\d+ , lat : (\\S+)° , lon : (\\S+)° , Carrington : (\\S+)°$")
+                .match(text);
+        ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+        EXPECT_NEAR(m.captured(1).toDouble(), t.lat, 0.4);
+        EXPECT_NEAR(m.captured(2).toDouble(), t.lon, 0.4);
+        EXPECT_NEAR(m.captured(3).toDouble(), t.carrington, 0.4);
+        const QString off = pointAt({3.5, 3.5});
+        EXPECT_TRUE(off.startsWith("x : 4 , y : 4 , I : ")) << off.toStdString();
+        EXPECT_FALSE(off.contains("lat"));
+    }
+}
+
+// A full-disk picture as the archive's, solar north up: a disk of radius 300 with a dark mark of
+// 7 x 7 pixels 12 pixels inside the limb at the north pole.
+static QByteArray gongJpeg(const std::string& path) {
+    cv::Mat m(700, 720, CV_8U, cv::Scalar(10));
+    cv::circle(m, {362, 346}, 300, cv::Scalar(190), -1);
+    m(cv::Rect(362 - 3, 346 - 300 + 12 - 3, 7, 7)).setTo(0);
+    pel::write_jpeg(path, m);
+    std::ifstream in(path, std::ios::binary);
+    return QByteArray::fromStdString({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+}
+
+// The GONG image nearest the observation is fetched into the cache and shown over the open disk
+// at its scale, turned by P and flipped as the picture (its north pole mark where the grid puts
+// the pole of a disk seen edge-on); the blink button goes back and forth; a second look-up takes
+// the cached file; a file that is no JPEG is refused with a line and kept nowhere.
+TEST_F(GridTabTest, GongImageFetchedIntoTheCacheAndBlinked) {
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(dir.file("cache")));
+    PageServer server;
+    const QString day = "/HA/hag/202609/20260908/";
+    server.body = listing("<a href=\"20260908140934Ch.jpg\">x</a>\n<a href=\"20260908000014Bh.jpg\">x</a>");
+    server.byPath[day + "20260908140934Ch.jpg"] = gongJpeg(dir.file("gong.jpg"));
+    server.byPath[day + "20260908000014Bh.jpg"] = "<html>not an image</html>";
+    start(server.host());
+    const std::string file = demo("_sun_0908_141505_recon.fits");
+    const auto [size, disk] = demoDisk(file);
+    openFile(file);
+    click("grid_dg_btn");
+    const cv::Mat flipped = view->image().clone();
+    auto* blink = w<QPushButton>("grid_gong_blink_btn");
+    EXPECT_FALSE(blink->isEnabled());
+    click("grid_gong_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->gongPending() && blink->isChecked(); }, 10000));
+    EXPECT_TRUE(opened.isEmpty());
+    const std::string cached = QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString() +
+                               "/gong/20260908140934Ch.jpg";
+    EXPECT_TRUE(consoleHas(QString::fromUtf8("GONG : image montrée à l'échelle du disque ouvert : ") +
+                           QString::fromStdString(cached)));
+    EXPECT_TRUE(std::filesystem::is_regular_file(cached));
+    // The mark where the grid puts the pole, P of the field, the picture flipped left-right.
+    const cv::Mat shown = view->image();
+    ASSERT_EQ(shown.size(), size);
+    cv::Mat mark;
+    cv::compare(shown, 20000, mark, cv::CMP_LT);
+    cv::Mat inside = cv::Mat::zeros(size, CV_8U);
+    const pel::grid::Mirror lr{true, false};
+    const cv::Point2d c = lr.apply({disk.xc, disk.yc}, size);
+    cv::circle(inside, {cvRound(c.x - 0.5), cvRound(c.y - 0.5)}, cvRound(disk.r - 3), cv::Scalar(255), -1);
+    mark &= inside;
+    const cv::Moments mo = cv::moments(mark, true);
+    ASSERT_GT(mo.m00, 10);
+    const double p = pel::grid::angle_value(w<QLineEdit>("grid_angP_text")->text().toStdString()) * std::numbers::pi / 180;
+    const double k = 1 - 12.5 / 300;
+    const cv::Point2d pole = lr.apply(pel::grid::project(disk, std::asin(k), 0, p, 0), size);
+    EXPECT_NEAR(mo.m10 / mo.m00 + 0.5, pole.x, 1.5);
+    EXPECT_NEAR(mo.m01 / mo.m00 + 0.5, pole.y, 1.5);
+    // Blink back to the picture, and again to GONG.
+    blink->click();
+    EXPECT_TRUE(same(view->image(), flipped));
+    blink->click();
+    EXPECT_TRUE(same(view->image(), shown));
+    // Any other action starts from the open picture.
+    click("grid_hb_btn");
+    EXPECT_FALSE(blink->isChecked());
+    cv::Mat both;
+    cv::flip(flipped, both, 0);
+    EXPECT_TRUE(same(view->image(), both));
+    // Again: the listing is asked, the image taken from the cache.
+    const auto asked = server.paths.size();
+    click("grid_gong_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->gongPending() && blink->isChecked(); }, 10000));
+    EXPECT_EQ(server.paths.size(), asked + 1);
+    EXPECT_EQ(server.paths.back(), day);
+    // A file that is not a JPEG.
+    blink->click();
+    w<QLineEdit>("grid_date_text")->setText("2026-09-08T00:10");
+    click("grid_gong_btn");
+    EXPECT_TRUE(consoleHas("GONG : image non lisible : "));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->gongPending(); }, 5000));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(cached).parent_path() / "20260908000014Bh.jpg"));
+    EXPECT_FALSE(blink->isChecked());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(cached).parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    qunsetenv("XDG_CACHE_HOME");
+}
+
 TEST_F(GridTabTest, GongLookUpOpensTheImageNearestTheObservation) {
     PageServer server;
     server.body = listing("<tr><td><a href=\"20260907000014Bh.jpg\">20260907000014Bh.jpg</a></td></tr>\n"
                           "<tr><td><a href=\"20260907234134Th.jpg\">20260907234134Th.jpg</a></td></tr>\n"
                           "<tr><td><a href=\"20260908000014Bh.jpg\">20260908000014Bh.jpg</a></td></tr>");
     start(server.host());
+    w<QCheckBox>("grid_gong_browser_checkbox")->setChecked(true);
     // An empty date asks nothing.
     click("grid_gong_btn");
     openFile(demo("_sun_0908_141505_recon.fits"));
@@ -434,6 +601,27 @@ TEST(GongLookup, TricklingServerEndsAtTheDeadline) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 4000));
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->ok());
+    EXPECT_EQ(result->error.rfind("GONG : pas de réponse du serveur en 0.8 s :", 0), 0u) << result->error;
+}
+
+// The image is refused past its cap, and cut off at the deadline like the listing.
+TEST(GongLookup, ImageOverTheCapOrTrickledIsRefused) {
+    guiApp();
+    PageServer server;
+    server.body = std::string(pel::grid::kGongMaxImageBytes + 1, 'x');
+    QNetworkAccessManager manager;
+    std::optional<pel::grid::GongBytes> result;
+    const std::string url = server.host().toStdString() + "/HA/hag/202401/20240101/20240101000014Bh.jpg";
+    pel::grid::gong_fetch_image(manager, url, [&](const pel::grid::GongBytes& b) { result = b; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 8000));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error, std::string("GONG : image trop grande (plus de 10 Mo) : ") + url);
+    EXPECT_TRUE(result->data.empty());
+    result.reset();
+    server.trickle = true;
+    pel::grid::gong_fetch_image(manager, url, [&](const pel::grid::GongBytes& b) { result = b; }, 800);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 4000));
+    ASSERT_TRUE(result);
     EXPECT_EQ(result->error.rfind("GONG : pas de réponse du serveur en 0.8 s :", 0), 0u) << result->error;
 }
 
