@@ -925,6 +925,22 @@
         <translation>Error writing file:</translation>
     </message>
     <message>
+        <source>Niveau de saturation de mag_s_color.png :</source>
+        <translation>Full-colour level of mag_s_color.png:</translation>
+    </message>
+    <message>
+        <source>Niveau de saturation invalide (nombre positif attendu) :</source>
+        <translation>Invalid saturation level (positive number expected):</translation>
+    </message>
+    <message>
+        <source>Saturation de la couleur (vide : 99,5 % du disque)</source>
+        <translation>Colour saturation (empty: 99.5 % of the disk)</translation>
+    </message>
+    <message>
+        <source>Champ affiché en pleine couleur dans mag_s_color.png, dans les unités de mag_s.fits</source>
+        <translation>Field shown in full colour in mag_s_color.png, in the units of mag_s.fits</translation>
+    </message>
+    <message>
         <source>Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus (*_protus.png);;Fichiers clahe png (*_clahe.png);;Tous les fichiers (*)</source>
         <translation>png files (*.png);;disk png files (*_disk.png);;protus files (*_protus.png);;clahe png files (*_clahe.png);;All files (*)</translation>
     </message>
@@ -1161,8 +1177,8 @@
         <translation>Chooses the FITS images of left polarisation. Writes nothing</translation>
     </message>
     <message>
-        <source>Écrit mag_s.fits, mag_cont.fits, tmp_b+45.fits, tmp_r+45.fits, tmp_b-45.fits, tmp_r-45.fits, mag_s.png et mag_cont.png dans le dossier de travail</source>
-        <translation>Writes mag_s.fits, mag_cont.fits, tmp_b+45.fits, tmp_r+45.fits, tmp_b-45.fits, tmp_r-45.fits, mag_s.png and mag_cont.png in the working folder</translation>
+        <source>Écrit mag_s.fits, mag_cont.fits, tmp_b+45.fits, tmp_r+45.fits, tmp_b-45.fits, tmp_r-45.fits, mag_s.png, mag_s_color.png et mag_cont.png dans le dossier de travail</source>
+        <translation>Writes mag_s.fits, mag_cont.fits, tmp_b+45.fits, tmp_r+45.fits, tmp_b-45.fits, tmp_r-45.fits, mag_s.png, mag_s_color.png and mag_cont.png in the working folder</translation>
     </message>
     <message>
         <source>Ouvre un fichier SER et l'image brute d'ORVA du même scan. N'écrit rien</source>
