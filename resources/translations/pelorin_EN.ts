@@ -929,6 +929,14 @@
         <translation>Full-colour level of mag_s_color.png:</translation>
     </message>
     <message>
+        <source>%1 nm %2 : ligne %3 de l'image</source>
+        <translation>%1 nm %2: row %3 of the picture</translation>
+    </message>
+    <message>
+        <source>Ni raie ni longueur d'onde de l'atlas (378 à 697,8 nm) :</source>
+        <translation>Neither a line nor a wavelength of the atlas (378 to 697.8 nm):</translation>
+    </message>
+    <message>
         <source>Niveau de saturation invalide (nombre positif attendu) :</source>
         <translation>Invalid saturation level (positive number expected):</translation>
     </message>

@@ -146,6 +146,8 @@ AtlasMatch locate_in_atlas(const cv::Mat& atlasGrey, const cv::Mat& pictureGrey,
     m.height = profile.rows;
     m.startNm = wavelength_of_row(peak.at.y);
     m.score = peak.score;
+    m.pictureRows = pictureGrey.rows;
+    m.flipped = flip;
     return m;
 }
 
