@@ -937,6 +937,22 @@
         <translation>Neither a line nor a wavelength of the atlas (378 to 697.8 nm):</translation>
     </message>
     <message>
+        <source>Raie ou longueur d'onde (H alpha, 656,28 nm)</source>
+        <translation>Line or wavelength (H alpha, 656.28 nm)</translation>
+    </message>
+    <message>
+        <source>nm</source>
+        <translation>nm</translation>
+    </message>
+    <message>
+        <source>Raie</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Ligne image</source>
+        <translation>Picture row</translation>
+    </message>
+    <message>
         <source>Niveau de saturation invalide (nombre positif attendu) :</source>
         <translation>Invalid saturation level (positive number expected):</translation>
     </message>

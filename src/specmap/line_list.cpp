@@ -40,7 +40,9 @@ std::optional<double> wavelength(std::string_view text) {
     const auto endsWith = [&](std::string_view suffix) {
         if (s.size() < suffix.size()) return false;
         for (std::size_t i = 0; i < suffix.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i]) return false;
+            if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) !=
+                static_cast<unsigned char>(suffix[i]))
+                return false;
         return true;
     };
     for (const auto& [suffix, u] : {std::pair<std::string_view, Unit>{"nm", Unit::Nm},
