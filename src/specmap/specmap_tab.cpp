@@ -120,13 +120,19 @@ SpecmapTab::SpecmapTab(app::TabContext& ctx)
     lines_table_->setObjectName(QStringLiteral("map_lines_table"));
     lines_table_->setHorizontalHeaderLabels({trq(kColumnNm), trq(kColumnLine), trq(kColumnRow)});
     lines_table_->verticalHeader()->hide();
+    lines_table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     lines_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     lines_table_->horizontalHeader()->setStretchLastSection(true);
     lines_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lines_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lines_table_->setSelectionMode(QAbstractItemView::SingleSelection);
     lines_table_->setMinimumHeight(120);
-    if (QBoxLayout* box = boxHolding(img_found_lbl_)) box->insertWidget(box->indexOf(img_found_lbl_) + 1, lines_table_);
+    if (QBoxLayout* box = boxHolding(img_found_lbl_)) {
+        // The two pictures and the list share the column's height.
+        box->insertWidget(box->indexOf(img_found_lbl_) + 1, lines_table_, 2);
+        for (QWidget* picture : {static_cast<QWidget*>(img_to_find_lbl_), static_cast<QWidget*>(img_found_lbl_)})
+            if (box->indexOf(picture) >= 0) box->setStretch(box->indexOf(picture), 1);
+    }
 
     // The nine places of the atlas, named after their lines.
     goto_combo_->clear();
