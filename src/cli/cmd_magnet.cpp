@@ -30,7 +30,7 @@ int runMagnet(const Args& args) {
     }
     const pel::magnet::MagnetRun run = pel::magnet::run_magnet(droite, gauche, out_dir, {}, nullptr, clip);
     if (!run.ok) return 1;
-    pel::print(pel::tr(pel::magnet::kMsgClip), pel::toText(run.clip));
+    pel::print(pel::tr(pel::magnet::kMsgClip), pel::magnet::clip_text(run.clip));
     return 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <sstream>
 
 #include "core/decimal_text.h"
 #include "core/file_names.h"
@@ -46,6 +48,12 @@ cv::Mat colour_magnetogram(const cv::Mat& magnetogram, double clip) {
 double clip_level(const cv::Mat& magnetogram, std::optional<double> chosen) {
     if (chosen && *chosen > 0) return *chosen;
     return field_level(magnetogram, kDefaultClipPercentile);
+}
+
+std::string clip_text(double level) {
+    std::ostringstream out;
+    out << std::setprecision(6) << level;
+    return out.str();
 }
 
 std::optional<std::optional<double>> parse_clip(std::string_view text) {

@@ -26,6 +26,9 @@ cv::Mat colour_magnetogram(const cv::Mat& magnetogram, double clip);
 // disk (field_level).
 double clip_level(const cv::Mat& magnetogram, std::optional<double> chosen);
 
+// A level as the command prints it and the tab shows it: six significant digits.
+std::string clip_text(double level);
+
 // A clip level as typed: empty text for the default (an empty optional in the result's value),
 // a number above 0 (point or comma) for a level. nullopt for anything else.
 std::optional<std::optional<double>> parse_clip(std::string_view text);

@@ -224,7 +224,7 @@ std::optional<std::optional<double>> MagnetTab::typedClip() const {
 
 void MagnetTab::showClip(double level) {
     // The level a default gave stands in the empty field, so that it can be typed over.
-    clipText_->setPlaceholderText(qs(toText(level)));
+    clipText_->setPlaceholderText(qs(clip_text(level)));
 }
 
 void MagnetTab::mag_clip_changed() {

@@ -13,7 +13,6 @@
 
 #include "core/file_names.h"
 #include "core/image_io.h"
-#include "core/print.h"
 #include "demo/demo_magnet.h"
 #include "gui/gui_fixture.h"
 #include "magnet/magnet_run.h"
@@ -161,7 +160,7 @@ TEST_F(MagnetTabTest, ColourMagnetogramAndItsLevel) {
     const std::string colourFile = pel::join_path(folder, "mag_s_color.png");
     const double level = pel::magnet::field_level(pel::read_fits_stored(pel::join_path(folder, "mag_s.fits")).image);
     ASSERT_GT(level, 0);
-    EXPECT_EQ(clip->placeholderText().toDouble(), std::stod(pel::toText(level)));
+    EXPECT_NEAR(clip->placeholderText().toDouble(), level, 1e-5 * level);
     auto* results = w<QListWidget>("mag_results_list");
     results->setCurrentRow(1);
     cv::Mat bgr = pel::read_image(colourFile), rgb;
