@@ -71,9 +71,9 @@ MagnetTab::MagnetTab(app::TabContext& ctx)
     }
     job_->setStopButton(app::addStopButton(progress_, "mag_stop_btn"));
     job_->setStoppedLine(QCoreApplication::translate("main_wnd_UI", QT_TRANSLATE_NOOP("main_wnd_UI", "Magnétogramme arrêté")));
-    // While a run goes, its lists and the folder it writes to stay as they are; the scans and
-    // the earlier results can still be looked at.
-    job_->setInputs({ctx.widget("mag_droite_open_btn"), ctx.widget("mag_gauche_open_btn"), goButton});
+    // While a run goes, its lists, level and the folder it writes to stay as they are; the scans
+    // and the earlier results can still be looked at.
+    job_->setInputs({ctx.widget("mag_droite_open_btn"), ctx.widget("mag_gauche_open_btn"), goButton, clipText_});
 
     app::Guard& g = ctx.guard();
     g.connect(ctx.widget<QPushButton>("mag_droite_open_btn"), &QPushButton::clicked, "mag_droite_open",
@@ -238,7 +238,7 @@ void MagnetTab::mag_clip_changed() {
             try {
                 *level = recolour(dir, chosen);
             } catch (const IoError& e) {
-                print(pel::tr(kMsgWrite), e.what());
+                print(e.what());  // mag_s.fits gone or unreadable, or the picture not writable
             }
         },
         [this, level] {

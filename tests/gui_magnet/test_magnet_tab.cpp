@@ -107,6 +107,7 @@ TEST_F(MagnetTabTest, DemoSeriesGiveTheNineResultsAndShowThem) {
     ASSERT_TRUE(tab->job()->isRunning());
     EXPECT_TRUE(stop->isVisible());
     EXPECT_FALSE(go->isEnabled());
+    EXPECT_FALSE(w<QLineEdit>("mag_clip_text")->isEnabled());  // the run's level stays
     stop->click();
     EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
     EXPECT_TRUE(console().endsWith("Magnétogramme arrêté\n"));
