@@ -84,10 +84,13 @@ std::vector<BandLine> lines_in_band(const AtlasMatch& m, const std::vector<Solar
     return out;
 }
 
+std::string line_label(const BandLine& line) {
+    return line.name.empty() ? line.species : line.species + " (" + line.name + ")";
+}
+
 std::string band_line_text(const BandLine& line) {
-    const QString what = QString::fromStdString(line.name.empty() ? line.species : line.species + " (" + line.name + ")");
     return QString::fromStdString(tr(kMsgBandLine))
-        .arg(QString::fromStdString(nmText(line.nm)), what)
+        .arg(QString::fromStdString(nmText(line.nm)), QString::fromStdString(line_label(line)))
         .arg(std::lround(line.pictureRow))
         .toStdString();
 }

@@ -28,6 +28,10 @@ double picture_row(const AtlasMatch& m, double atlasRow);
 // The lines of `lines` inside the band of `m`, in wavelength order.
 std::vector<BandLine> lines_in_band(const AtlasMatch& m, const std::vector<SolarLine>& lines);
 
+// How a line is named in the lists: its species, then its name in brackets when it has one
+// ("H I (C H alpha)", "Fe I").
+std::string line_label(const BandLine& line);
+
 // One line of the list as the locate command prints it: wavelength (nm, three decimals), species,
 // name when it has one, and the picture's row (whole), in the console's language.
 std::string band_line_text(const BandLine& line);

@@ -1,8 +1,8 @@
 #include "specmap/specmap_tab.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QGraphicsItem>
 #include <QHeaderView>
 #include <QImage>
@@ -372,8 +372,8 @@ void SpecmapTab::showMatch(const AtlasMatch& m) {
     lines_table_->setRowCount(static_cast<int>(bandLines_.size()));
     for (int i = 0; i < static_cast<int>(bandLines_.size()); ++i) {
         const BandLine& l = bandLines_[static_cast<std::size_t>(i)];
-        const QString name = QString::fromStdString(l.name.empty() ? l.species : l.species + " (" + l.name + ")");
-        const QString cells[] = {QString::number(l.nm, 'f', 3), name, QString::number(std::lround(l.pictureRow))};
+        const QString cells[] = {QString::number(l.nm, 'f', 3), QString::fromStdString(line_label(l)),
+                                 QString::number(std::lround(l.pictureRow))};
         for (int c = 0; c < 3; ++c) lines_table_->setItem(i, c, new QTableWidgetItem(cells[c]));
     }
 }
