@@ -949,6 +949,46 @@
         <translation>Error writing file:</translation>
     </message>
     <message>
+        <source>Niveau de saturation de mag_s_color.png :</source>
+        <translation>Full-colour level of mag_s_color.png:</translation>
+    </message>
+    <message>
+        <source>%1 nm %2 : ligne %3 de l'image</source>
+        <translation>%1 nm %2: row %3 of the picture</translation>
+    </message>
+    <message>
+        <source>Ni raie ni longueur d'onde de l'atlas (378 à 697,8 nm) :</source>
+        <translation>Neither a line nor a wavelength of the atlas (378 to 697.8 nm):</translation>
+    </message>
+    <message>
+        <source>Raie ou longueur d'onde (H alpha, 656,28 nm)</source>
+        <translation>Line or wavelength (H alpha, 656.28 nm)</translation>
+    </message>
+    <message>
+        <source>nm</source>
+        <translation>nm</translation>
+    </message>
+    <message>
+        <source>Raie</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Ligne image</source>
+        <translation>Picture row</translation>
+    </message>
+    <message>
+        <source>Niveau de saturation invalide (nombre positif attendu) :</source>
+        <translation>Invalid saturation level (positive number expected):</translation>
+    </message>
+    <message>
+        <source>Saturation de la couleur (vide : 99,5 % du disque)</source>
+        <translation>Colour saturation (empty: 99.5 % of the disk)</translation>
+    </message>
+    <message>
+        <source>Champ affiché en pleine couleur dans mag_s_color.png, dans les unités de mag_s.fits</source>
+        <translation>Field shown in full colour in mag_s_color.png, in the units of mag_s.fits</translation>
+    </message>
+    <message>
         <source>Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus (*_protus.png);;Fichiers clahe png (*_clahe.png);;Tous les fichiers (*)</source>
         <translation>png files (*.png);;disk png files (*_disk.png);;protus files (*_protus.png);;clahe png files (*_clahe.png);;All files (*)</translation>
     </message>
@@ -1185,8 +1225,8 @@
         <translation>Chooses the FITS images of left polarisation. Writes nothing</translation>
     </message>
     <message>
-        <source>Écrit mag_s.fits, mag_cont.fits, tmp_b+45.fits, tmp_r+45.fits, tmp_b-45.fits, tmp_r-45.fits, mag_s.png et mag_cont.png dans le dossier de travail</source>
-        <translation>Writes mag_s.fits, mag_cont.fits, tmp_b+45.fits, tmp_r+45.fits, tmp_b-45.fits, tmp_r-45.fits, mag_s.png and mag_cont.png in the working folder</translation>
+        <source>Écrit mag_s.fits, mag_cont.fits, tmp_b+45.fits, tmp_r+45.fits, tmp_b-45.fits, tmp_r-45.fits, mag_s.png, mag_s_color.png et mag_cont.png dans le dossier de travail</source>
+        <translation>Writes mag_s.fits, mag_cont.fits, tmp_b+45.fits, tmp_r+45.fits, tmp_b-45.fits, tmp_r-45.fits, mag_s.png, mag_s_color.png and mag_cont.png in the working folder</translation>
     </message>
     <message>
         <source>Ouvre un fichier SER et l'image brute d'ORVA du même scan. N'écrit rien</source>

@@ -6,6 +6,7 @@
 #include "core/program_files.h"
 #include "cli/cli.h"
 #include "core/print.h"
+#include "specmap/line_list.h"
 #include "specmap/locator.h"
 
 namespace {
@@ -21,6 +22,9 @@ int runLocate(const pel::cli::Args& args) {
         const pel::specmap::AtlasMatch m =
             pel::specmap::locate_spectrum(atlas, args.positional()[0], *size, args.flag("flip"));
         pel::print(pel::specmap::match_line(m));
+        if (args.flag("lines"))
+            for (const auto& line : pel::specmap::lines_in_band(m, pel::specmap::atlas_lines()))
+                pel::print(pel::specmap::band_line_text(line));
         return 0;
     } catch (const pel::specmap::LocateError& e) {
         pel::print(e.what());

@@ -51,16 +51,19 @@ const std::vector<Command>& command_list() {
      kGridPlugin},
     {"locate",
      "find a recorded spectrum in the solar atlas",
-     "--pixel-size P [--flip] SPECTRUM",
+     "--pixel-size P [--flip] [--lines] SPECTRUM",
      "Reads SPECTRUM (PNG or JPEG, wavelength along the rows), averages the 200 columns about its\n"
                          "middle into a profile brought to the atlas's scale (a 4.8 micron camera on the reference\n"
                          "instrument) and finds it in the atlas by normalised cross-correlation. Prints one line:\n"
-                         "the first atlas row of the match, the rows it spans, and the wavelength (nm) of that row.",
+                         "the atlas rows of the match, the rows they span, their wavelengths (nm) and the correlation.\n"
+                         "With --lines, then one line for each line of the atlas in the band: its wavelength (nm),\n"
+                         "species and name, and the row of SPECTRUM (from its top) where it lies.",
      {{"pixel-size", "P", "pixel size of the camera, in microns (needed)"},
-                          {"flip", "", "the spectrum runs the other way (red at the top)"}}},
+                          {"flip", "", "the spectrum runs the other way (red at the top)"},
+                          {"lines", "", "list the atlas lines in the band and their rows in SPECTRUM"}}},
     {"magnet",
      "compute a longitudinal magnetogram from circular-polarisation scans",
-     "--right FILE... --left FILE...",
+     "--right FILE... --left FILE... [--clip LEVEL]",
      "Reads ORVA's FITS scans of the blue (b-) and red (r-) wings of the line through the right and\n"
     "the left circular polarisation, named <root>b-<k>.fits and <root>r-<k>.fits, k = 1..n. The\n"
     "names given must form complete b- and r- series around one root per polarisation; the series\n"
@@ -68,10 +71,14 @@ const std::vector<Command>& command_list() {
     "out of every scan, averages the series and writes into DIR: mag_s.fits (V / I scaled by the\n"
     "intensity at the centre, -32767 outside the disk), mag_cont.fits (continuum), the four series\n"
     "means tmp_b+45.fits (right b-), tmp_r+45.fits (left b-), tmp_b-45.fits (right r-),\n"
-    "tmp_r-45.fits (left r-), and the 16-bit mag_s.png (magnetogram + 32767) and mag_cont.png.",
+    "tmp_r-45.fits (left r-), the 16-bit mag_s.png (magnetogram + 32767) and mag_cont.png, and\n"
+    "mag_s_color.png: the magnetogram in colour, white for no field, red for positive and blue for\n"
+    "negative field, full colour at LEVEL and beyond (--clip, in the units of mag_s.fits; by\n"
+    "default the 99.5th percentile of |field| on the disk), the sky mid grey.",
      {{"right", "FILE", "the files of the right polarisation", true},
      {"left", "FILE", "the files of the left polarisation", true},
-     {"workdir", "DIR", "where the results are written (default: the folder of the left files)"}}},
+     {"workdir", "DIR", "where the results are written (default: the folder of the left files)"},
+     {"clip", "LEVEL", "field shown in full colour in mag_s_color.png (default: 99.5th percentile on the disk)"}}},
     {"colorise",
      "colour a monochrome image after its spectral line",
      "LINE IN OUT",

@@ -31,6 +31,12 @@ inline constexpr const char* kMsgSameLists =
 inline constexpr const char* kMsgCount = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur nombre d'images par série :");
 inline constexpr const char* kMsgWrite = QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur écriture fichier :");
 
+// The level shown in full colour in the colour magnetogram, followed by the value.
+inline constexpr const char* kMsgClip = QT_TRANSLATE_NOOP("main_wnd_UI", "Niveau de saturation de mag_s_color.png :");
+
+inline constexpr const char* kMsgClipInvalid =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Niveau de saturation invalide (nombre positif attendu) :");
+
 inline constexpr const char* kNoPolarisation =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Aucun fichier de polarisation : ouvrir d'abord les listes droite et gauche");
 

@@ -32,9 +32,10 @@ std::vector<std::string> shortNames(const std::vector<std::string>& files) {
 
 }  // namespace
 
-std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::string& out_dir, MagnetBuffers* spare) {
-    // The eight results go in place together: a run that fails or is killed half-way leaves the
-    // previous run's eight, never a mixture.
+std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::string& out_dir, double clip,
+                                              MagnetBuffers* spare) {
+    // The nine results go in place together: a run that fails or is killed half-way leaves the
+    // previous run's results, never a mixture.
     OutputBatch batch;
     const cv::Mat* fits[] = {&m.magnetogram, &m.continuum, &m.b1, &m.b2, &m.r1, &m.r2};
     std::vector<std::string> staged;
@@ -48,8 +49,11 @@ std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::s
     cv::add(m.magnetogram, cv::Scalar::all(kSignedShift), continuum);  // a step on the way
     cv::flip(continuum, shifted, 0);
     cv::flip(m.continuum, continuum, 0);
-    const cv::Mat* png[] = {&shifted, &continuum};
-    for (std::size_t i = 0; i < kResultPng.size(); ++i) save_png_image(staged[kResultFits.size() + i], *png[i]);
+    cv::Mat colour;
+    cv::flip(colour_magnetogram(m.magnetogram, clip), colour, 0);
+    save_png_image(staged[kResultFits.size()], shifted);
+    write_image(staged[kResultFits.size() + 1], colour);
+    save_png_image(staged[kResultFits.size() + 2], continuum);
     batch.commit();
     if (spare) {
         spare->arrays.push_back(std::move(shifted));
@@ -60,13 +64,13 @@ std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::s
 
 MagnetRun run_magnet(const std::vector<std::string>& droite, const std::vector<std::string>& gauche,
                      const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress,
-                     MagnetBuffers* spare) {
+                     MagnetBuffers* spare, std::optional<double> clip) {
     return run_magnet(FileList::in_folder(input_dir, shortNames(droite)), FileList::in_folder(input_dir, shortNames(gauche)),
-                      out_dir, progress, spare);
+                      out_dir, progress, spare, clip);
 }
 
 MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::string& out_dir,
-                     const ReadProgress& progress, MagnetBuffers* spare) {
+                     const ReadProgress& progress, MagnetBuffers* spare, std::optional<double> clip) {
     MagnetRun run;
     const PolarCheck names = check_polar_names(droite.names(), gauche.names());
     run.racine_droite = names.racine_droite;
@@ -87,7 +91,8 @@ MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::
     if (!m) return run;
     cv::flip(m->signal, run.signal, 0);  // shown as the scans are: upright
     try {
-        const auto written = write_magnet_results(*m, out_dir, spare);
+        run.clip = clip_level(m->magnetogram, clip);
+        const auto written = write_magnet_results(*m, out_dir, run.clip, spare);
         run.fits_files.assign(written.begin(), written.begin() + kResultFits.size());
         run.file_results.assign(written.begin() + kResultFits.size(), written.end());
         for (const auto& f : run.file_results) run.result_names.push_back(short_name(f));

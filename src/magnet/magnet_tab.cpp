@@ -2,12 +2,15 @@
 
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 
 #include <memory>
+#include <opencv2/imgproc.hpp>
 
 #include "core/errors.h"
 #include "core/file_names.h"
@@ -27,6 +30,11 @@ const char* const kOpenTitle = "Sélectionner fichier polarisation";
 const char* const kOpenFilter = "Fichiers fits (*.fits)";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString trq(const char* source) { return qs(pel::tr(source)); }
+
+const char* const kClipCaption = QT_TRANSLATE_NOOP("main_wnd_UI", "Saturation de la couleur (vide : 99,5 % du disque)");
+const char* const kClipTip = QT_TRANSLATE_NOOP(
+    "main_wnd_UI", "Champ affiché en pleine couleur dans mag_s_color.png, dans les unités de mag_s.fits");
 
 }  // namespace
 
@@ -49,11 +57,23 @@ MagnetTab::MagnetTab(app::TabContext& ctx)
     if (auto* box = qobject_cast<QBoxLayout*>(goButton->parentWidget()->layout()))
         box->insertWidget(box->indexOf(goButton) + 1, progress_);
     job_->setProgressBar(progress_);
+
+    // The level of full colour of the colour magnetogram, under the bar.
+    auto* clipCaption = new QLabel(trq(kClipCaption), goButton->parentWidget());
+    clipCaption->setObjectName(QStringLiteral("mag_clip_lbl"));
+    clipCaption->setWordWrap(true);
+    clipText_ = new QLineEdit(goButton->parentWidget());
+    clipText_->setObjectName(QStringLiteral("mag_clip_text"));
+    clipText_->setToolTip(trq(kClipTip));
+    if (auto* box = qobject_cast<QBoxLayout*>(goButton->parentWidget()->layout())) {
+        box->insertWidget(box->indexOf(progress_) + 1, clipCaption);
+        box->insertWidget(box->indexOf(clipCaption) + 1, clipText_);
+    }
     job_->setStopButton(app::addStopButton(progress_, "mag_stop_btn"));
     job_->setStoppedLine(QCoreApplication::translate("main_wnd_UI", QT_TRANSLATE_NOOP("main_wnd_UI", "Magnétogramme arrêté")));
-    // While a run goes, its lists and the folder it writes to stay as they are; the scans and
-    // the earlier results can still be looked at.
-    job_->setInputs({ctx.widget("mag_droite_open_btn"), ctx.widget("mag_gauche_open_btn"), goButton});
+    // While a run goes, its lists, level and the folder it writes to stay as they are; the scans
+    // and the earlier results can still be looked at.
+    job_->setInputs({ctx.widget("mag_droite_open_btn"), ctx.widget("mag_gauche_open_btn"), goButton, clipText_});
 
     app::Guard& g = ctx.guard();
     g.connect(ctx.widget<QPushButton>("mag_droite_open_btn"), &QPushButton::clicked, "mag_droite_open",
@@ -67,6 +87,7 @@ MagnetTab::MagnetTab(app::TabContext& ctx)
               [this] { mag_gauche_list_sel_changed(); });
     g.connect(resultsList_, &QListWidget::itemSelectionChanged, "mag_results_list_sel_changed",
               [this] { mag_results_list_sel_changed(); });
+    g.connect(clipText_, &QLineEdit::editingFinished, "mag_clip_changed", [this] { mag_clip_changed(); });
 }
 
 // ---------------------------------------------------------------- opening
@@ -135,6 +156,11 @@ void MagnetTab::mag_results_list_sel_changed() {
     }
     // The magnetogram is levelled on the disk, symmetric about no field (32767): the black sky
     // (0) would otherwise squeeze the disk into one grey.
+    if (image.channels() == 3) {
+        cv::cvtColor(image, image, cv::COLOR_BGR2RGB);  // the colour magnetogram, as drawn
+        view_->setImage(image, false, true);
+        return;
+    }
     const double level = short_name(file_results_[static_cast<std::size_t>(row)]) == kResultPng[0] ? field_level(image) : 0;
     if (level > 0) {
         view_->setImage(image, false, false);
@@ -152,11 +178,13 @@ void MagnetTab::mag_go() {
         print(pel::tr(kNoPolarisation));
         return;
     }
+    const auto clip = typedClip();
+    if (!clip) return;
     // The run works on copies of the lists; its bar, lines and results come back here.
     auto run = std::make_shared<MagnetRun>();
     job_->start(
         QStringLiteral("mag_go"),
-        [droite = droite_, gauche = gauche_, out = resultsFolder_, run, spare = buffers_](app::JobContext& job) {
+        [droite = droite_, gauche = gauche_, out = resultsFolder_, run, spare = buffers_, clip = *clip](app::JobContext& job) {
             bool first = true;
             *run = run_magnet(droite, gauche, out, [&](int done, int total) {
                 if (first) job.setMaximum(total);
@@ -164,7 +192,7 @@ void MagnetTab::mag_go() {
                 job.setValue(done);
                 stop_point(job.stop());
                 return true;
-            }, spare.get());
+            }, spare.get(), clip);
         },
         [this, run] { showResults(*run); });
 }
@@ -181,7 +209,45 @@ void MagnetTab::showResults(const MagnetRun& run) {
     }
     file_results_ = run.file_results;
     for (const std::string& name : run.result_names) resultsList_->addItem(qs(name));
+    showClip(run.clip);
     resultsList_->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);  // shows the magnetogram
+}
+
+// ---------------------------------------------------------------- the colour level
+
+std::optional<std::optional<double>> MagnetTab::typedClip() const {
+    const std::string text = clipText_->text().toStdString();
+    const auto clip = parse_clip(text);
+    if (!clip) print(pel::tr(kMsgClipInvalid), "\"" + text.substr(0, 64) + "\"");
+    return clip;
+}
+
+void MagnetTab::showClip(double level) {
+    // The level a default gave stands in the empty field, so that it can be typed over.
+    clipText_->setPlaceholderText(qs(clip_text(level)));
+}
+
+void MagnetTab::mag_clip_changed() {
+    if (job_->isRunning() || file_results_.size() != kResultPng.size()) return;
+    const auto clip = typedClip();
+    if (!clip) return;
+    auto level = std::make_shared<std::optional<double>>();
+    job_->start(
+        QStringLiteral("mag_clip_changed"),
+        [dir = get_dirpath(file_results_[0]), chosen = clip->value_or(0), level](app::JobContext&) {
+            try {
+                *level = recolour(dir, chosen);
+            } catch (const IoError& e) {
+                print(e.what());  // mag_s.fits gone or unreadable, or the picture not writable
+            }
+        },
+        [this, level] {
+            if (!*level) return;  // the line printed; the picture stays as it was
+            showClip(**level);
+            // The colour picture shown anew, as drawn now.
+            resultsList_->setCurrentRow(-1, QItemSelectionModel::Clear);
+            resultsList_->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+        });
 }
 
 }  // namespace pel::magnet

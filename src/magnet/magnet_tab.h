@@ -1,9 +1,11 @@
 #pragma once
 // The Magnet tab: the FITS scans of the right and left circular polarisation (each list keeps the
 // folder its files were chosen from), the magnetogram run (magnet_run.h) as a job with a progress
-// bar and a Stop button, and the result list; a file picked in any list is shown in the view.
+// bar and a Stop button, the level of full colour of the colour magnetogram, and the result list;
+// a file picked in any list is shown in the view.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "core/file_list.h"
 #include "magnet/magnet.h"
 
+class QLineEdit;
 class QListWidget;
 class QProgressBar;
 
@@ -35,6 +38,8 @@ public:
     void mag_droite_list_sel_changed();
     void mag_gauche_list_sel_changed();
     void mag_results_list_sel_changed();
+    // The colour level field edited: the colour picture of the last run is drawn again with it.
+    void mag_clip_changed();
     // Shows one FITS file as the FITS reader gives it (the picture upright); false, with the
     // reason printed, when it cannot be read.
     bool mag_display_fits(const std::string& file_name);
@@ -50,12 +55,17 @@ public:
 private:
     void showInput(QListWidget* list, const FileList& files);
     void showResults(const MagnetRun& run);
+    // The level typed in the colour level field: an empty optional for the default, nullopt
+    // (with a line) for text that is not a level.
+    std::optional<std::optional<double>> typedClip() const;
+    void showClip(double level);
 
     QListWidget* droiteList_;
     QListWidget* gaucheList_;
     QListWidget* resultsList_;
     ImageView* view_;
     QProgressBar* progress_;
+    QLineEdit* clipText_;
     app::TabJob* job_;
 
     std::string polar_ = "droite";  // the list the open dialog fills

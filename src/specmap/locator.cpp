@@ -1,12 +1,12 @@
 #include "specmap/locator.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
 
 #include <QString>
 
+#include "core/decimal_text.h"
 #include "core/image_io.h"
 #include "core/print.h"
 #include "specmap/atlas.h"
@@ -32,16 +32,8 @@ std::string tooTall(double profileRows, int atlasRows) {
 }  // namespace
 
 std::optional<double> parse_pixel_size(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    if (text.empty() || text.size() > 64) return std::nullopt;
-    std::string s(text);
-    for (char& c : s)
-        if (c == ',') c = '.';
-    if (s.front() == '+') s.erase(0, 1);  // from_chars takes no plus sign
-    double v = 0;
-    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v) || v <= 0) return std::nullopt;
+    const std::optional<double> v = parse_decimal(text);
+    if (!v || *v <= 0) return std::nullopt;
     return v;
 }
 
@@ -154,6 +146,8 @@ AtlasMatch locate_in_atlas(const cv::Mat& atlasGrey, const cv::Mat& pictureGrey,
     m.height = profile.rows;
     m.startNm = wavelength_of_row(peak.at.y);
     m.score = peak.score;
+    m.pictureRows = pictureGrey.rows;
+    m.flipped = flip;
     return m;
 }
 

@@ -56,6 +56,8 @@ struct AtlasMatch {
     int height = 0;       // its rows (the profile's rows)
     double startNm = 0;   // wavelength of startY
     double score = 0;     // the normalised correlation at the match, -1..1
+    int pictureRows = 0;  // rows of the picture located
+    bool flipped = false; // its rows were reversed before the match
 };
 
 // The smallest normalised correlation taken for a match. The demo's H-alpha spectrum correlates

@@ -23,6 +23,9 @@ inline constexpr const char* kMsgNoMatch =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Aucune correspondance fiable dans l'atlas (corrélation %1 < %2)");
 inline constexpr const char* kMsgMatch =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Lignes %1 à %2 de l'atlas (%3 lignes), %4 à %5 nm, corrélation %6");
+inline constexpr const char* kMsgBandLine = QT_TRANSLATE_NOOP("main_wnd_UI", "%1 nm %2 : ligne %3 de l'image");
+inline constexpr const char* kMsgUnknownPlace =
+    QT_TRANSLATE_NOOP("main_wnd_UI", "Ni raie ni longueur d'onde de l'atlas (378 à 697,8 nm) :");
 inline constexpr const char* kMsgPlanes = QT_TRANSLATE_NOOP("main_wnd_UI", "Image de spectre illisible, plans :");
 
 }  // namespace pel::specmap

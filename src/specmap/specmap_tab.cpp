@@ -1,16 +1,21 @@
 #include "specmap/specmap_tab.h"
 
 #include <QCheckBox>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QGraphicsItem>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -42,6 +47,24 @@ constexpr int kRowsAboveMatch = 100;
 // Red lines on the atlas, white marks on the strip: 4 screen pixels wide, above the picture.
 constexpr double kMarkWidth = 4;
 constexpr double kMarkZ = 1000;
+// The mark of a place jumped to: a short tick at the view's left edge, so that the line itself
+// stays in sight.
+const QColor kJumpColour(0, 160, 255);
+constexpr double kJumpTick = 50;
+
+const char* const kJumpHint = QT_TRANSLATE_NOOP("main_wnd_UI", "Raie ou longueur d'onde (H alpha, 656,28 nm)");
+const char* const kColumnNm = QT_TRANSLATE_NOOP("main_wnd_UI", "nm");
+const char* const kColumnLine = QT_TRANSLATE_NOOP("main_wnd_UI", "Raie");
+const char* const kColumnRow = QT_TRANSLATE_NOOP("main_wnd_UI", "Ligne image");
+
+QString trq(const char* source) { return QString::fromStdString(pel::tr(source)); }
+
+// The box layout that holds `widget` among its parent's layouts.
+QBoxLayout* boxHolding(QWidget* widget) {
+    for (QBoxLayout* box : widget->parentWidget()->findChildren<QBoxLayout*>())
+        if (box->indexOf(widget) >= 0) return box;
+    return nullptr;
+}
 
 // A colour picture as the views take it: 8 bits, planes red, green, blue.
 cv::Mat toRgb8(const cv::Mat& picture) {
@@ -81,9 +104,35 @@ SpecmapTab::SpecmapTab(app::TabContext& ctx)
       pixel_size_text_(ctx.widget<QLineEdit>("map_pixel_size_text")),
       flipud_checkbox_(ctx.widget<QCheckBox>("map_flipud_checkbox")),
       img_found_lbl_(ctx.widget<QLabel>("map_img_found_lbl")),
-      job_(new app::TabJob(ctx.guard(), this)) {
+      jump_text_(new QLineEdit(goto_combo_->parentWidget())),
+      lines_table_(new QTableWidget(0, 3, img_found_lbl_->parentWidget())),
+      job_(new app::TabJob(ctx.guard(), this)),
+      lines_(atlas_lines()) {
     setObjectName(QStringLiteral("specmap_tab"));
     job_->setObjectName(QStringLiteral("specmap_job"));
+
+    // Any line or wavelength, under the list of the nine places.
+    jump_text_->setObjectName(QStringLiteral("map_jump_text"));
+    jump_text_->setPlaceholderText(trq(kJumpHint));
+    jump_text_->setToolTip(trq(kJumpHint));
+    if (QBoxLayout* box = boxHolding(goto_combo_)) box->insertWidget(box->indexOf(goto_combo_) + 1, jump_text_);
+    // The lines of the band found, under its picture.
+    lines_table_->setObjectName(QStringLiteral("map_lines_table"));
+    lines_table_->setHorizontalHeaderLabels({trq(kColumnNm), trq(kColumnLine), trq(kColumnRow)});
+    lines_table_->verticalHeader()->hide();
+    lines_table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lines_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lines_table_->horizontalHeader()->setStretchLastSection(true);
+    lines_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lines_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lines_table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lines_table_->setMinimumHeight(120);
+    if (QBoxLayout* box = boxHolding(img_found_lbl_)) {
+        // The two pictures and the list share the column's height.
+        box->insertWidget(box->indexOf(img_found_lbl_) + 1, lines_table_, 2);
+        for (QWidget* picture : {static_cast<QWidget*>(img_to_find_lbl_), static_cast<QWidget*>(img_found_lbl_)})
+            if (box->indexOf(picture) >= 0) box->setStretch(box->indexOf(picture), 1);
+    }
 
     // The nine places of the atlas, named after their lines.
     goto_combo_->clear();
@@ -96,7 +145,15 @@ SpecmapTab::SpecmapTab(app::TabContext& ctx)
     ctx.guard().connect(goto_combo_, &QComboBox::currentTextChanged, QStringLiteral("map_goto"), [this] { map_goto(); });
     ctx.guard().connect(open, &QPushButton::clicked, QStringLiteral("map_image_open"), [this] { map_image_open(); });
     ctx.guard().connect(locate, &QPushButton::clicked, QStringLiteral("map_localize"), [this] { map_localize(); });
-    controls_ = {reset, goto_combo_, open, locate, pixel_size_text_, flipud_checkbox_};
+    ctx.guard().connect(jump_text_, &QLineEdit::returnPressed, QStringLiteral("map_jump"), [this] { map_jump(); });
+    // A line of the band picked in the list is shown in the atlas.
+    ctx.guard().connect(lines_table_, &QTableWidget::itemSelectionChanged, QStringLiteral("map_lines_table_sel_changed"),
+                        [this] {
+                            const int row = lines_table_->currentRow();
+                            if (row >= 0 && row < static_cast<int>(bandLines_.size()))
+                                showWavelength(bandLines_[static_cast<std::size_t>(row)].nm);
+                        });
+    controls_ = {reset, goto_combo_, open, locate, pixel_size_text_, flipud_checkbox_, jump_text_, lines_table_};
     // While a picture is read or located, its inputs wait; the atlas can still be browsed.
     job_->setInputs({open, locate, pixel_size_text_, flipud_checkbox_});
 
@@ -204,6 +261,26 @@ void SpecmapTab::map_goto() {
     showAtlasRows(jump_places()[static_cast<std::size_t>(i)].row);
 }
 
+void SpecmapTab::map_jump() {
+    if (!atlasUsable_) return;
+    const std::string text = jump_text_->text().toStdString();
+    const std::optional<AtlasPlace> place = find_atlas_place(text, lines_);
+    if (!place) {
+        print(pel::tr(kMsgUnknownPlace), "\"" + text.substr(0, 64) + "\"");
+        return;
+    }
+    print(place->label);
+    showWavelength(place->nm);
+}
+
+void SpecmapTab::showWavelength(double nm) {
+    const double row = row_of_wavelength(nm);
+    showAtlasRows(std::clamp(row - kViewRows / 2.0, 0.0, static_cast<double>(kAtlasRows - kViewRows)));
+    ref_view_->removeItem(jumpMark_);
+    jumpMark_ = ref_view_->addLine(QLineF(kFirstColumn, row, kFirstColumn + kJumpTick, row), QPen(kJumpColour, kMarkWidth));
+    jumpMark_->setZValue(kMarkZ);
+}
+
 void SpecmapTab::map_image_open() {
     const QString path = ctx_.dialogs().openFile(ctx_.window(), QString::fromUtf8(kOpenTitle),
                                                  QString::fromStdString(ctx_.state().working_dir),
@@ -262,6 +339,8 @@ void SpecmapTab::clearMarks() {
     color_view_->removeItem(lineB_);
     lineA_ = lineB_ = nullptr;
     img_found_lbl_->clear();
+    bandLines_.clear();
+    lines_table_->setRowCount(0);
 }
 
 void SpecmapTab::showMatch(const AtlasMatch& m) {
@@ -287,6 +366,16 @@ void SpecmapTab::showMatch(const AtlasMatch& m) {
     // The atlas's own rows of the band, to compare with the picture above.
     const cv::Mat band = atlas_.rowRange(m.startY, std::min(endY, atlas_.rows));
     showInLabel(img_found_lbl_, greyImage(band), Qt::FastTransformation);
+
+    // The atlas lines of the band and where the picture shows them.
+    bandLines_ = lines_in_band(m, lines_);
+    lines_table_->setRowCount(static_cast<int>(bandLines_.size()));
+    for (int i = 0; i < static_cast<int>(bandLines_.size()); ++i) {
+        const BandLine& l = bandLines_[static_cast<std::size_t>(i)];
+        const QString cells[] = {QString::number(l.nm, 'f', 3), QString::fromStdString(line_label(l)),
+                                 QString::number(std::lround(l.pictureRow))};
+        for (int c = 0; c < 3; ++c) lines_table_->setItem(i, c, new QTableWidgetItem(cells[c]));
+    }
 }
 
 }  // namespace pel::specmap

@@ -8,7 +8,9 @@
 // window's thread: the annotated atlas takes a good part of a second), not while the window
 // starts.
 // Locating reads the user's picture and matches its profile against the grey atlas as a job of
-// the tab, so that a large picture does not hold the window.
+// the tab, so that a large picture does not hold the window; the atlas lines of the band found
+// are listed with their rows in the picture. Beside the nine fixed places, a field takes any
+// line of the atlas by name or any wavelength.
 
 #include <QPointer>
 #include <QString>
@@ -20,6 +22,7 @@
 
 #include "app/job.h"
 #include "app/tab_context.h"
+#include "specmap/line_list.h"
 #include "specmap/locator.h"
 
 class QCheckBox;
@@ -28,6 +31,7 @@ class QGraphicsItem;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
 
 namespace pel {
 class ImageView;
@@ -45,6 +49,9 @@ public:
     void map_goto();
     void map_image_open();
     void map_localize();
+    // The place typed in the jump field (a line of the atlas or a wavelength) shown and marked;
+    // text that names neither is refused with a line.
+    void map_jump();
 
     // ---- state, for tests
     bool atlasLoaded() const { return !atlas_.empty(); }
@@ -59,6 +66,10 @@ public:
     const std::vector<QGraphicsItem*>& redLines() const { return redLines_; }
     // The last location (height 0 before the first).
     const AtlasMatch& lastMatch() const { return match_; }
+    // The atlas lines of the last location's band, as the tab lists them.
+    const std::vector<BandLine>& bandLines() const { return bandLines_; }
+    // The mark of the last place jumped to (a line named or typed), null before.
+    QGraphicsItem* jumpMark() const { return jumpMark_; }
     app::TabJob* job() const { return job_; }
 
 private:
@@ -77,6 +88,8 @@ private:
     void showMatch(const AtlasMatch& m);
     // Removes the marks of the last location.
     void clearMarks();
+    // Shows the atlas about the wavelength `nm`, a mark beside it.
+    void showWavelength(double nm);
 
     ImageView* ref_view_;
     ImageView* color_view_;
@@ -86,6 +99,8 @@ private:
     QLineEdit* pixel_size_text_;
     QCheckBox* flipud_checkbox_;
     QLabel* img_found_lbl_;
+    QLineEdit* jump_text_;
+    QTableWidget* lines_table_;
     std::vector<QWidget*> controls_;
     QPointer<QWidget> page_;  // the tab's page
     app::TabJob* job_;
@@ -104,6 +119,9 @@ private:
     QGraphicsItem* lineB_ = nullptr;
     std::vector<QGraphicsItem*> redLines_;
     AtlasMatch match_;
+    std::vector<SolarLine> lines_;  // the atlas's lines: the line table and the telluric ones
+    std::vector<BandLine> bandLines_;
+    QGraphicsItem* jumpMark_ = nullptr;
 };
 
 }  // namespace pel::specmap

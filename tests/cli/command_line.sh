@@ -78,6 +78,9 @@ expect 0 "locate" locate --pixel-size 2.9 "$tmp/specmap/halpha_pixel_2.9um.png"
 echo "$out" | grep -Eq "^Lignes [0-9]+ à [0-9]+ de l'atlas \([0-9]+ lignes\), [0-9.]+ à [0-9.]+ nm, corrélation 0\.9[0-9]+$" ||
   { echo "FAIL locate line: $out"; failed=1; }
 expect 0 "locate, comma" locate --pixel-size 2,9 "$tmp/specmap/halpha_pixel_2.9um.png"
+expect 0 "locate, the band's lines" locate --lines --pixel-size 2.9 "$tmp/specmap/halpha_pixel_2.9um.png"
+echo "$out" | grep -Eq "^656\.281 nm H I \(C H alpha\) : ligne 56[01] de l'image$" ||
+  { echo "FAIL locate --lines: $out"; failed=1; }
 expect 1 "locate, a picture without a spectrum" locate --flip --pixel-size 2,4 "$pictures/rgb16.png"
 expect 1 "locate, a picture too short" locate --pixel-size 4.8 "$pictures/grey8.png"
 contains "Profil trop court"
@@ -160,14 +163,17 @@ rm -rf "$www"
 expect 1 "gong with no server" gong --print-url 2024-01-01T10:20:30 --host http://127.0.0.1:9
 contains "http://127.0.0.1:9/HA/hag/202401/20240101/"
 contains "GONG : échec de la requête"
-# magnet: the fixture series (right fx_d_, two images per series; left fx_g_, one), the eight
-# results in --workdir; an incomplete series is a failed run.
+# magnet: the fixture series (right fx_d_, two images per series; left fx_g_, one), the nine
+# results in --workdir and the colour level; an incomplete series is a failed run.
 magnet=$(dirname "$(dirname "$pictures")")/magnet
 work=$(mktemp -d)
 expect 0 "magnet" magnet --workdir "$work" --right "$magnet"/fx_d_[br]-*.fits --left "$magnet"/fx_g_b-1.fits "$magnet"/fx_g_r-1.fits
-for f in mag_s.fits mag_cont.fits tmp_b+45.fits tmp_r+45.fits tmp_b-45.fits tmp_r-45.fits mag_s.png mag_cont.png; do
+for f in mag_s.fits mag_cont.fits tmp_b+45.fits tmp_r+45.fits tmp_b-45.fits tmp_r-45.fits mag_s.png mag_s_color.png mag_cont.png; do
   [ -s "$work/$f" ] || { echo "FAIL magnet: $f not written"; failed=1; }
 done
+expect 0 "magnet, a colour level" magnet --workdir "$work" --clip 12,5 --right "$magnet"/fx_d_[br]-*.fits --left "$magnet"/fx_g_b-1.fits "$magnet"/fx_g_r-1.fits
+contains "Niveau de saturation de mag_s_color.png : 12.5"
+expect 2 "magnet, a colour level of 0" magnet --workdir "$work" --clip 0 --right "$magnet"/fx_d_[br]-*.fits --left "$magnet"/fx_g_b-1.fits "$magnet"/fx_g_r-1.fits
 rm -rf "$work"
 work=$(mktemp -d)
 expect 1 "magnet, the same scans for both" magnet --workdir "$work" --right "$magnet"/fx_d_[br]-*.fits --left "$magnet"/fx_d_[br]-*.fits

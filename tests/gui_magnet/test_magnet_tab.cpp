@@ -1,6 +1,7 @@
 // The Magnet tab in the real window: the demo's right and left polarisation scans opened through
-// the scripted dialogs, the run (stopped, then to its end), its eight files and result list, and
+// the scripted dialogs, the run (stopped, then to its end), its nine files and result list, and
 // the name checks.
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <opencv2/imgproc.hpp>
 
 #include "core/file_names.h"
 #include "core/image_io.h"
@@ -76,7 +78,7 @@ protected:
     pel::ImageView* view = nullptr;
 };
 
-TEST_F(MagnetTabTest, DemoSeriesGiveTheEightResultsAndShowThem) {
+TEST_F(MagnetTabTest, DemoSeriesGiveTheNineResultsAndShowThem) {
     window->state().working_dir = demo.path().string();
     openLists(series(folder, "droite_", count), series(folder, "gauche_", count));
     ASSERT_EQ(dialogs->calls.size(), 2u);
@@ -105,6 +107,7 @@ TEST_F(MagnetTabTest, DemoSeriesGiveTheEightResultsAndShowThem) {
     ASSERT_TRUE(tab->job()->isRunning());
     EXPECT_TRUE(stop->isVisible());
     EXPECT_FALSE(go->isEnabled());
+    EXPECT_FALSE(w<QLineEdit>("mag_clip_text")->isEnabled());  // the run's level stays
     stop->click();
     EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
     EXPECT_TRUE(console().endsWith("Magnétogramme arrêté\n"));
@@ -120,9 +123,10 @@ TEST_F(MagnetTabTest, DemoSeriesGiveTheEightResultsAndShowThem) {
     for (const char* name : pel::magnet::kResultFits) EXPECT_TRUE(fs::exists(pel::join_path(folder, name))) << name;
     for (const char* name : pel::magnet::kResultPng) EXPECT_TRUE(fs::exists(pel::join_path(folder, name))) << name;
     auto* results = w<QListWidget>("mag_results_list");
-    EXPECT_EQ(itemsOf(results), (QStringList{"mag_s.png", "mag_cont.png"}));
+    EXPECT_EQ(itemsOf(results), (QStringList{"mag_s.png", "mag_s_color.png", "mag_cont.png"}));
     EXPECT_EQ(tab->file_results(),
-              (std::vector<std::string>{pel::join_path(folder, "mag_s.png"), pel::join_path(folder, "mag_cont.png")}));
+              (std::vector<std::string>{pel::join_path(folder, "mag_s.png"), pel::join_path(folder, "mag_s_color.png"),
+                                        pel::join_path(folder, "mag_cont.png")}));
     EXPECT_EQ(results->currentRow(), 0);
     const cv::Mat mag = pel::read_image(pel::join_path(folder, "mag_s.png"));
     ASSERT_EQ(mag.type(), CV_16U);
@@ -137,8 +141,59 @@ TEST_F(MagnetTabTest, DemoSeriesGiveTheEightResultsAndShowThem) {
     EXPECT_GE(cv::countNonZero(within), 0.99 * cv::countNonZero(disk));
     EXPECT_FALSE(w<QProgressBar>("mag_progress_bar")->isVisible());
 
-    results->setCurrentRow(1);
+    results->setCurrentRow(2);
     EXPECT_TRUE(same(view->image(), pel::read_image(pel::join_path(folder, "mag_cont.png"))));
+}
+
+// The colour magnetogram: listed beside the grey one and shown in its colours; the level typed
+// in the tab draws it again, the default level stands in the empty field, nonsense is refused.
+TEST_F(MagnetTabTest, ColourMagnetogramAndItsLevel) {
+    openLists(series(folder, "droite_", count), series(folder, "gauche_", count));
+    auto* clip = w<QLineEdit>("mag_clip_text");
+    clip->setText("abc");
+    qsizetype before = console().size();
+    click("mag_go_btn");
+    EXPECT_EQ(linesSince(before), QStringList{"Niveau de saturation invalide (nombre positif attendu) : \"abc\""});
+    EXPECT_FALSE(fs::exists(pel::join_path(folder, "mag_s.fits")));
+
+    clip->clear();
+    click("mag_go_btn");
+    const std::string colourFile = pel::join_path(folder, "mag_s_color.png");
+    const double level = pel::magnet::field_level(pel::read_fits_stored(pel::join_path(folder, "mag_s.fits")).image);
+    ASSERT_GT(level, 0);
+    EXPECT_NEAR(clip->placeholderText().toDouble(), level, 1e-5 * level);
+    auto* results = w<QListWidget>("mag_results_list");
+    results->setCurrentRow(1);
+    cv::Mat bgr = pel::read_image(colourFile), rgb;
+    ASSERT_EQ(bgr.type(), CV_8UC3);
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    EXPECT_TRUE(same(view->image(), rgb));  // red shown red
+    const auto saturated = [](const cv::Mat& png) {
+        cv::Mat full;
+        cv::inRange(png, cv::Scalar(0, 0, 255), cv::Scalar(0, 0, 255), full);
+        return cv::countNonZero(full);
+    };
+    const int atDefault = saturated(bgr);
+    EXPECT_GT(atDefault, 0);
+
+    // A level ten times lower saturates more of the disk; the picture is drawn and shown again.
+    clip->setText(QString::number(level / 10).replace('.', ','));
+    before = console().size();
+    emit clip->editingFinished();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
+    EXPECT_EQ(linesSince(before), QStringList{});
+    bgr = pel::read_image(colourFile);
+    EXPECT_GT(saturated(bgr), 2 * atDefault);
+    EXPECT_EQ(results->currentRow(), 1);
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    EXPECT_TRUE(same(view->image(), rgb));
+
+    clip->setText("-1");
+    before = console().size();
+    emit clip->editingFinished();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
+    EXPECT_EQ(linesSince(before), QStringList{"Niveau de saturation invalide (nombre positif attendu) : \"-1\""});
+    EXPECT_TRUE(same(pel::read_image(colourFile), bgr));
 }
 
 // Names that do not form complete series: the lines of the lists at fault, nothing computed.
@@ -184,5 +239,5 @@ TEST_F(MagnetTabTest, ListsFromTwoFolders) {
     EXPECT_EQ(linesSince(before), QStringList{});
     EXPECT_TRUE(fs::exists(pel::join_path(folder, "mag_s.png")));
     EXPECT_FALSE(fs::exists(left / "mag_s.png"));
-    EXPECT_EQ(w<QListWidget>("mag_results_list")->count(), 2);
+    EXPECT_EQ(w<QListWidget>("mag_results_list")->count(), 3);
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <opencv2/core.hpp>
 
@@ -191,6 +192,24 @@ TEST_F(SpecmapTabTest, DemoSpectrumFoundAtHAlphaWithItsMarks) {
     EXPECT_EQ(a->pen().color(), kWhite);
     EXPECT_FALSE(w<QLabel>("map_img_found_lbl")->pixmap().isNull());
 
+    // The band's atlas lines are listed with their rows in the picture: H-alpha where the
+    // picture has it; picking it in the list shows it in the atlas, marked.
+    auto* table = w<QTableWidget>("map_lines_table");
+    ASSERT_EQ(table->rowCount(), static_cast<int>(tab->bandLines().size()));
+    ASSERT_GE(table->rowCount(), 5);
+    int hAlpha = -1;
+    for (int i = 0; i < table->rowCount(); ++i)
+        if (table->item(i, 1)->text() == "H I (C H alpha)") hAlpha = i;
+    ASSERT_GE(hAlpha, 0);
+    EXPECT_EQ(table->item(hAlpha, 0)->text(), "656.281");
+    EXPECT_NEAR(table->item(hAlpha, 2)->text().toInt(), hAlphaInPicture, 2.0);
+    table->selectRow(hAlpha);
+    const double hAlphaRow = pel::specmap::row_of_wavelength(656.281);
+    expectRows(hAlphaRow - pel::specmap::kViewRows / 2.0);
+    auto* mark = dynamic_cast<QGraphicsLineItem*>(tab->jumpMark());
+    ASSERT_TRUE(mark);
+    EXPECT_NEAR(mark->line().y1(), hAlphaRow, 1e-9);
+
     // A cancelled dialog keeps the picture.
     dialogs->answerCancel();
     click("map_open_btn");
@@ -222,6 +241,7 @@ TEST_F(SpecmapTabTest, DemoSpectrumFoundAtHAlphaWithItsMarks) {
     EXPECT_EQ(linesOf(atlasView, kRed), 0);
     EXPECT_EQ(linesOf(stripView, kWhite), 0);
     EXPECT_TRUE(w<QLabel>("map_img_found_lbl")->pixmap().isNull());
+    EXPECT_EQ(w<QTableWidget>("map_lines_table")->rowCount(), 0);
 }
 
 TEST_F(SpecmapTabTest, JumpChosenWhileTheAtlasIsReadIsShownWithIt) {
@@ -249,6 +269,36 @@ TEST_F(SpecmapTabTest, JumpListAndResetMoveTheView) {
     }
     combo->setCurrentIndex(5);
     click("map_reset_btn");
+    expectRows(0);
+}
+
+// Beside the nine places: a line named as the atlas names it, or a wavelength, shown about the
+// middle of the view and marked; text that is neither is refused with a line.
+TEST_F(SpecmapTabTest, JumpFieldTakesALineOrAWavelength) {
+    auto* field = w<QLineEdit>("map_jump_text");
+    const auto jump = [&](const char* text) {
+        field->setText(QString::fromUtf8(text));
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    jump("D1 Na I");
+    const double d1 = pel::specmap::row_of_wavelength(589.592);
+    expectRows(d1 - pel::specmap::kViewRows / 2.0);
+    auto* mark = dynamic_cast<QGraphicsLineItem*>(tab->jumpMark());
+    ASSERT_TRUE(mark);
+    EXPECT_NEAR(mark->line().y1(), d1, 1e-9);
+    EXPECT_EQ(linesOf(atlasView, QColor(0, 160, 255)), 1);
+
+    jump("4861,34 A");
+    expectRows(pel::specmap::row_of_wavelength(486.134) - pel::specmap::kViewRows / 2.0);
+    jump("380 nm");  // near the atlas's top: the view stops at its first row
+    expectRows(0);
+    EXPECT_EQ(linesOf(atlasView, QColor(0, 160, 255)), 1);  // one mark, the last place's
+
+    const qsizetype before = console().size();
+    jump("Kryptonite");
+    EXPECT_EQ(console().mid(before), "Ni raie ni longueur d'onde de l'atlas (378 à 697,8 nm) : \"Kryptonite\"\n");
+    jump("720 nm");
+    EXPECT_TRUE(console().mid(before).endsWith("Ni raie ni longueur d'onde de l'atlas (378 à 697,8 nm) : \"720 nm\"\n"));
     expectRows(0);
 }
 

@@ -45,8 +45,8 @@ TEST(RunMagnet, MatchesTheIndependentComputation) {
     EXPECT_EQ(lines.text(), "");
     EXPECT_EQ(run.racine_droite, "fx_d_");
     EXPECT_EQ(run.racine_gauche, "fx_g_");
-    EXPECT_EQ(run.result_names, (Names{"mag_s.png", "mag_cont.png"}));
-    EXPECT_EQ(run.file_results, (Names{out.file("mag_s.png"), out.file("mag_cont.png")}));
+    EXPECT_EQ(run.result_names, (Names{"mag_s.png", "mag_s_color.png", "mag_cont.png"}));
+    EXPECT_EQ(run.file_results, (Names{out.file("mag_s.png"), out.file("mag_s_color.png"), out.file("mag_cont.png")}));
     ASSERT_EQ(run.fits_files.size(), 6u);
     for (const char* name : kResultFits) EXPECT_TRUE(fs::exists(out.file(name))) << name;
 
