@@ -1376,5 +1376,17 @@
         <source>Recalage :</source>
         <translation>Registration:</translation>
     </message>
+    <message>
+        <source>Recalage sur le limbe du disque, affiné par corrélation de phase</source>
+        <translation>Registration on the limb of the disk, refined by phase correlation</translation>
+    </message>
+    <message>
+        <source>Recalage sur le centre du disque donné par ORVA, affiné par corrélation de phase</source>
+        <translation>Registration on the disk centre ORVA gives, refined by phase correlation</translation>
+    </message>
+    <message>
+        <source>Recalage par corrélation de phase (le disque n'a pu être trouvé dans chaque image)</source>
+        <translation>Registration by phase correlation (the disk could not be found in every image)</translation>
+    </message>
 </context>
 </TS>
