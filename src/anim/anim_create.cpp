@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <opencv2/imgproc.hpp>
 #include <functional>
@@ -227,6 +228,21 @@ void stampFrame(cv::Mat& frame, const std::string& text) {
                 thick, cv::LINE_AA);
 }
 
+// The shifts beside the videos: one line an image, in time order.
+std::string writeShifts(const std::string& path, const std::vector<std::string>& files,
+                        const std::vector<cv::Point2d>& shifts) {
+    std::string csv = "file,dx,dy\n";
+    for (std::size_t i = 0; i < shifts.size() && i < files.size(); ++i)
+        csv += short_name(files[i]) + "," + toText(shifts[i].x) + "," + toText(shifts[i].y) + "\n";
+    write_replacing(path, [&](const std::string& temp) {
+        std::ofstream out(temp, std::ios::binary);
+        out << csv;
+        return static_cast<bool>(out.flush());
+    });
+    print(path);
+    return path;
+}
+
 std::string framePath(const std::string& dir, int k) { return join_path(dir, "fr" + std::to_string(k) + ".png"); }
 
 }  // namespace
@@ -405,6 +421,13 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
     endEncoder(false);
     if (!q.error.empty()) return fail(q.error);
     print("Animation : ", mp4Path);
+    if (options.registration) {
+        try {
+            res.shiftsCsv = writeShifts(join_path(options.workingDir, options.baseName + "_shifts.csv"), timing.files, res.shifts);
+        } catch (const IoError& e) {
+            return fail(e.what());
+        }
+    }
     res.status = AnimResult::Status::Done;
     res.mp4 = mp4Path;
     res.gif = gifPath;

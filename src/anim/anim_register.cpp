@@ -36,9 +36,12 @@ constexpr int kFitRounds = 3;
 // The middle of the disk, at most this many pixels a side, refines the disk's shift: enough
 // surface to fix a shift to a tenth of a pixel.
 constexpr int kRegSide = 512;
-// How far phase correlation may move a shift the disk gave: a fitted limb is good to a fraction
-// of a pixel; ORVA's logged centres are whole pixels and may be off by a few.
-constexpr double kLimbTolerance = 1.0;
+// How far phase correlation may move a shift the disk gave. The surface turns with the Sun (a
+// pixel in a few minutes at the disk's centre on an 800-pixel picture) and the correlation follows
+// it: it may only refine the disk's shift within what the disk itself leaves uncertain. A fitted
+// limb is good to a fraction of a pixel; ORVA's logged centres are whole pixels and may be off by
+// a few.
+constexpr double kLimbTolerance = 0.25;
 constexpr double kLoggedTolerance = 3.0;
 
 float sample(const cv::Mat& f, double x, double y) {

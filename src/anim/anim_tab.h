@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
+class QSpinBox;
 class QPushButton;
 class QStackedWidget;
 
@@ -109,6 +110,9 @@ private:
     QLineEdit* scale_;
     QLineEdit* baseName_;
     QCheckBox* dated_;
+    QCheckBox* register_;  // align the series on its disk
+    QCheckBox* stamp_;     // UTC time on the frames
+    QSpinBox* crf_;        // MP4 quality
     QProgressBar* progress_;
     QWidget* video_ = nullptr;
     app::TabJob* job_;

@@ -2,7 +2,6 @@
 // animation tab writes them.
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "anim/anim_create.h"
@@ -61,28 +60,15 @@ int runAnimate(const Args& args) {
     if (!timing.ready()) return 1;  // its reason was printed
     const pel::AnimResult result = pel::anim_create(timing, opt);
     if (result.status != pel::AnimResult::Status::Done) return 1;
-    if (opt.registration) {
-        // The shifts beside the videos: one line an image, in time order.
-        std::string csv = "file,dx,dy\n";
-        for (std::size_t i = 0; i < result.shifts.size(); ++i)
-            csv += pel::short_name(timing.files[i]) + "," + pel::toText(result.shifts[i].x) + "," +
-                   pel::toText(result.shifts[i].y) + "\n";
-        const std::string path = pel::join_path(opt.workingDir, opt.baseName + "_shifts.csv");
-        pel::write_replacing(path, [&](const std::string& temp) {
-            std::ofstream out(temp, std::ios::binary);
-            out << csv;
-            return static_cast<bool>(out.flush());
-        });
-        pel::print(path);
-    }
     return 0;
 }
 
 pel::cli::Registrar reg{
     {"animate", "resample a series of images in time and write it as MP4 and GIF", "FILE...",
-     "Reads the series (one size, all grey or all colour; 8-bit brought to the 16-bit scale), dates\n"
-     "it from ORVA's logs (--dated; the series is then put in time order; a log that cannot be\n"
-     "read spaces it evenly, with a line) or spaces the images 10 s apart, and blends every pixel\n"
+     "Reads the series (PNG, TIFF or FITS; one size, all grey or all colour; 8-bit brought to the\n"
+     "16-bit scale), dates it from ORVA's logs or the DATE-OBS of FITS images without one (--dated;\n"
+     "the series is then put in time order; an image without a time spaces it evenly, with a line)\n"
+     "or spaces the images 10 s apart, and blends every pixel\n"
      "linearly in time into exactly the frames asked for, spaced by duration / N (with as many\n"
      "frames as images, the images themselves). Writes into the working folder (default: the first\n"
      "file's folder), after removing the frames of an earlier run:\n"
@@ -99,8 +85,12 @@ pel::cli::Registrar reg{
       {"roi", "X,Y,W,H",
        "even out the brightness of the frames to the brightest over this region (pixels: left "
        "column and top row from 0, width, height)"},
-      {"register", "", "align every image on the first (phase correlation, to a fraction of a pixel); the shifts go to NAME_shifts.csv"},
-      {"stamp", "", "write each frame's UTC date and time (from the logs; with --dated) in its lower left corner"},
+      {"register", "",
+       "align every image on the first by its disk (limb fit, else ORVA's centre), refined by phase "
+       "correlation to a fraction of a pixel; the shifts go to NAME_shifts.csv"},
+      {"stamp", "",
+       "write each frame's UTC date and time in its lower left corner (with --dated: from the logs, or "
+       "DATE-OBS of a FITS image without a log)"},
       {"crf", "Q", "MP4 quality, 0 (lossless) to 51 (default 18: visually lossless)"},
       {"workdir", "DIR", "the working folder"}},
      runAnimate}};

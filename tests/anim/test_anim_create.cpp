@@ -13,6 +13,7 @@
 #include "anim/anim_frames.h"
 #include "anim_fixtures.h"
 #include "common/print_capture.h"
+#include "core/file_names.h"
 #include "core/image_io.h"
 #include "demo/demo_data.h"
 
@@ -358,4 +359,43 @@ TEST(AnimCreate, StampWritesEachFramesTimeInItsCorner) {
     EXPECT_LT(cv::countNonZero(corner == 0), int(corner.total()));
     EXPECT_GT(cv::countNonZero(corner == 0), 0);
     EXPECT_EQ(cv::countNonZero(top == 65535), 0);  // the rest of the frame untouched
+}
+
+// A FITS series without logs is dated by DATE-OBS; a log beside an image wins over its header.
+// The stamp then shows those times, and the frames are upright as the pictures are.
+TEST(AnimCreate, FitsSeriesIsDatedByDateObsOrItsLog) {
+    TempDir dir;
+    const char* dates[] = {"2026-06-14T14:00:00.500", "2026-06-14T14:01:00", "2026-06-14T14:02:30.250"};
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) {
+        cv::Mat img = pel::testing::rampImage(200, 120, 1000 + 500 * i);
+        img.row(0).setTo(60000);  // the top row of the picture
+        cv::Mat stored;
+        cv::flip(img, stored, 0);  // FITS keeps the bottom row first
+        pel::FitsHeader hdr;
+        hdr.setText("DATE-OBS", dates[i]);
+        files.push_back(dir.file("_f" + std::to_string(i) + "_recon.fits"));
+        pel::save_fits_image(files.back(), stored, hdr);
+    }
+    PrintCapture out;
+    auto timing = pel::anim_time_sample_validate(files, {"3", "1", true});
+    ASSERT_TRUE(timing.dated) << out.text();
+    EXPECT_EQ(timing.d_sec, (std::vector<std::int64_t>{0, 60, 150}));
+    EXPECT_EQ(pel::utc_stamp(timing.start, 0), "2026-06-14 14:00:00 UTC");
+
+    // The log of the second scan says 14:03:00: the series is put in that order.
+    pel::testing::writeLogFor(files[1], 180);
+    timing = pel::anim_time_sample_validate(files, {"6", "2", true});
+    ASSERT_TRUE(timing.dated) << out.text();
+    EXPECT_EQ(timing.d_sec, (std::vector<std::int64_t>{0, 150, 180}));
+    EXPECT_EQ(pel::short_name(timing.files[2]), "_f1_recon.fits");
+
+    pel::AnimOptions opt{dir.path().string(), "f", 1.0, {}, {}};
+    opt.stamp = true;
+    ASSERT_EQ(pel::anim_create(timing, opt).status, pel::AnimResult::Status::Done) << out.text();
+    const cv::Mat f0 = pel::read_image(dir.file("fr0.png"));
+    EXPECT_EQ(f0.at<std::uint16_t>(0, 100), 60000);  // upright
+    double hi = 0;
+    cv::minMaxLoc(f0(cv::Rect(0, 100, 100, 20)), nullptr, &hi);
+    EXPECT_EQ(hi, 65535);  // the stamp
 }
