@@ -11,6 +11,7 @@
 
 #include "anim/anim_create.h"
 #include "anim/anim_frames.h"
+#include "anim/gif_writer.h"
 #include "anim_fixtures.h"
 #include "common/print_capture.h"
 #include "core/file_names.h"
@@ -398,4 +399,42 @@ TEST(AnimCreate, FitsSeriesIsDatedByDateObsOrItsLog) {
     double hi = 0;
     cv::minMaxLoc(f0(cv::Rect(0, 100, 100, 20)), nullptr, &hi);
     EXPECT_EQ(hi, 65535);  // the stamp
+}
+
+// Every pixel of a GIF comes back as written: noise (the code table fills and is cleared over and
+// over), a smooth ramp (long strings), a colour frame with its own palette.
+TEST(GifWriter, FramesDecodeToThePixelsWritten) {
+    TempDir dir;
+    cv::Mat noise(203, 301, CV_8UC1), ramp(203, 301, CV_8UC1), colour(203, 301, CV_8UC3);
+    cv::randu(noise, 0, 256);
+    for (int y = 0; y < ramp.rows; ++y)
+        for (int x = 0; x < ramp.cols; ++x) ramp.at<std::uint8_t>(y, x) = static_cast<std::uint8_t>((x / 7 + y / 5) % 256);
+    colour.setTo(cv::Scalar(8 * 3 + 4, 8 * 10 + 4, 8 * 20 + 4));  // the middle of a palette bin
+    colour(cv::Rect(0, 0, 100, 50)).setTo(cv::Scalar(4, 8 * 31 + 4, 8 * 2 + 4));
+    const std::string path = dir.file("t.gif");
+    {
+        pel::GifWriter gif(path, 301, 203, 100);
+        gif.add(noise);
+        gif.add(pel::GifWriter::encode(ramp, 100));
+        gif.add(colour);
+        gif.finish();
+    }
+    int err = 0;
+    GifFileType* g = DGifOpenFileName(path.c_str(), &err);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(DGifSlurp(g), GIF_OK);
+    ASSERT_EQ(g->ImageCount, 3);
+    for (int f = 0; f < 2; ++f) {
+        const cv::Mat& want = f == 0 ? noise : ramp;
+        const cv::Mat got(203, 301, CV_8UC1, g->SavedImages[f].RasterBits);
+        EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0) << f;
+    }
+    const SavedImage& c = g->SavedImages[2];
+    ASSERT_NE(c.ImageDesc.ColorMap, nullptr);
+    for (const cv::Point at : {cv::Point(10, 10), cv::Point(200, 150)}) {
+        const GifColorType rgb = c.ImageDesc.ColorMap->Colors[c.RasterBits[at.y * 301 + at.x]];
+        const cv::Vec3b bgr = colour.at<cv::Vec3b>(at);
+        EXPECT_EQ(cv::Vec3b(rgb.Blue, rgb.Green, rgb.Red), bgr) << at;
+    }
+    DGifCloseFile(g, &err);
 }
