@@ -102,11 +102,13 @@ public:
                     prefix = c;
                     continue;
                 }
+                // An entry holds its string's key (20 bits) above its code (12 bits).
                 const std::uint32_t key = static_cast<std::uint32_t>(prefix) << 8 | static_cast<std::uint32_t>(c);
                 std::uint32_t slot = hash(key);
-                while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & (kSlots - 1);
-                if (keys_[slot] == key) {
-                    prefix = codes_[slot];
+                std::uint32_t e;
+                while ((e = table_[slot]) != kEmpty && (e >> 12) != key) slot = (slot + 1) & (kSlots - 1);
+                if (e != kEmpty) {
+                    prefix = static_cast<int>(e & 0xFFF);
                     continue;
                 }
                 emit(prefix);
@@ -115,8 +117,7 @@ public:
                     emit(kClear);
                     reset();
                 } else {
-                    keys_[slot] = key;
-                    codes_[slot] = static_cast<std::uint16_t>(next_++);
+                    table_[slot] = key << 12 | static_cast<std::uint32_t>(next_++);
                 }
             }
         }
@@ -134,7 +135,7 @@ private:
     static std::uint32_t hash(std::uint32_t key) { return (key * 2654435761u) >> (32 - 14); }
 
     void reset() {
-        std::fill(keys_.begin(), keys_.end(), kEmpty);
+        std::fill(table_.begin(), table_.end(), kEmpty);
         next_ = kEnd + 1;
         width_ = 9;
     }
@@ -162,8 +163,7 @@ private:
     }
 
     std::vector<std::uint8_t>& out_;
-    std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(kSlots, kEmpty);
-    std::vector<std::uint16_t> codes_ = std::vector<std::uint16_t>(kSlots, 0);
+    std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(kSlots, kEmpty);
     int next_ = kEnd + 1, width_ = 9;
     std::uint64_t bits_ = 0;
     int nbits_ = 0;
