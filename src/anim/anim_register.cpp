@@ -269,9 +269,10 @@ SeriesShifts register_series(const std::vector<std::string>& files, const std::v
         if (m[i].refined && *m[i].refined != cv::Point2d(0, 0) && cv::norm(*m[i].refined - o - disk) <= tolerance)
             out.shifts[i] = *m[i].refined - o;
     }
+    // To a hundredth of a pixel, a shift of -0.001 printed as 0.
+    const auto hundredths = [](double v) { return std::round(v * 100) / 100 + 0.0; };
     for (int i = 0; i < n; ++i)
-        print(tr("Recalage :"), short_name(files[i]), std::round(out.shifts[i].x * 100) / 100,
-              std::round(out.shifts[i].y * 100) / 100);
+        print(tr("Recalage :"), short_name(files[i]), hundredths(out.shifts[i].x), hundredths(out.shifts[i].y));
     return out;
 }
 
