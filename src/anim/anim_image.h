@@ -30,9 +30,10 @@ cv::Mat anim_read_region(const std::string& path, const std::function<cv::Rect(i
 std::optional<std::int64_t> fits_obs_time(const std::string& path);
 
 // The disk centre of an image of `rows` rows as ORVA gives it, in picture pixels (x = column,
-// y = row from the top): the CENTER_X / CENTER_Y keywords of a FITS image (counted from its
-// bottom row), else the disk line of its log beside it (the log's row counted from the top, as
-// ORVA's PNG images are). nullopt when neither gives one. Prints nothing.
+// y = row from the top, the centre of pixel (c, j) at (c, j)): the CENTER_X / CENTER_Y keywords of
+// a FITS image (counted from its bottom row), else the disk line of its log beside it (the log's
+// row counted from the top, as ORVA's PNG images are). nullopt when neither gives one; a missing
+// log prints nothing, a log without a readable disk line prints decode_log's line.
 std::optional<cv::Point2d> logged_centre(const std::string& path, int rows);
 
 // The log of an image: its path without extension through the base-name rule, + "_log.txt".
