@@ -252,6 +252,34 @@
         <translation>Date images from their logs</translation>
     </message>
     <message>
+        <source>Recaler les images sur le disque</source>
+        <translation>Register the images on the disk</translation>
+    </message>
+    <message>
+        <source>Aligne chaque image sur la première par son disque, affiné par corrélation de phase ; écrit les décalages dans NOM_shifts.csv</source>
+        <translation>Aligns every image on the first by its disk, refined by phase correlation; writes the shifts to NAME_shifts.csv</translation>
+    </message>
+    <message>
+        <source>Heure UTC sur les trames</source>
+        <translation>UTC time on the frames</translation>
+    </message>
+    <message>
+        <source>Écrit la date et l&apos;heure UTC de chaque trame dans son coin inférieur gauche (série datée)</source>
+        <translation>Writes each frame&apos;s UTC date and time in its lower left corner (dated series)</translation>
+    </message>
+    <message>
+        <source>Qualité (CRF)</source>
+        <translation>Quality (CRF)</translation>
+    </message>
+    <message>
+        <source>Qualité de la vidéo MP4 : 0 sans perte, 18 visuellement sans perte, 51 la plus compressée</source>
+        <translation>Quality of the MP4 video: 0 lossless, 18 visually lossless, 51 most compressed</translation>
+    </message>
+    <message>
+        <source>Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus (*_protus.png);;Fichiers clahe png (*_clahe.png);;Fichiers fits (*.fits);;Tous les fichiers (*)</source>
+        <translation>png files (*.png);;disk png files (*_disk.png);;protus files (*_protus.png);;clahe png files (*_clahe.png);;fits files (*.fits);;All files (*)</translation>
+    </message>
+    <message>
         <source>Créer l'animation</source>
         <translation>Make animation</translation>
     </message>
@@ -1455,6 +1483,18 @@
     <message>
         <source>Recalage :</source>
         <translation>Registration:</translation>
+    </message>
+    <message>
+        <source>Recalage sur le limbe du disque, affiné par corrélation de phase</source>
+        <translation>Registration on the limb of the disk, refined by phase correlation</translation>
+    </message>
+    <message>
+        <source>Recalage sur le centre du disque donné par ORVA, affiné par corrélation de phase</source>
+        <translation>Registration on the disk centre ORVA gives, refined by phase correlation</translation>
+    </message>
+    <message>
+        <source>Recalage par corrélation de phase (le disque n'a pu être trouvé dans chaque image)</source>
+        <translation>Registration by phase correlation (the disk could not be found in every image)</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <opencv2/imgproc.hpp>
 #include <functional>
@@ -16,6 +17,8 @@
 #include <thread>
 
 #include "anim/anim_frames.h"
+#include "anim/anim_image.h"
+#include "anim/anim_register.h"
 #include "anim/gif_writer.h"
 #include "anim/mp4_writer.h"
 #include "core/errors.h"
@@ -23,7 +26,6 @@
 #include "core/image_io.h"
 #include "core/png_file.h"
 #include "core/print.h"
-#include "mosaic/mosaic_place.h"
 
 namespace pel {
 
@@ -126,7 +128,7 @@ bool checkSeries(const std::vector<std::string>& files) {
     bool colour = false;
     for (std::size_t i = 0; i < files.size(); ++i) {
         cv::Size size;
-        const cv::Mat row = read_image_region(files[i], [&](int rows, int cols) {
+        const cv::Mat row = anim_read_region(files[i], [&](int rows, int cols) {
             size = {cols, rows};
             return cv::Rect(0, 0, cols, 1);
         });
@@ -172,7 +174,7 @@ public:
         cv::parallel_for_(cv::Range(0, static_cast<int>(missing.size())), [&](const cv::Range& r) {
             for (int j = r.start; j < r.end; ++j) {
                 try {
-                    read[j] = anim_plane16(read_image(files_[missing[j]]));
+                    read[j] = anim_plane16(anim_read(files_[missing[j]]));
                     if (static_cast<std::size_t>(missing[j]) < shifts_.size()) read[j] = moved(read[j], shifts_[missing[j]]);
                 } catch (const std::exception& e) {
                     errors[j] = files_[missing[j]] + ": " + e.what();
@@ -198,33 +200,6 @@ private:
     std::map<int, cv::Mat> held_;
 };
 
-// The middle of an image, at most kRegSide pixels a side, as luma: enough of the disk and its
-// features to fix a shift to a tenth of a pixel.
-constexpr int kRegSide = 512;
-
-cv::Mat registrationPatch(const std::string& file) {
-    const cv::Mat grey = anim_grey16(read_image(file));
-    const int w = std::min(grey.cols, kRegSide), h = std::min(grey.rows, kRegSide);
-    return grey(cv::Rect((grey.cols - w) / 2, (grey.rows - h) / 2, w, h)).clone();
-}
-
-// The shift that carries each image onto the first, two images held at a time.
-std::vector<cv::Point2d> registerSeries(const std::vector<std::string>& files) {
-    std::vector<cv::Point2d> shifts(files.size());
-    const cv::Mat first = registrationPatch(files[0]);
-    for (std::size_t i = 1; i < files.size(); ++i) {
-        const auto s = overlap_shift(first, registrationPatch(files[i]));
-        if (!s) {
-            print(tr("Recalage : pas assez de structure, image laissée en place :"), short_name(files[i]));
-            continue;
-        }
-        shifts[i] = *s;
-    }
-    for (std::size_t i = 0; i < files.size(); ++i)
-        print(tr("Recalage :"), short_name(files[i]), std::round(shifts[i].x * 100) / 100, std::round(shifts[i].y * 100) / 100);
-    return shifts;
-}
-
 // The brightness factors over `roi`, from the region of each image alone (as luma).
 std::vector<double> roiFactors(const std::vector<std::string>& files, const std::vector<FrameBlend>& plan,
                                const cv::Rect& roi, cv::Size size) {
@@ -233,7 +208,7 @@ std::vector<double> roiFactors(const std::vector<std::string>& files, const std:
     std::vector<cv::Mat> regions(files.size());
     cv::parallel_for_(cv::Range(0, static_cast<int>(files.size())), [&](const cv::Range& r) {
         for (int i = r.start; i < r.end; ++i)
-            regions[i] = anim_grey16(read_image_region(files[i], [&](int, int) { return area; })).clone();
+            regions[i] = anim_grey16(anim_read_region(files[i], [&](int, int) { return area; })).clone();
     });
     return equalise_factors(regions, plan, cv::Rect(0, 0, area.width, area.height));
 }
@@ -251,6 +226,21 @@ void stampFrame(cv::Mat& frame, const std::string& text) {
     frame(band) = cv::Scalar::all(0);
     cv::putText(frame, text, {pad, frame.rows - base - pad}, cv::FONT_HERSHEY_SIMPLEX, scale, cv::Scalar::all(65535),
                 thick, cv::LINE_AA);
+}
+
+// The shifts beside the videos: one line an image, in time order.
+std::string writeShifts(const std::string& path, const std::vector<std::string>& files,
+                        const std::vector<cv::Point2d>& shifts) {
+    std::string csv = "file,dx,dy\n";
+    for (std::size_t i = 0; i < shifts.size() && i < files.size(); ++i)
+        csv += short_name(files[i]) + "," + toText(shifts[i].x) + "," + toText(shifts[i].y) + "\n";
+    write_replacing(path, [&](const std::string& temp) {
+        std::ofstream out(temp, std::ios::binary);
+        out << csv;
+        return static_cast<bool>(out.flush());
+    });
+    print(path);
+    return path;
 }
 
 std::string framePath(const std::string& dir, int k) { return join_path(dir, "fr" + std::to_string(k) + ".png"); }
@@ -333,7 +323,7 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
 
     if (options.registration) {
         try {
-            res.shifts = registerSeries(timing.files);
+            res.shifts = register_series(timing.files, timing.datingFiles).shifts;
         } catch (const IoError& e) {
             return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
         }
@@ -431,6 +421,13 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
     endEncoder(false);
     if (!q.error.empty()) return fail(q.error);
     print("Animation : ", mp4Path);
+    if (options.registration) {
+        try {
+            res.shiftsCsv = writeShifts(join_path(options.workingDir, options.baseName + "_shifts.csv"), timing.files, res.shifts);
+        } catch (const IoError& e) {
+            return fail(e.what());
+        }
+    }
     res.status = AnimResult::Status::Done;
     res.mp4 = mp4Path;
     res.gif = gifPath;

@@ -19,7 +19,7 @@ struct AnimOptions {
     std::optional<cv::Rect> roi;    // brightness evened out over this region (see roi_pixels)
     std::function<bool()> stopRequested;  // asked between frames; true ends the creation
     double crf = 18;                // MP4 quality: constant rate factor, 0 lossless .. 51 (18: visually lossless)
-    bool registration = false;      // align every image on the first (shift by phase correlation)
+    bool registration = false;      // align every image on the first by its disk (register_series)
     bool stamp = false;             // a dated series: each frame's UTC date and time in its lower left corner
 };
 
@@ -39,6 +39,7 @@ struct AnimResult {
     std::string mp4, gif;             // the videos written (full paths), empty unless Done
     std::string error;                // why it failed (the line was printed)
     std::vector<cv::Point2d> shifts;  // with registration: the shift applied to each image, in series order
+    std::string shiftsCsv;            // with registration: the file of the shifts, NAME_shifts.csv
 };
 
 // Why a base name for the videos cannot be used (empty, a folder in it, "." or ".."), as a line
@@ -58,9 +59,9 @@ double anim_parse_scale(std::string& text);
 // values truncated, clipped to 0..65535), then the MP4 (`timing.frps` frames per second, H.264
 // 4:2:0) and the GIF (1000 / frps ms a frame, looping forever) of the frames' high bytes resized
 // to the video size by area averaging. Both cores at work.
-// With `registration`, each image is first measured against the first one (phase correlation of
-// the middle of the pictures, to a fraction of a pixel; an image without structure keeps its
-// place, with a line) and moved by that shift when read; each shift is printed and returned.
+// With `registration`, each image is first measured against the first one (register_series: by
+// its disk, refined by phase correlation, to a fraction of a pixel) and moved by that shift when
+// read; each shift is printed, returned and written to baseName + "_shifts.csv" ("file,dx,dy").
 // A series whose images differ in size or in colour is refused before anything is written. A stop
 // between frames, or a failure (an unreadable image, a video size below one pixel, an encoder that
 // cannot run), ends the creation with the frames written so far on disk and no MP4 or GIF under

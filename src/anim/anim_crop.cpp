@@ -1,6 +1,7 @@
 #include "anim/anim_crop.h"
 
 #include "anim/anim_frames.h"
+#include "anim/anim_image.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
@@ -12,10 +13,12 @@ AnimCrop anim_crop_files(const std::vector<std::string>& files, const cv::Rect& 
     AnimCrop out;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& f = files[i];
-        const cv::Mat grey = anim_grey16(read_image(f));
+        const cv::Mat grey = anim_grey16(anim_read(f));
         const cv::Rect area = roi & cv::Rect(0, 0, grey.cols, grey.rows);
         if (area.empty()) throw IoError(f + ": the region lies outside the image");
-        const std::string name = "cr" + short_name(f);
+        // A FITS image's crop is a PNG like the others, under the same name otherwise.
+        std::string name = "cr" + short_name(f);
+        if (anim_is_fits(f)) name = name.substr(0, name.find_last_of('.')) + ".png";
         const std::string path = join_path(working_dir, name);
         write_image(path, to_u16(grey(area)));
         out.files.push_back(path);

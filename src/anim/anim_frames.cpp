@@ -4,6 +4,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "anim/anim_image.h"
 #include "anim/anim_timing.h"
 #include "core/errors.h"
 #include "core/image_io.h"
@@ -62,7 +63,7 @@ std::vector<cv::Mat> read_anim_series(const std::vector<std::string>& files,
         cv::parallel_for_(cv::Range(start, end), [&](const cv::Range& r) {
             for (int i = r.start; i < r.end; ++i) {
                 try {
-                    series[i] = anim_grey16(read_image(files[i]));
+                    series[i] = anim_grey16(anim_read(files[i]));
                 } catch (const std::exception& e) {
                     errors[i] = files[i] + ": " + e.what();
                 }

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -20,6 +21,7 @@
 #include "anim/anim_create.h"
 #include "anim/anim_crop.h"
 #include "anim/anim_frames.h"
+#include "anim/anim_image.h"
 #include "anim/video_player.h"
 #include "core/plugins.h"
 #include "core/errors.h"
@@ -73,6 +75,9 @@ AnimTab::AnimTab(app::TabContext& ctx)
       scale_(ctx.widget<QLineEdit>("anim_reduc_text")),
       baseName_(ctx.widget<QLineEdit>("anim_name_text")),
       dated_(ctx.widget<QCheckBox>("anim_interp_checkbox")),
+      register_(ctx.widget<QCheckBox>("anim_register_checkbox")),
+      stamp_(ctx.widget<QCheckBox>("anim_stamp_checkbox")),
+      crf_(ctx.widget<QSpinBox>("anim_crf_spin")),
       progress_(ctx.widget<QProgressBar>("anim_progress_bar")),
       job_(new app::TabJob(ctx.guard(), this)) {
     stacked_->setCurrentIndex(0);
@@ -84,7 +89,8 @@ AnimTab::AnimTab(app::TabContext& ctx)
                      ctx.widget("anim_open_sel_list_btn"), ctx.widget("anim_remove_btn"),
                      ctx.widget("anim_flip_hb_btn"), ctx.widget("anim_flip_dg_btn"), ctx.widget("anim_roi_btn"),
                      ctx.widget("anim_crop_btn"), ctx.widget("anim_reset_btn"), ctx.widget("anim_create_btn"),
-                     ctx.widget("anim_play_btn"), nbTotal_, fps_, scale_, baseName_, dated_});
+                     ctx.widget("anim_play_btn"), nbTotal_, fps_, scale_, baseName_, dated_,
+                     register_, stamp_, crf_});
     job_->setObjectName(QStringLiteral("anim_job"));
     job_->setProgressBar(progress_);
     job_->setStopButton(app::addStopButton(progress_, "anim_stop_btn"));
@@ -164,7 +170,8 @@ void AnimTab::anim_img_list_open_clicked() {
         ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
         app::withTiffFilter(trq(QT_TRANSLATE_NOOP("main_wnd_UI",
                                                   "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus "
-                                                  "(*_protus.png);;Fichiers clahe png (*_clahe.png);;Tous les fichiers (*)"))),
+                                                  "(*_protus.png);;Fichiers clahe png (*_clahe.png);;Fichiers fits (*.fits);;Tous les "
+                                                  "fichiers (*)"))),
         &filter);
     if (chosen.isEmpty()) return;  // cancelled: the series stays as it was
     ctx_.state().pattern = filter;
@@ -216,7 +223,14 @@ void AnimTab::anim_open_sel_list() {
 }
 
 bool AnimTab::display_anim_image_png(const std::string& file_name) {
-    return view_->showImageFile(file_name);
+    if (!anim_is_fits(file_name)) return view_->showImageFile(file_name);
+    try {
+        view_->setImage(anim_read(file_name), false, true);  // upright, as the frames will be
+    } catch (const IoError& e) {
+        print(e.what());
+        return false;
+    }
+    return true;
 }
 
 void AnimTab::anim_list_sel_changed() {
@@ -450,6 +464,9 @@ void AnimTab::anim_create() {
     scale_->setText(qs(scaleText));
     options.workingDir = listFolder();
     options.baseName = name;
+    options.registration = register_->isChecked();
+    options.stamp = stamp_->isChecked();
+    options.crf = crf_->value();
     if (RectRoi* r = region()) {
         const QRectF rect = r->rect();
         options.roi = roi_pixels(rect.x(), rect.y(), rect.width(), rect.height());

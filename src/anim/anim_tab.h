@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
+class QSpinBox;
 class QPushButton;
 class QStackedWidget;
 
@@ -111,6 +112,9 @@ private:
     QLineEdit* scale_;
     QLineEdit* baseName_;
     QCheckBox* dated_;
+    QCheckBox* register_;  // align the series on its disk
+    QCheckBox* stamp_;     // UTC time on the frames
+    QSpinBox* crf_;        // MP4 quality
     QProgressBar* progress_;
     app::TabJob* job_;
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <numeric>
 
+#include "anim/anim_image.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
@@ -26,20 +27,20 @@ bool digitsValue(const std::string& text, int& value) {
     return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
-// The log of an image: its path without extension through the base-name rule, + "_log.txt".
-std::string logOf(const std::string& image) {
-    const auto dot = image.find_last_of('.');
-    const auto slash = image.find_last_of('/');
-    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return get_baseline(hasExt ? image.substr(0, dot) : image) + "_log.txt";
-}
-
 }  // namespace
+
+std::int64_t observation_time(const std::string& image) {
+    // A FITS image without its log still says when it was taken.
+    const std::string log = anim_log_of(image);
+    if (!file_exist(log))
+        if (const auto t = fits_obs_time(image)) return *t;
+    return get_serialtime_from_log(log);
+}
 
 cv::Size anim_image_size(const std::string& path) {
     cv::Size size;
     // The size is all that is needed: of a PNG, only its first row is decoded.
-    read_image_region(path, [&](int rows, int cols) {
+    anim_read_region(path, [&](int rows, int cols) {
         size = {cols, rows};
         return cv::Rect(0, 0, cols, 1);
     });
@@ -121,12 +122,12 @@ AnimTiming anim_time_sample_validate(const std::vector<std::string>& files, cons
             print(tr("Pas de fichier _log.txt"));
         } else {
             for (int i = 0; i < t.n && !t.noLog; ++i) {
-                times.push_back(get_serialtime_from_log(logOf(t.datingFiles[i])));
+                times.push_back(observation_time(t.datingFiles[i]));
                 // A log that cannot be read gives 0 (1970), which no observation has: its line
                 // was printed, and a series around a wrong date would be meaningless.
                 if (times.back() == 0) {
                     t.noLog = true;
-                    print(tr("Pas de fichier _log.txt"), logOf(t.datingFiles[i]));
+                    print(tr("Pas de fichier _log.txt"), anim_log_of(t.datingFiles[i]));
                 }
             }
         }

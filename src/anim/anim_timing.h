@@ -53,7 +53,8 @@ struct AnimTiming {
 // Validates the fields and dates the series `files` (full paths), printing the messages the
 // console shows. With `fields.dated`, each image is dated by the observation time of the log of
 // the matching entry of `datingFiles` (the image itself when `datingFiles` is empty; for a series
-// of cropped files, their uncropped originals), found beside it through the base-name rule. The
+// of cropped files, their uncropped originals), found beside it through the base-name rule, or,
+// for a FITS image without a log, by its DATE-OBS (observation_time). The
 // series is then ordered by time; a single image, or a `datingFiles` list that does not match,
 // falls back to even spacing with "Pas de fichier _log.txt" and sets `noLog`.
 // A log that cannot be read (its line names it) fails the dating the same way: the series is
@@ -62,6 +63,11 @@ struct AnimTiming {
 // with a clear line. Reads the first image for its size: an unreadable first image sets `fault`.
 AnimTiming anim_time_sample_validate(const std::vector<std::string>& files, const AnimFields& fields,
                                      const std::vector<std::string>& datingFiles = {});
+
+// The observation time of an image in whole seconds (UTC fields read as civil time): from its
+// ORVA log beside it when there is one, else, for a FITS image, from its DATE-OBS keyword. 0 when
+// neither gives a time (the log's line is printed).
+std::int64_t observation_time(const std::string& image);
 
 // The size of an image (rows, columns) without decoding it all. Throws IoError.
 cv::Size anim_image_size(const std::string& path);

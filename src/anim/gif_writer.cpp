@@ -25,24 +25,9 @@ ColorMapObject* greyPalette() {
     return GifMakeMapObject(256, grey);
 }
 
-// giflib writes through this into a byte vector.
-int toVector(GifFileType* gif, const GifByteType* data, int n) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    out->insert(out->end(), data, data + n);
-    return n;
-}
-
 // giflib writes through this into a C file.
 int toFile(GifFileType* gif, const GifByteType* data, int n) {
     return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(n), static_cast<std::FILE*>(gif->UserData)));
-}
-
-// Where the first block after the header, screen descriptor and global palette starts.
-std::size_t afterScreen(const std::vector<std::uint8_t>& gif) {
-    constexpr std::size_t kHeader = 6 + 7;  // "GIF89a", logical screen descriptor
-    if (gif.size() < kHeader) return gif.size();
-    const std::uint8_t flags = gif[10];
-    return kHeader + ((flags & 0x80) ? 3u * (1u << ((flags & 7) + 1)) : 0u);
 }
 
 // The palette of a colour frame and each pixel's index in it. The 256 most frequent colours on a
@@ -96,6 +81,98 @@ Indexed indexColours(const cv::Mat& bgr8) {
     return out;
 }
 
+// LZW compression of 8-bit indices as GIF stores them: minimum code size 8, codes of 9 to 12 bits
+// packed from the lowest bit, in sub-blocks of at most 255 bytes, a clear code first and whenever
+// the table is full, the end code last. The table of strings is an open-addressing hash of
+// (prefix code, next index), a quarter full at most.
+class LzwCoder {
+public:
+    explicit LzwCoder(std::vector<std::uint8_t>& out) : out_(out) {}
+
+    void encode(const cv::Mat& index) {
+        out_.push_back(8);  // minimum code size
+        reset();
+        emit(kClear);
+        int prefix = -1;
+        for (int y = 0; y < index.rows; ++y) {
+            const std::uint8_t* p = index.ptr<std::uint8_t>(y);
+            for (int x = 0; x < index.cols; ++x) {
+                const int c = p[x];
+                if (prefix < 0) {
+                    prefix = c;
+                    continue;
+                }
+                // An entry holds its string's key (20 bits) above its code (12 bits).
+                const std::uint32_t key = static_cast<std::uint32_t>(prefix) << 8 | static_cast<std::uint32_t>(c);
+                std::uint32_t slot = hash(key);
+                std::uint32_t e;
+                while ((e = table_[slot]) != kEmpty && (e >> 12) != key) slot = (slot + 1) & (kSlots - 1);
+                if (e != kEmpty) {
+                    prefix = static_cast<int>(e & 0xFFF);
+                    continue;
+                }
+                emit(prefix);
+                prefix = c;
+                if (next_ >= kMaxCode) {
+                    emit(kClear);
+                    reset();
+                } else {
+                    table_[slot] = key << 12 | static_cast<std::uint32_t>(next_++);
+                }
+            }
+        }
+        if (prefix >= 0) emit(prefix);
+        emit(kEnd);
+        if (nbits_ > 0) byte(static_cast<std::uint8_t>(bits_ & 0xFF));
+        if (blockLen_ > 0) out_[blockAt_] = static_cast<std::uint8_t>(blockLen_);
+        out_.push_back(0);  // block terminator
+    }
+
+private:
+    static constexpr int kClear = 256, kEnd = 257, kMaxCode = 4095;
+    static constexpr std::uint32_t kSlots = 16384, kEmpty = 0xFFFFFFFF;
+
+    static std::uint32_t hash(std::uint32_t key) { return (key * 2654435761u) >> (32 - 14); }
+
+    void reset() {
+        std::fill(table_.begin(), table_.end(), kEmpty);
+        next_ = kEnd + 1;
+        width_ = 9;
+    }
+    // One code of the current width; the width grows once the table holds 2^width codes.
+    void emit(int code) {
+        bits_ |= static_cast<std::uint64_t>(code) << nbits_;
+        nbits_ += width_;
+        while (nbits_ >= 8) {
+            byte(static_cast<std::uint8_t>(bits_ & 0xFF));
+            bits_ >>= 8;
+            nbits_ -= 8;
+        }
+        if (next_ >= (1 << width_) && width_ < 12) ++width_;
+    }
+    void byte(std::uint8_t b) {
+        if (blockLen_ == 0) {
+            blockAt_ = out_.size();
+            out_.push_back(0);  // the length, set when the block is full or ends
+        }
+        out_.push_back(b);
+        if (++blockLen_ == 255) {
+            out_[blockAt_] = 255;
+            blockLen_ = 0;
+        }
+    }
+
+    std::vector<std::uint8_t>& out_;
+    std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(kSlots, kEmpty);
+    int next_ = kEnd + 1, width_ = 9;
+    std::uint64_t bits_ = 0;
+    int nbits_ = 0;
+    std::size_t blockAt_ = 0;
+    int blockLen_ = 0;
+};
+
+void lzw_encode(const cv::Mat& index, std::vector<std::uint8_t>& out) { LzwCoder(out).encode(index); }
+
 }  // namespace
 
 struct GifWriter::Impl {
@@ -127,50 +204,34 @@ GifWriter::Encoded GifWriter::encode(const cv::Mat& frame8, int delay_ms) {
     // A colour frame carries its own palette; grey frames use the file's grey one.
     Indexed colour;
     if (frame8.channels() == 3) colour = indexColours(frame8);
-    const cv::Mat& grey8 = frame8.channels() == 3 ? colour.index : frame8;
-    // A one-frame GIF in memory, of which the frame's blocks are kept.
-    std::vector<std::uint8_t> bytes;
+    const cv::Mat& index = frame8.channels() == 3 ? colour.index : frame8;
+    if (index.cols > 65535 || index.rows > 65535) throw IoError("GIF frame: larger than 65535 pixels a side");
+    Encoded out;
     // Grown once: LZW codes of noisy frames take about as many bytes as the pixels.
-    bytes.reserve(grey8.total() + grey8.total() / 4 + 1024);
-    int err = 0;
-    GifFileType* gif = EGifOpen(&bytes, toVector, &err);
-    if (!gif) throw IoError("GIF frame: " + gifError(err));
-    auto fail = [&](const char* what) {
-        const int code = gif->Error;
-        EGifCloseFile(gif, &err);
-        throw IoError(std::string("GIF frame: ") + what + " (" + gifError(code) + ")");
+    out.reserve(index.total() + index.total() / 4 + 1024);
+    auto put16 = [&](int v) {
+        out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
     };
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* palette = greyPalette();
-    if (!palette) fail("no memory for the palette");
-    const int rc = EGifPutScreenDesc(gif, grey8.cols, grey8.rows, 8, 0, palette);
-    GifFreeMapObject(palette);
-    if (rc != GIF_OK) fail("screen descriptor");
-    const std::size_t start = afterScreen(bytes);
-
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = delay_ms / 10;  // hundredths of a second
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    EGifGCBToExtension(&gcb, ext);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof ext, ext) != GIF_OK) fail("frame delay");
-    ColorMapObject* local = nullptr;
-    if (!colour.palette.empty()) {
-        local = GifMakeMapObject(256, colour.palette.data());
-        if (!local) fail("no memory for the palette");
+    // Graphic control block: the frame stays when the next comes, shown for delay_ms.
+    const int delay = delay_ms / 10;  // hundredths of a second
+    out.insert(out.end(), {0x21, 0xF9, 0x04, static_cast<std::uint8_t>(DISPOSE_DO_NOT << 2)});
+    put16(delay);
+    out.insert(out.end(), {0xFF, 0x00});
+    // Image descriptor: the whole screen, with the frame's own palette for a colour frame.
+    out.push_back(0x2C);
+    put16(0);
+    put16(0);
+    put16(index.cols);
+    put16(index.rows);
+    if (colour.palette.empty()) {
+        out.push_back(0x00);
+    } else {
+        out.push_back(0x87);  // a local table of 2^(7 + 1) colours
+        for (const GifColorType& c : colour.palette) out.insert(out.end(), {c.Red, c.Green, c.Blue});
     }
-    const int desc = EGifPutImageDesc(gif, 0, 0, grey8.cols, grey8.rows, false, local);
-    if (local) GifFreeMapObject(local);
-    if (desc != GIF_OK) fail("frame");
-    for (int y = 0; y < grey8.rows; ++y)
-        if (EGifPutLine(gif, const_cast<GifByteType*>(grey8.ptr<GifByteType>(y)), grey8.cols) != GIF_OK)
-            fail("frame");
-    if (EGifCloseFile(gif, &err) != GIF_OK) throw IoError("GIF frame: " + gifError(err));
-    // Everything between the palette and the trailer (";") is the frame.
-    if (bytes.size() < start + 1 || bytes.back() != ';') throw IoError("GIF frame: unexpected stream");
-    return Encoded(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end() - 1);
+    lzw_encode(index, out);
+    return out;
 }
 
 GifWriter::GifWriter(const std::string& path, int width, int height, int delay_ms)

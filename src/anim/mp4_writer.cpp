@@ -81,7 +81,9 @@ Mp4Writer::Mp4Writer(const std::string& path, cv::Size frame_size, int fps, doub
     p.vui.b_fullrange = 0;
     p.rc.i_rc_method = X264_RC_CRF;
     p.rc.f_rf_constant = static_cast<float>(std::clamp(crf, 0.0, 51.0));
-    if (d.lib->param_apply_profile(&p, "high") < 0) d.fail("no H.264 profile");
+    // A rate factor of 0 is lossless, which only the High 4:4:4 Predictive profile allows (4:2:0
+    // samples included); every other quality plays as High.
+    if (d.lib->param_apply_profile(&p, p.rc.f_rf_constant == 0 ? "high444" : "high") < 0) d.fail("no H.264 profile");
     d.encoder = d.lib->encoder_open(&p);
     if (!d.encoder) d.fail("the H.264 encoder does not start");
 

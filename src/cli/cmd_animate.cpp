@@ -2,7 +2,6 @@
 // animation tab writes them.
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "anim/anim_create.h"
@@ -61,20 +60,6 @@ int runAnimate(const Args& args) {
     if (!timing.ready()) return 1;  // its reason was printed
     const pel::AnimResult result = pel::anim_create(timing, opt);
     if (result.status != pel::AnimResult::Status::Done) return 1;
-    if (opt.registration) {
-        // The shifts beside the videos: one line an image, in time order.
-        std::string csv = "file,dx,dy\n";
-        for (std::size_t i = 0; i < result.shifts.size(); ++i)
-            csv += pel::short_name(timing.files[i]) + "," + pel::toText(result.shifts[i].x) + "," +
-                   pel::toText(result.shifts[i].y) + "\n";
-        const std::string path = pel::join_path(opt.workingDir, opt.baseName + "_shifts.csv");
-        pel::write_replacing(path, [&](const std::string& temp) {
-            std::ofstream out(temp, std::ios::binary);
-            out << csv;
-            return static_cast<bool>(out.flush());
-        });
-        pel::print(path);
-    }
     return 0;
 }
 

@@ -147,9 +147,10 @@ const std::vector<Command>& command_list() {
     {"animate",
      "resample a series of images in time and write it as MP4 and GIF",
      "FILE...",
-     "Reads the series (one size, all grey or all colour; 8-bit brought to the 16-bit scale), dates\n"
-     "it from ORVA's logs (--dated; the series is then put in time order; a log that cannot be\n"
-     "read spaces it evenly, with a line) or spaces the images 10 s apart, and blends every pixel\n"
+     "Reads the series (PNG, TIFF or FITS; one size, all grey or all colour; 8-bit brought to the\n"
+     "16-bit scale), dates it from ORVA's logs or the DATE-OBS of FITS images without one (--dated;\n"
+     "the series is then put in time order; an image without a time spaces it evenly, with a line)\n"
+     "or spaces the images 10 s apart, and blends every pixel\n"
      "linearly in time into exactly the frames asked for, spaced by duration / N (with as many\n"
      "frames as images, the images themselves). Writes into the working folder (default: the first\n"
      "file's folder), after removing the frames of an earlier run:\n"
@@ -166,8 +167,12 @@ const std::vector<Command>& command_list() {
       {"roi", "X,Y,W,H",
        "even out the brightness of the frames to the brightest over this region (pixels: left "
        "column and top row from 0, width, height)"},
-      {"register", "", "align every image on the first (phase correlation, to a fraction of a pixel); the shifts go to NAME_shifts.csv"},
-      {"stamp", "", "write each frame's UTC date and time (from the logs; with --dated) in its lower left corner"},
+      {"register", "",
+       "align every image on the first by its disk (limb fit, else ORVA's centre), refined by phase "
+       "correlation to a fraction of a pixel; the shifts go to NAME_shifts.csv"},
+      {"stamp", "",
+       "write each frame's UTC date and time in its lower left corner (with --dated: from the logs, or "
+       "DATE-OBS of a FITS image without a log)"},
       {"crf", "Q", "MP4 quality, 0 (lossless) to 51 (default 18: visually lossless)"},
       {"workdir", "DIR", "the working folder"}}},
     {"distortion",

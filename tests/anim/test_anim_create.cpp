@@ -11,8 +11,10 @@
 
 #include "anim/anim_create.h"
 #include "anim/anim_frames.h"
+#include "anim/gif_writer.h"
 #include "anim_fixtures.h"
 #include "common/print_capture.h"
+#include "core/file_names.h"
 #include "core/image_io.h"
 #include "demo/demo_data.h"
 
@@ -358,4 +360,81 @@ TEST(AnimCreate, StampWritesEachFramesTimeInItsCorner) {
     EXPECT_LT(cv::countNonZero(corner == 0), int(corner.total()));
     EXPECT_GT(cv::countNonZero(corner == 0), 0);
     EXPECT_EQ(cv::countNonZero(top == 65535), 0);  // the rest of the frame untouched
+}
+
+// A FITS series without logs is dated by DATE-OBS; a log beside an image wins over its header.
+// The stamp then shows those times, and the frames are upright as the pictures are.
+TEST(AnimCreate, FitsSeriesIsDatedByDateObsOrItsLog) {
+    TempDir dir;
+    const char* dates[] = {"2026-06-14T14:00:00.500", "2026-06-14T14:01:00", "2026-06-14T14:02:30.250"};
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) {
+        cv::Mat img = pel::testing::rampImage(200, 120, 1000 + 500 * i);
+        img.row(0).setTo(60000);  // the top row of the picture
+        cv::Mat stored;
+        cv::flip(img, stored, 0);  // FITS keeps the bottom row first
+        pel::FitsHeader hdr;
+        hdr.setText("DATE-OBS", dates[i]);
+        files.push_back(dir.file("_f" + std::to_string(i) + "_recon.fits"));
+        pel::save_fits_image(files.back(), stored, hdr);
+    }
+    PrintCapture out;
+    auto timing = pel::anim_time_sample_validate(files, {"3", "1", true});
+    ASSERT_TRUE(timing.dated) << out.text();
+    EXPECT_EQ(timing.d_sec, (std::vector<std::int64_t>{0, 60, 150}));
+    EXPECT_EQ(pel::utc_stamp(timing.start, 0), "2026-06-14 14:00:00 UTC");
+
+    // The log of the second scan says 14:03:00: the series is put in that order.
+    pel::testing::writeLogFor(files[1], 180);
+    timing = pel::anim_time_sample_validate(files, {"6", "2", true});
+    ASSERT_TRUE(timing.dated) << out.text();
+    EXPECT_EQ(timing.d_sec, (std::vector<std::int64_t>{0, 150, 180}));
+    EXPECT_EQ(pel::short_name(timing.files[2]), "_f1_recon.fits");
+
+    pel::AnimOptions opt{dir.path().string(), "f", 1.0, {}, {}};
+    opt.stamp = true;
+    ASSERT_EQ(pel::anim_create(timing, opt).status, pel::AnimResult::Status::Done) << out.text();
+    const cv::Mat f0 = pel::read_image(dir.file("fr0.png"));
+    EXPECT_EQ(f0.at<std::uint16_t>(0, 100), 60000);  // upright
+    double hi = 0;
+    cv::minMaxLoc(f0(cv::Rect(0, 100, 100, 20)), nullptr, &hi);
+    EXPECT_EQ(hi, 65535);  // the stamp
+}
+
+// Every pixel of a GIF comes back as written: noise (the code table fills and is cleared over and
+// over), a smooth ramp (long strings), a colour frame with its own palette.
+TEST(GifWriter, FramesDecodeToThePixelsWritten) {
+    TempDir dir;
+    cv::Mat noise(203, 301, CV_8UC1), ramp(203, 301, CV_8UC1), colour(203, 301, CV_8UC3);
+    cv::randu(noise, 0, 256);
+    for (int y = 0; y < ramp.rows; ++y)
+        for (int x = 0; x < ramp.cols; ++x) ramp.at<std::uint8_t>(y, x) = static_cast<std::uint8_t>((x / 7 + y / 5) % 256);
+    colour.setTo(cv::Scalar(8 * 3 + 4, 8 * 10 + 4, 8 * 20 + 4));  // the middle of a palette bin
+    colour(cv::Rect(0, 0, 100, 50)).setTo(cv::Scalar(4, 8 * 31 + 4, 8 * 2 + 4));
+    const std::string path = dir.file("t.gif");
+    {
+        pel::GifWriter gif(path, 301, 203, 100);
+        gif.add(noise);
+        gif.add(pel::GifWriter::encode(ramp, 100));
+        gif.add(colour);
+        gif.finish();
+    }
+    int err = 0;
+    GifFileType* g = DGifOpenFileName(path.c_str(), &err);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(DGifSlurp(g), GIF_OK);
+    ASSERT_EQ(g->ImageCount, 3);
+    for (int f = 0; f < 2; ++f) {
+        const cv::Mat& want = f == 0 ? noise : ramp;
+        const cv::Mat got(203, 301, CV_8UC1, g->SavedImages[f].RasterBits);
+        EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0) << f;
+    }
+    const SavedImage& c = g->SavedImages[2];
+    ASSERT_NE(c.ImageDesc.ColorMap, nullptr);
+    for (const cv::Point at : {cv::Point(10, 10), cv::Point(200, 150)}) {
+        const GifColorType rgb = c.ImageDesc.ColorMap->Colors[c.RasterBits[at.y * 301 + at.x]];
+        const cv::Vec3b bgr = colour.at<cv::Vec3b>(at);
+        EXPECT_EQ(cv::Vec3b(rgb.Blue, rgb.Green, rgb.Red), bgr) << at;
+    }
+    DGifCloseFile(g, &err);
 }

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "anim/anim_tab.h"
 #include "app/job.h"
@@ -384,4 +386,49 @@ TEST_F(AnimTabTest, BaseNameIsCheckedBeforeCreating) {
         EXPECT_TRUE(console().contains("Nom de la vidéo")) << bad;
     }
     EXPECT_FALSE(fs::exists(dir.file("fr0.png")));
+}
+
+// The registration and stamp boxes and the quality spin box reach the creation: the shifts file,
+// the time in the corner of the frames, the encoder's rate factor in the MP4.
+TEST_F(AnimTabTest, RegisterStampAndQualityReachTheCreation) {
+    const std::vector<std::string> files = demoSeries();
+    openFiles({files.begin(), files.begin() + 4});
+    w<QCheckBox>("anim_interp_checkbox")->setChecked(true);
+    w<QCheckBox>("anim_register_checkbox")->setChecked(true);
+    w<QCheckBox>("anim_stamp_checkbox")->setChecked(true);
+    auto* crf = w<QSpinBox>("anim_crf_spin");
+    EXPECT_EQ(crf->value(), 18);
+    crf->setValue(30);
+    setField("anim_nb_total_text", "4");
+    press("anim_create_btn");
+    EXPECT_FALSE(w<QCheckBox>("anim_register_checkbox")->isEnabled());
+    waitJob();
+    const fs::path out = dir.path() / "anim";
+    ASSERT_TRUE(fs::exists(out / "animation.mp4")) << console().toStdString();
+
+    // The demo's disks lie (i % 3, -(i % 2)) pixels from the middle.
+    std::ifstream csv(out / "animation_shifts.csv");
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "file,dx,dy");
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(std::getline(csv, line)) << i;
+        const auto c1 = line.find(','), c2 = line.rfind(',');
+        EXPECT_EQ(line.substr(0, c1), pel::short_name(files[i]));
+        EXPECT_NEAR(std::stod(line.substr(c1 + 1, c2 - c1 - 1)), -(i % 3), 0.2) << line;
+        EXPECT_NEAR(std::stod(line.substr(c2 + 1)), i % 2, 0.2) << line;
+    }
+    EXPECT_TRUE(console().contains("Recalage sur le limbe du disque"));
+
+    const cv::Mat f0 = pel::read_image((out / "fr0.png").string());
+    double hi = 0;
+    cv::minMaxLoc(f0(cv::Rect(0, 760, 300, 40)), nullptr, &hi);
+    EXPECT_EQ(hi, 65535);  // the white time on its band; the demo's sky is dark there
+
+    // Lossless is several times the size of quality 30.
+    const auto size30 = fs::file_size(out / "animation.mp4");
+    crf->setValue(0);
+    press("anim_create_btn");
+    waitJob();
+    EXPECT_GT(fs::file_size(out / "animation.mp4"), 3 * size30);
 }
