@@ -91,9 +91,9 @@ PatchShift cross_correlation_shift_fft(const cv::Mat& patch_ref, const cv::Mat& 
         throw std::invalid_argument("cross_correlation_shift_fft: two single-plane N x N patches are needed");
     PatchCorrelator corr(n, 1);
     PatchCorrelator::Workspace ws(corr);
-    cv::Mat r(n, n, CV_64F, ws.reference(0)), d(n, n, CV_64F, ws.deformed(0));
-    patch_ref.convertTo(r, CV_64F);
-    patch_def.convertTo(d, CV_64F);
+    cv::Mat r(n, n, CV_32F, ws.reference(0)), d(n, n, CV_32F, ws.deformed(0));
+    patch_ref.convertTo(r, CV_32F);
+    patch_def.convertTo(d, CV_32F);
     ws.condition(0);
     PatchShift s;
     corr.measure(ws, 1, &s);
