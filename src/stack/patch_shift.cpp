@@ -234,19 +234,16 @@ void PatchCorrelator::loadDeformed(Workspace& ws, int i, const cv::Mat& def16, c
     ws.defEnergy_[i] = loadLevelled(def16, corner, n_, ramp_.data(), window_.data(), ws.deformed(i));
 }
 
-void PatchCorrelator::measure(Workspace& ws, int count, PatchShift* out, bool same) const {
-    auto* fr = static_cast<fftwf_complex*>(ws.refSpectrum_);
-    auto* fd = static_cast<fftwf_complex*>(ws.defSpectrum_);
-    fftwf_execute_dft_r2c(plans_->forward, ws.ref_, fr);
-    if (same)
-        std::memcpy(fd, fr, spectrumSize(n_) * static_cast<std::size_t>(count) * sizeof(fftwf_complex));
-    else
-        fftwf_execute_dft_r2c(plans_->forward, ws.def_, fd);
+void PatchCorrelator::measure(Workspace& ws, int count, PatchShift* out) const {
+    fftwf_execute_dft_r2c(plans_->forward, ws.ref_, static_cast<fftwf_complex*>(ws.refSpectrum_));
+    fftwf_execute_dft_r2c(plans_->forward, ws.def_, static_cast<fftwf_complex*>(ws.defSpectrum_));
     correlate(ws, count, out);
-    // A patch against itself correlates best at lag 0 (Cauchy-Schwarz); the rounding of the
-    // transforms would only set the sub-pixel vertex a hair beside it.
-    if (same)
-        for (int i = 0; i < count; ++i) out[i].dx = out[i].dy = 0;
+}
+
+PatchShift PatchCorrelator::measureSelf(Workspace& ws, const cv::Mat& image16, cv::Point corner) const {
+    PatchShift s;
+    s.peak = loadLevelled(image16, corner, n_, ramp_.data(), window_.data(), ws.reference(0)) > 0 ? 1.0 : 0.0;
+    return s;
 }
 
 void PatchCorrelator::remeasure(Workspace& ws, int count, PatchShift* out, const std::vector<char>* which) const {

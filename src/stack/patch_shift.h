@@ -81,9 +81,12 @@ public:
 
     // Displacements of the first `count` (<= batch) patch pairs loaded and conditioned in `ws`.
     // The loaded reference patches are overwritten (their spectra are kept for remeasure()).
-    // With `same`, the deformed patches are the reference patches (an image against itself):
-    // their spectrum, bit for bit the same, is not computed twice.
-    void measure(Workspace& ws, int count, PatchShift* out, bool same = false) const;
+    void measure(Workspace& ws, int count, PatchShift* out) const;
+    // A patch of `image16` at `corner` against itself, without a transform: the correlation of
+    // a patch with itself peaks at lag 0 with height 1 (Cauchy-Schwarz), or 0 when the levelled
+    // patch is flat. Its other peaks are not looked for (`second` is 0): the texture of the Sun
+    // leaves them far below. Uses patch 0 of `ws`.
+    PatchShift measureSelf(Workspace& ws, const cv::Mat& image16, cv::Point corner) const;
     // The same against new deformed patches (loadDeformed()), the reference spectra of the last
     // measure() kept. With `which`, only the patches i with which[i] set get a new result.
     void remeasure(Workspace& ws, int count, PatchShift* out, const std::vector<char>* which = nullptr) const;
