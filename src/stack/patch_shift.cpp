@@ -270,7 +270,14 @@ void PatchCorrelator::crossSpectrum(Workspace& ws, int first, int count) const {
     const auto* fr = static_cast<const fftwf_complex*>(ws.refSpectrum_) + spec * first;
     auto* fd = static_cast<fftwf_complex*>(ws.defSpectrum_) + spec * first;
     const std::size_t total = spec * static_cast<std::size_t>(count);
-    for (std::size_t k = 0; k < total; ++k) {
+    std::size_t k = 0;
+    for (; k + 4 <= total; k += 4) {  // four at a time, real and imaginary parts apart
+        cv::v_float32x4 a, b, c, d;
+        cv::v_load_deinterleave(&fr[k][0], a, b);
+        cv::v_load_deinterleave(&fd[k][0], c, d);
+        cv::v_store_interleave(&fd[k][0], a * c + b * d, b * c - a * d);
+    }
+    for (; k < total; ++k) {
         const float a = fr[k][0], b = fr[k][1], c = fd[k][0], d = fd[k][1];
         fd[k][0] = a * c + b * d;
         fd[k][1] = b * c - a * d;
