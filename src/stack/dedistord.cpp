@@ -91,9 +91,9 @@ PatchShift cross_correlation_shift_fft(const cv::Mat& patch_ref, const cv::Mat& 
         throw std::invalid_argument("cross_correlation_shift_fft: two single-plane N x N patches are needed");
     PatchCorrelator corr(n, 1);
     PatchCorrelator::Workspace ws(corr);
-    cv::Mat r(n, n, CV_64F, ws.reference(0)), d(n, n, CV_64F, ws.deformed(0));
-    patch_ref.convertTo(r, CV_64F);
-    patch_def.convertTo(d, CV_64F);
+    cv::Mat r(n, n, CV_32F, ws.reference(0)), d(n, n, CV_32F, ws.deformed(0));
+    patch_ref.convertTo(r, CV_32F);
+    patch_def.convertTo(d, CV_32F);
     ws.condition(0);
     PatchShift s;
     corr.measure(ws, 1, &s);
@@ -171,6 +171,14 @@ std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, i
     auto rounded = [](const PatchShift& p) {
         return cv::Point(static_cast<int>(std::lround(p.dx)), static_cast<int>(std::lround(p.dy)));
     };
+    if (same) {  // an image against itself: every patch in place
+        cv::parallel_for_(cv::Range(0, batches), [&](const cv::Range& r) {
+            PatchCorrelator::Workspace ws(corr);
+            for (int k = r.start * batch; k < std::min<int>(r.end * batch, static_cast<int>(corners.size())); ++k)
+                shifts[k] = corr.measureSelf(ws, ref, corners[k]);
+        }, stripes());
+        return shifts;
+    }
     cv::parallel_for_(cv::Range(0, batches), [&](const cv::Range& r) {
         PatchCorrelator::Workspace ws(corr);
         std::vector<cv::Point> moved(batch);
@@ -182,13 +190,12 @@ std::vector<PatchShift> measureCorners(const cv::Mat& ref, const cv::Mat& def, i
             for (int i = 0; i < count; ++i) {
                 const cv::Point c = corners[first + i];
                 // The patch above, when this thread has measured it already.
-                const int a = same ? -1 : above(c);
+                const int a = above(c);
                 const bool known = a >= r.start * batch && a < first && shifts[a].clear();
                 moved[i] = known ? place(c, rounded(shifts[a]), {0, 0}) : cv::Point(0, 0);
                 corr.load(ws, i, ref, def, c, c - moved[i]);
             }
-            corr.measure(ws, count, out, same);
-            if (same) continue;
+            corr.measure(ws, count, out);
             // Again with the deformed patch cut where the content was found, until that place
             // holds: the taper pulls a result towards zero, and less the less is left to find.
             for (int pass = 0; pass < kPasses; ++pass) {

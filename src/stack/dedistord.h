@@ -85,7 +85,9 @@ private:
 // twice: the second time the deformed patch is cut where the first measurement found its content,
 // so that the taper of the patches does not pull the result towards zero. A patch whose peak is
 // weak or ambiguous, or whose result differs by more than a pixel from the median of its
-// neighbours, is rejected (counted in `rejected` and skipped).
+// neighbours, is rejected (counted in `rejected` and skipped). An image measured against itself
+// (the same pixels, as the first image of a series is) is not correlated: each patch stays in
+// place, unless it is flat once levelled.
 DistortionMeasurement measure_distortion(const cv::Mat& reference, const cv::Mat& deformed, int patch_size,
                                          int step_size, double intensity_threshold);
 

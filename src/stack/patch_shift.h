@@ -40,8 +40,10 @@ PatchShift correlation_peak(const double* corr, int n);
 // The same, with the peak's value in `peak` and in `second` the highest local maximum (circularly)
 // outside the peak's 5 x 5 neighbourhood, 0 if none is positive.
 PatchShift correlation_peak(const double* corr, int n, double& peak, double& second);
+PatchShift correlation_peak(const float* corr, int n, double& peak, double& second);
 
-// Cross-correlates batches of N x N patch pairs with FFTW: one plan for a batch of forward
+// Cross-correlates batches of N x N patch pairs with FFTW in single precision (its rounding lies
+// far below the noise of any scan; the sums that level a patch are exact): one plan for a batch of forward
 // transforms and one for the inverse, made by each correlator (a run makes one per patch size).
 // measure() may run on several threads at once, each with its own Workspace.
 class PatchCorrelator {
@@ -61,17 +63,17 @@ public:
         ~Workspace();
         Workspace(const Workspace&) = delete;
         Workspace& operator=(const Workspace&) = delete;
-        // Real buffers of patch i (N*N doubles, row by row) to fill before measure().
-        double* reference(int i) { return ref_ + static_cast<std::size_t>(i) * owner_.n_ * owner_.n_; }
-        double* deformed(int i) { return def_ + static_cast<std::size_t>(i) * owner_.n_ * owner_.n_; }
+        // Real buffers of patch i (N*N values, row by row) to fill before measure().
+        float* reference(int i) { return ref_ + static_cast<std::size_t>(i) * owner_.n_ * owner_.n_; }
+        float* deformed(int i) { return def_ + static_cast<std::size_t>(i) * owner_.n_ * owner_.n_; }
         // Levels and tapers patch i as loaded (raw values) in reference() and deformed().
         void condition(int i);
 
     private:
         friend class PatchCorrelator;
         const PatchCorrelator& owner_;
-        double* ref_;
-        double* def_;
+        float* ref_;
+        float* def_;
         void* refSpectrum_;
         void* defSpectrum_;
         std::vector<double> refEnergy_, defEnergy_;
@@ -79,9 +81,12 @@ public:
 
     // Displacements of the first `count` (<= batch) patch pairs loaded and conditioned in `ws`.
     // The loaded reference patches are overwritten (their spectra are kept for remeasure()).
-    // With `same`, the deformed patches are the reference patches (an image against itself):
-    // their spectrum, bit for bit the same, is not computed twice.
-    void measure(Workspace& ws, int count, PatchShift* out, bool same = false) const;
+    void measure(Workspace& ws, int count, PatchShift* out) const;
+    // A patch of `image16` at `corner` against itself, without a transform: the correlation of
+    // a patch with itself peaks at lag 0 with height 1 (Cauchy-Schwarz), or 0 when the levelled
+    // patch is flat. Its other peaks are not looked for (`second` is 0): the texture of the Sun
+    // leaves them far below. Uses patch 0 of `ws`.
+    PatchShift measureSelf(Workspace& ws, const cv::Mat& image16, cv::Point corner) const;
     // The same against new deformed patches (loadDeformed()), the reference spectra of the last
     // measure() kept. With `which`, only the patches i with which[i] set get a new result.
     void remeasure(Workspace& ws, int count, PatchShift* out, const std::vector<char>* which = nullptr) const;
@@ -98,11 +103,13 @@ public:
 
 private:
     struct Plans;
-    void correlate(Workspace& ws, int count, PatchShift* out, const std::vector<char>* which = nullptr) const;
+    void correlate(Workspace& ws, int count, PatchShift* out) const;
+    void crossSpectrum(Workspace& ws, int first, int count) const;
+    PatchShift peakOf(const Workspace& ws, int i) const;
     int n_;
     int batch_;
     std::unique_ptr<Plans> plans_;
-    std::vector<double> window_;  // Hann taper, N x N
+    std::vector<float> window_;   // Hann taper, N x N
     std::vector<double> ramp_;    // x - (N - 1) / 2
 };
 

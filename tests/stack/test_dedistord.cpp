@@ -90,15 +90,25 @@ TEST(Distortion, CorrectingRowByRowEqualsCorrectingThroughTheMaps) {
 }
 
 TEST(Distortion, AnImageAgainstItselfMeasuresAsAgainstACopy) {
-    // The first image of a run is measured against itself, its spectrum computed once.
-    const cv::Mat ref = pel::testing::texture({120, 100}, 0, 21);
-    const auto a = pel::measure_distortion(ref, ref, 32, 10, 1000);
-    const auto b = pel::measure_distortion(ref, ref.clone(), 32, 10, 1000);
-    ASSERT_EQ(a.samples.size(), b.samples.size());
-    for (std::size_t i = 0; i < a.samples.size(); ++i) {
-        EXPECT_EQ(a.samples[i].dx, b.samples[i].dx);
-        EXPECT_EQ(a.samples[i].dy, b.samples[i].dy);
+    // The first image of a run is measured against itself without a transform: it keeps the
+    // patches a copy keeps, in place, and none where the image is only a slope.
+    cv::Mat slope(100, 120, CV_16U);
+    for (int y = 0; y < slope.rows; ++y)
+        for (int x = 0; x < slope.cols; ++x) slope.at<std::uint16_t>(y, x) = static_cast<std::uint16_t>(20000 + 40 * x + 7 * y);
+    for (const cv::Mat& ref : {pel::testing::texture({120, 100}, 0, 21), slope}) {
+        const auto a = pel::measure_distortion(ref, ref, 32, 10, 1000);
+        const auto b = pel::measure_distortion(ref, ref.clone(), 32, 10, 1000);
+        ASSERT_EQ(a.samples.size(), b.samples.size());
+        for (std::size_t i = 0; i < a.samples.size(); ++i) {
+            EXPECT_EQ(a.samples[i].x, b.samples[i].x);
+            EXPECT_EQ(a.samples[i].y, b.samples[i].y);
+            EXPECT_EQ(a.samples[i].dx, 0);
+            EXPECT_EQ(a.samples[i].dy, 0);
+            EXPECT_EQ(b.samples[i].dx, 0);
+            EXPECT_EQ(b.samples[i].dy, 0);
+        }
     }
+    EXPECT_TRUE(pel::measure_distortion(slope, slope, 32, 10, 1000).samples.empty());
 }
 
 TEST(Distortion, AFieldThatMovesNoPixelCopiesTheImagesAndStillNeedsATriangle) {

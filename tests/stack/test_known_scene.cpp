@@ -196,6 +196,8 @@ TEST_P(KnownScene, MeasuredFieldFollowsTheTruthToTheLimb) {
                 ++n;
             }
         }
+        std::cout << (GetParam() ? "warps" : "shifts") << " frame " << k << ": field RMS " << std::sqrt(sum / n)
+                  << " px to 0.94 R, worst " << worst << " px, " << m.samples.size() << " patches" << std::endl;
         ASSERT_GT(n, 2500) << "frame " << k;
         EXPECT_LT(std::sqrt(sum / n), 0.15) << "frame " << k;
         EXPECT_LE(worst, 1.0) << "frame " << k;
