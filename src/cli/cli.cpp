@@ -66,7 +66,15 @@ std::vector<std::string> runner_names() {
     return names;
 }
 
-std::string help_text(const Command& command) { return CommandParser(command).parser.helpText().toStdString(); }
+// Qt names the program after the application's first argument, or "<executable_name>" before
+// there is an application: help is answered without one, which starts faster.
+namespace {
+std::string named(QString help) {
+    return help.replace(QLatin1String("<executable_name>"), QLatin1String("pelorin-cli")).toStdString();
+}
+}  // namespace
+
+std::string help_text(const Command& command) { return named(CommandParser(command).parser.helpText()); }
 
 std::string usage_text() {
     QCommandLineParser parser;
@@ -77,7 +85,7 @@ std::string usage_text() {
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("one of the commands below"),
                                  QStringLiteral("<command> [options] FILE..."));
-    std::string text = parser.helpText().toStdString() + "\nCommands:\n";
+    std::string text = named(parser.helpText()) + "\nCommands:\n";
     std::vector<const Command*> sorted;
     for (const Command& c : command_list()) sorted.push_back(&c);
     std::sort(sorted.begin(), sorted.end(), [](const Command* a, const Command* b) { return a->name < b->name; });

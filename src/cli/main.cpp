@@ -65,7 +65,6 @@ int main(int argc, char** argv) {
     };
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || isHelp(args[0])) {
-        makeApp();
         std::cout << pel::cli::usage_text();
         return args.empty() ? 2 : 0;
     }
@@ -75,19 +74,17 @@ int main(int argc, char** argv) {
     }
     const pel::cli::Command* cmd = pel::cli::find_command(args[0]);
     if (!cmd) {
-        makeApp();
         std::cerr << "pelorin-cli: unknown command '" << args[0] << "'\n\n" << pel::cli::usage_text();
         return 2;
     }
-    // A command that makes its own application runs without this one.
-    if (!cmd->ownApplication) makeApp();
     try {
         const pel::cli::Args parsed(*cmd, std::vector<std::string>(args.begin() + 1, args.end()));
         if (parsed.helpAsked()) {
-            makeApp();
             std::cout << pel::cli::help_text(*cmd);
             return 0;
         }
+        // A command that makes its own application runs without this one.
+        if (!cmd->ownApplication) makeApp();
         if (const auto mp = parsed.value("max-megapixels")) {
             const auto limit = pel::parse_megapixels(*mp);
             if (!limit) throw pel::cli::UsageError("--max-megapixels must be a number above 0, not '" + *mp + "'");
@@ -98,7 +95,6 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return rc;
     } catch (const pel::cli::UsageError& e) {
-        makeApp();
         std::fflush(stdout);
         std::cerr << "pelorin-cli " << cmd->name << ": " << e.what() << "\n" << pel::cli::help_text(*cmd);
         return 2;
