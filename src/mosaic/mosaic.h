@@ -16,6 +16,8 @@
 
 namespace pel {
 
+class OutputBatch;
+
 // The mosaic's own two-language printer: its language selector is fixed on French.
 constexpr int kMosaLang = 1;
 void trad(const std::string& textFR, const std::string& textEN);
@@ -56,6 +58,9 @@ struct MosaicControl {
 struct MosaicOptions {
     bool registration = true;
     int layers = 7;
+    // When given, the files are written under names staged there and put in place by whoever
+    // commits it (run_mosaic, once the sharpened copy is written too).
+    OutputBatch* batch = nullptr;
 };
 
 enum class MosaicStatus {

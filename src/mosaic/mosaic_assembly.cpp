@@ -404,7 +404,7 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
     try {
         MosaicOutput out = write_mosaic(WorkDir, result.nom_base, strips.ext, S,
                                         strips.ext == ".fits" ? &strips.headers[0] : nullptr, result.centre.x,
-                                        result.centre.y, strips.solarR[0]);
+                                        result.centre.y, strips.solarR[0], options.batch);
         result.im = out.display;
         result.planes = planes;
         result.written = out.written;

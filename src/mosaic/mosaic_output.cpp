@@ -7,6 +7,7 @@
 
 #include "core/file_names.h"
 #include "core/image_io.h"
+#include "core/output_batch.h"
 
 namespace pel {
 
@@ -83,7 +84,8 @@ Stretch mosaic_stretch(const cv::Mat& bgr8) {
 
 MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, const std::string& ext,
                           std::vector<Image<std::int64_t>>& planes, const FitsHeader* firstHeader, int centreCol,
-                          int centreRow, int radius) {
+                          int centreRow, int radius, OutputBatch* batch) {
+    const auto where = [batch](const std::string& target) { return batch ? batch->stage(target) : target; };
     MosaicOutput out;
     const int rows = planes.at(0).rows(), cols = planes.at(0).cols();
     const bool colour = planes.size() == 3;
@@ -151,11 +153,11 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
             data = cv::Mat(rows, cols, CV_64F, static_cast<void*>(s));
         }
         const std::string name = join_path(dir, nom_base + ".fits");
-        save_fits_image(name, data, hdr, 64);  // rows as on the canvas: the bottom row first
+        save_fits_image(where(name), data, hdr, 64);  // rows as on the canvas: the bottom row first
         out.written.push_back(name);
     }
     const std::string name = join_path(dir, nom_base + ".png");
-    write_image(name, png);
+    write_image(where(name), png);
     out.written.push_back(name);
     return out;
 }

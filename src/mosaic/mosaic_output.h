@@ -11,6 +11,8 @@
 
 namespace pel {
 
+class OutputBatch;
+
 // Percentile of `count` samples with linear interpolation between the two nearest ranks, at
 // position (count - 1) p / 100 of the sorted samples. `kth(i)` gives the i-th smallest sample.
 double percentile_linear(std::size_t count, double p, const std::function<double(std::size_t)>& kth);
@@ -39,9 +41,10 @@ struct MosaicOutput {
 // One plane: a 16-bit grey PNG. Three planes (red, green, blue): each saturated to 8 bits, then
 // stretched together and written as a 16-bit colour PNG. The grey samples are turned into floating
 // point in place for the FITS writer (`planes` is spent). Throws IoError when a file cannot be
-// written.
+// written. With `batch`, the files are written under names staged there (`written` still names
+// the targets).
 MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, const std::string& ext,
                           std::vector<Image<std::int64_t>>& planes, const FitsHeader* firstHeader, int centreCol,
-                          int centreRow, int radius);
+                          int centreRow, int radius, OutputBatch* batch = nullptr);
 
 }  // namespace pel

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
+#include "core/output_batch.h"
 #include "core/print.h"
 #include "mosaic/mosaic.h"
 #include "stack/sharpen.h"
@@ -20,10 +21,22 @@ MosaicResult run_mosaic(const std::vector<std::string>& file_list, const std::st
         print(tr("Erreur lecture géométrie"));
         return result;
     }
-    result = create_mosa(workDir, std::move(strips), control, options);
+    // Every file of the run is put in place together once the last is written: a run that fails
+    // leaves the earlier mosaic whole.
+    OutputBatch batch;
+    MosaicOptions staged = options;
+    staged.batch = &batch;
+    result = create_mosa(workDir, std::move(strips), control, staged);
     if (result.status != MosaicStatus::Done) return result;
     // Success is said once the last file of the run is in place.
     const auto succeeded = [&] {
+        try {
+            batch.commit();
+        } catch (const IoError& e) {
+            print(e.what());
+            result.status = MosaicStatus::Failed;
+            return result;
+        }
         print("");
         trad("Succès !!", "Success !!");
         if (result.fits) trad("Image fits : " + result.nom_base + ".fits", "Fits image : " + result.nom_base + ".fits");
@@ -40,13 +53,13 @@ MosaicResult run_mosaic(const std::vector<std::string>& file_list, const std::st
             cv::Mat stored;
             cv::flip(result.sharp, stored, 0);
             const std::string fits = join_path(workDir, result.nom_base + "_sharp.fits");
-            save_fits_image(fits, stored, {}, 16);
+            save_fits_image(batch.stage(fits), stored, {}, 16);
             result.written.push_back(fits);
         }
         cv::Mat png = result.sharp;
         if (result.planes == 3) cv::cvtColor(result.sharp, png, cv::COLOR_RGB2BGR);
         const std::string name = join_path(workDir, result.nom_base + "_sharp.png");
-        write_image(name, png);
+        write_image(batch.stage(name), png);
         result.written.push_back(name);
     } catch (const IoError& e) {
         print(e.what());

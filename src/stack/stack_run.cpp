@@ -16,6 +16,7 @@
 #include "core/image_io.h"
 #include "core/orva.h"
 #include "core/print.h"
+#include "core/output_batch.h"
 #include "core/stop.h"
 #include "core/wildcard.h"
 #include "stack/dedistord.h"
@@ -213,10 +214,12 @@ private:
     int threshold_;
 };
 
-// Stage "writing": files written on the pool behind the computing. The corrected images go one
-// at a time (the next waits for the last, so that at most two are held); the results beside
-// each other. wait() returns when all are written and rethrows the first failure; files still
-// being written when the run ends otherwise are finished first, so none is left half written.
+// Stage "writing": files written on the pool behind the computing, each under a staged name
+// beside its target (OutputBatch). The corrected images go one at a time (the next waits for
+// the last, so that at most two are held); the results beside each other. wait() returns when
+// all are written and rethrows the first failure; files still being written when the run ends
+// otherwise are finished first. commit() puts every file of the run in place together: a run
+// that fails or is stopped leaves the earlier results as they were and nothing of its own.
 class Writer {
 public:
     Writer() = default;
@@ -229,6 +232,7 @@ public:
     // The corrected images of one input ("st" + name), after the previous input's.
     void corrected(std::vector<std::pair<std::string, cv::Mat>> files) {
         if (corrected_.isValid()) corrected_.result().get();
+        for (auto& file : files) file.first = batch_.stage(file.first);
         corrected_ = beside([files = std::move(files)] {
             for (const auto& [path, image] : files) write_image(path, image);
         });
@@ -236,11 +240,12 @@ public:
     // The FITS and PNG twins of a result. FITS keeps the picture's bottom row first, as ORVA's
     // FITS files do, so that every FITS reader shows the Sun the right way up.
     void pair(const std::string& base, const cv::Mat& image16) {
-        pending_.push_back(beside([base, image16] { save_png_image(base + ".png", image16); }));
-        pending_.push_back(beside([base, image16] {
+        const std::string png = batch_.stage(base + ".png"), fits = batch_.stage(base + ".fits");
+        pending_.push_back(beside([png, image16] { save_png_image(png, image16); }));
+        pending_.push_back(beside([fits, image16] {
             cv::Mat stored;
             cv::flip(image16, stored, 0);
-            save_fits_image(base + ".fits", stored, {}, 16);
+            save_fits_image(fits, stored, {}, 16);
         }));
     }
     void wait() {
@@ -249,8 +254,13 @@ public:
         for (auto& w : pending_) w.result().get();
         pending_.clear();
     }
+    void commit() {
+        wait();
+        batch_.commit();
+    }
 
 private:
+    OutputBatch batch_;  // removes what was not put in place, after the writers are done
     QFuture<Beside<bool>> corrected_;
     std::vector<QFuture<Beside<bool>>> pending_;
 };
@@ -311,6 +321,7 @@ private:
         finishProgress();
         stop_point(stop_);  // stopped before any result is written, none is
         writeResults();
+        writer_.commit();
     }
 
     // Plain mode: the images added as they are.

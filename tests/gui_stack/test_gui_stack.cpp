@@ -440,13 +440,13 @@ TEST_F(StackTabTest, FailingRunSaysWhyAndLeavesTheWindowUsable) {
     w<QCheckBox>("stack_noalign_checkbox")->setChecked(false);
     run();
 
-    // One line naming the file and the reason; the bar is gone; what was written stays.
+    // One line naming the file and the reason; the bar is gone; nothing of the run is in place.
     const QString log = console();
     EXPECT_TRUE(log.contains(QString::fromStdString(fc))) << log.toStdString();
     EXPECT_TRUE(log.contains("differs from the first image")) << log.toStdString();
     EXPECT_TRUE(bar->isHidden());
-    EXPECT_TRUE(fs::exists(images / "st_a_disk.png"));
-    EXPECT_TRUE(fs::exists(images / "st_b_disk.png"));
+    EXPECT_FALSE(fs::exists(images / "st_a_disk.png"));
+    EXPECT_FALSE(fs::exists(images / "st_b_disk.png"));
     EXPECT_FALSE(fs::exists(images / "_a_disk-c_disk_stack.png"));
 
     // The window goes on: the odd image removed, the run succeeds.

@@ -751,8 +751,9 @@ TEST(MosaicCli, WritesWhatTheTabWritesAndFailsOnTooLittleOverlap) {
          "Image png : _a_disk-_b_disk.png"},
         {"no copy, elsewhere", 700, "--sharp none --workdir out", 0, {"out/_a_disk-_b_disk.png"}, "Succès !!"},
         {"too little overlap", 440, "--sharp 3", 1, {}, "Pas assez de recouvrement !!"},
-        // The sharpened copy cannot be written: the run failed, and never said it succeeded.
-        {"last file refused", 700, "--workdir out", 1, {"out/_a_disk-_b_disk.png", "out/_a_disk-_b_disk_sharp.fits"},
+        // The sharpened copy cannot be written: the run failed, never said it succeeded, and put
+        // none of its files in place.
+        {"last file refused", 700, "--workdir out", 1, {},
          "cannot write out/_a_disk-_b_disk_sharp.png: a folder of that name is there", "out/_a_disk-_b_disk_sharp.png"},
     };
     auto filesUnder = [](const TempDir& dir) {

@@ -282,7 +282,7 @@ struct FailureCase {
     std::function<void(const pel::testing::TempDir&, std::vector<std::string>&)> setUp;
     const char* file;     // the file named on the failure line
     const char* reason;   // part of the reason
-    std::vector<const char*> written, absent;
+    std::vector<const char*> absent;  // a failed run puts none of its files in place
 };
 
 TEST(StackRun, FailuresStopWithALineNamingTheFile) {
@@ -292,25 +292,26 @@ TEST(StackRun, FailuresStopWithALineNamingTheFile) {
              pel::write_image(files[0], textured({80, 80}, 1));
              pel::write_image(files[1], textured({80, 70}, 2));
          },
-         "_f2_disk.png", "differs from the first image", {"st_f1_disk.png"}, {"_f1_disk-f2_disk_stack.png"}},
+         "_f2_disk.png", "differs from the first image", {"st_f1_disk.png", "_f1_disk-f2_disk_stack.png"}},
         {"unreadable",
          [](const auto& d, auto& files) {
              pel::write_image(files[0], textured({80, 80}, 1));
              d.write("_f2_disk.png", "not a picture");
          },
-         "_f2_disk.png", "cannot read", {}, {"_f1_disk-f2_disk_stack.png"}},
+         "_f2_disk.png", "cannot read", {"st_f1_disk.png", "_f1_disk-f2_disk_stack.png"}},
         {"too few bright patches",
          [](const auto&, auto& files) {
              for (const auto& f : files) pel::write_image(f, cv::Mat(80, 80, CV_16U, cv::Scalar(500)));
          },
-         "_f1_disk.png", "too few measured patches", {}, {"st_f1_disk.png"}},
+         "_f1_disk.png", "too few measured patches", {"st_f1_disk.png"}},
         {"disk too large",
          [](const auto& d, auto& files) {
              for (const auto& f : files) pel::write_image(f, textured({80, 80}, 1));
              log(d, "f1", 40, 40, 60);
          },
-         "_f1_log.txt", "Le diamètre du disque", {"_f1_disk-f2_disk_stack.fits", "_f1_disk-f2_disk_stack.png"},
-         {"_f1_disk-f2_disk_stack_sharp.png", "_f1_disk-f2_disk_stack_protus.png"}},
+         "_f1_log.txt", "Le diamètre du disque",
+         {"st_f1_disk.png", "st_f2_disk.png", "_f1_disk-f2_disk_stack.fits", "_f1_disk-f2_disk_stack.png",
+          "_f1_disk-f2_disk_stack_sharp.png", "_f1_disk-f2_disk_stack_protus.png"}},
     };
     for (const auto& c : cases) {
         pel::testing::TempDir dir;
@@ -324,7 +325,9 @@ TEST(StackRun, FailuresStopWithALineNamingTheFile) {
         EXPECT_EQ(finished, 1) << c.what;
         EXPECT_TRUE(console.contains("Erreur empilement : " + dir.file(c.file) + " : ")) << c.what << "\n" << console.text();
         EXPECT_TRUE(console.contains(c.reason)) << c.what << "\n" << console.text();
-        for (const char* f : c.written) EXPECT_TRUE(pel::file_exist(dir.file(f))) << c.what << " " << f;
+        EXPECT_TRUE(std::none_of(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator(),
+                                 [](const auto& e) { return e.path().filename().string().starts_with(".pelorin-tmp-"); }))
+            << c.what;
         for (const char* f : c.absent) EXPECT_FALSE(pel::file_exist(dir.file(f))) << c.what << " " << f;
     }
 }
@@ -356,8 +359,8 @@ TEST(StackRun, AStopEndsTheRunBeforeItsResults) {
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"_s0_disk.png", "_s1_disk.png", "_s2_disk.png", "_s3_disk.png",
-                                              "st_s0_disk.png", "st_s1_disk.png"}));
+    // Nothing of the run is put in place, not even the images corrected before the stop.
+    EXPECT_EQ(left, (std::vector<std::string>{"_s0_disk.png", "_s1_disk.png", "_s2_disk.png", "_s3_disk.png"}));
     EXPECT_FALSE(console.contains("Erreur"));
 
     // Plain mode likewise: no mean.
