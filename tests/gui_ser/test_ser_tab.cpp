@@ -20,6 +20,7 @@
 #include "ser/ser_fixtures.h"
 #include "ser/ser_recording.h"
 #include "ser/ser_tab.h"
+#include "ser/serfile.h"
 #include "widgets/image_view.h"
 #include "widgets/plot_widget.h"
 #include "widgets/view_items.h"
@@ -53,12 +54,16 @@ protected:
 
     // A 16-bit recording of `frames` frames of kW x kH in the test folder; with `withRaw`, ORVA's
     // raw image of it in Complements (kW rows, one column per frame).
+    // The timestamp of frame i (from 0) in the recordings' trailer: 20 ms apart.
+    static std::uint64_t stamp(std::uint32_t i) { return 638000000000000000ull + 200000ull * i; }
     std::string writeRecording(const std::string& name, std::uint32_t frames = kFrames, bool withRaw = true) {
         SerBytes b;
         b.width = kW, b.height = kH, b.depth = 16, b.count = frames;
         b.observer = "Ann";
         b.dateTime = 638000000000000000ull;
-        const std::string path = writeBytes(dir.file(name), serFile(b));
+        std::vector<std::uint64_t> stamps;
+        for (std::uint32_t i = 0; i < frames; ++i) stamps.push_back(stamp(i));
+        const std::string path = writeBytes(dir.file(name), serFile(b, -1, stamps));
         if (withRaw) {
             std::filesystem::create_directories(dir.file("Complements"));
             cv::Mat rawImg(kW, static_cast<int>(frames), CV_16U);
@@ -189,6 +194,10 @@ TEST_F(SerTabTest, OpenGoToClickTrimAndReopen) {
     EXPECT_EQ(dialogs->calls.back().title, "Sauver fichier ser");
     EXPECT_EQ(dialogs->calls.back().filters, "Fichiers ser (*.ser)");
     EXPECT_TRUE(console().contains(QString::fromStdString("write ser trim :  10\n" + out)));
+    // The timestamps of the frames kept go with them.
+    std::vector<std::uint64_t> kept;
+    for (std::uint32_t i = 10; i < 20; ++i) kept.push_back(stamp(i));
+    EXPECT_EQ(pel::ser::Serfile(out).trail(), kept);
 
     openFile(out);
     EXPECT_EQ(tab->FrameCount(), 10);
