@@ -40,7 +40,7 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
-QString trq(const char* source) { return qs(pel::tr(source)); }
+using app::translated;
 
 std::vector<std::string> toPaths(const QStringList& chosen) {
     std::vector<std::string> paths;
@@ -94,7 +94,7 @@ AnimTab::AnimTab(app::TabContext& ctx)
     job_->setObjectName(QStringLiteral("anim_job"));
     job_->setProgressBar(progress_);
     job_->setStopButton(app::addStopButton(progress_, "anim_stop_btn"));
-    job_->setStoppedLine(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Animation arrêtée")));
+    job_->setStoppedLine(translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Animation arrêtée")));
 
     // The label names the folder of the series; before any, the working folder (read from the
     // ini file at start, moved by other tabs).
@@ -167,8 +167,8 @@ void AnimTab::anim_img_list_open_clicked() {
     view_->clear();
     QString filter = ctx_.state().pattern;
     const QStringList chosen = ctx_.dialogs().openFiles(
-        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
-        app::withTiffFilter(trq(QT_TRANSLATE_NOOP("main_wnd_UI",
+        ctx_.window(), translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
+        app::withTiffFilter(translated(QT_TRANSLATE_NOOP("main_wnd_UI",
                                                   "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus "
                                                   "(*_protus.png);;Fichiers clahe png (*_clahe.png);;Fichiers fits (*.fits);;Tous les "
                                                   "fichiers (*)"))),
@@ -185,8 +185,8 @@ void AnimTab::anim_img_list_open_clicked() {
 void AnimTab::anim_add_img() {
     QString filter = ctx_.state().pattern;  // preselected, not remembered from here
     const QStringList chosen = ctx_.dialogs().openFiles(
-        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
-        app::withTiffFilter(trq(QT_TRANSLATE_NOOP("main_wnd_UI",
+        ctx_.window(), translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
+        app::withTiffFilter(translated(QT_TRANSLATE_NOOP("main_wnd_UI",
                                                   "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers protus "
                                                   "(*_protus.png);;Tous les fichiers (*)"))),
         &filter);
@@ -209,8 +209,8 @@ void AnimTab::anim_add_img() {
 
 void AnimTab::anim_open_sel_list() {
     const QString chosen = ctx_.dialogs().openFile(
-        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Ouvrir une liste de fichier")),
-        qs(ctx_.state().working_dir), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers liste (t*_sel.txt)")));
+        ctx_.window(), translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Ouvrir une liste de fichier")),
+        qs(ctx_.state().working_dir), translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers liste (t*_sel.txt)")));
     if (chosen.isEmpty()) return;
     const std::string listFile = ss(chosen);
     const std::string folder = get_dirpath(listFile);
@@ -453,7 +453,7 @@ void AnimTab::anim_create() {
     // Asked once, here: Yes goes on with the creation.
     if (timing_.askLarge) {
         const auto answer = ctx_.dialogs().message(ctx_.window(), QMessageBox::Question, qs(kAnimLargeTitle),
-                                                   trq(QT_TRANSLATE_NOOP("main_wnd_UI", kAnimLargeQuestion)),
+                                                   translated(QT_TRANSLATE_NOOP("main_wnd_UI", kAnimLargeQuestion)),
                                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         flag_stop_ = answer != QMessageBox::Yes;
         if (flag_stop_) return;

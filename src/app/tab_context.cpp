@@ -1,5 +1,7 @@
 #include "app/tab_context.h"
 
+#include <QCoreApplication>
+
 #include <QStatusBar>
 
 #include "app/ini_file.h"
@@ -7,6 +9,8 @@
 #include "widgets/image_view.h"
 
 namespace pel::app {
+
+QString translated(const char* source) { return QCoreApplication::translate("main_wnd_UI", source); }
 
 QStatusBar* TabContext::statusBar() const { return window_->statusBar(); }
 

@@ -33,6 +33,10 @@
 
 namespace pel::app {
 
+// A text of the window in the user's language (the catalogue's context main_wnd_UI), for the
+// tabs and the window alike.
+QString translated(const char* source);
+
 // The line of a button pressed with nothing to work on: a button never does nothing in silence.
 inline constexpr const char* kNothingOpen =
     QT_TRANSLATE_NOOP("main_wnd_UI", "Aucune image ouverte : ouvrir d'abord une image");

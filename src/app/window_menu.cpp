@@ -19,7 +19,6 @@
 namespace pel::app {
 
 namespace {
-QString trw(const char* text) { return QCoreApplication::translate("main_wnd_UI", text); }
 
 // The box layout, `layout` or one nested in it, that holds `w`.
 QBoxLayout* boxHolding(QLayout* layout, QWidget* w) {
@@ -37,8 +36,8 @@ void main_wnd_UI::createWindowMenu() {
     auto* exit = findChild<QPushButton*>(QStringLiteral("Exit"));
     auto* button = new QToolButton(exit->parentWidget());
     button->setObjectName(QStringLiteral("window_menu_btn"));
-    button->setText(trw("Fenêtre"));
-    button->setToolTip(trw("Disposition de la fenêtre et dossier de travail"));
+    button->setText(translated("Fenêtre"));
+    button->setToolTip(translated("Disposition de la fenêtre et dossier de travail"));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* menu = new QMenu(button);
@@ -47,12 +46,12 @@ void main_wnd_UI::createWindowMenu() {
     if (QBoxLayout* row = boxHolding(exit->parentWidget()->layout(), exit))
         row->insertWidget(row->indexOf(exit), button);
     menu->setToolTipsVisible(true);
-    QAction* reset = menu->addAction(trw("Réinitialiser la disposition"));
+    QAction* reset = menu->addAction(translated("Réinitialiser la disposition"));
     reset->setObjectName(QStringLiteral("reset_layout_action"));
-    reset->setToolTip(trw("Taille de la fenêtre, panneau, console et séparateurs comme au premier démarrage ; "
+    reset->setToolTip(translated("Taille de la fenêtre, panneau, console et séparateurs comme au premier démarrage ; "
                           "remplace la disposition enregistrée"));
     guard_.connect(reset, &QAction::triggered, "reset_layout", [this] { reset_layout(); });
-    QAction* open = menu->addAction(trw("Ouvrir le dossier de travail"));
+    QAction* open = menu->addAction(translated("Ouvrir le dossier de travail"));
     open->setObjectName(QStringLiteral("open_working_dir_action"));
     guard_.connect(open, &QAction::triggered, "open_working_dir", [this] { open_working_dir(); });
     // Whether there is a folder to open is known when the menu opens: the tabs move it.
@@ -66,9 +65,9 @@ void main_wnd_UI::updateWorkingDirAction() {
     const QString dir = QString::fromStdString(state_.working_dir);
     const bool exists = !dir.isEmpty() && QFileInfo(dir).isDir();
     open->setEnabled(exists);
-    open->setToolTip(exists ? trw("Ouvre %1 dans le gestionnaire de fichiers").arg(dir)
-                     : dir.isEmpty() ? trw("Aucun dossier de travail : ouvrez d'abord un fichier")
-                                     : trw("Le dossier de travail %1 n'existe pas").arg(dir));
+    open->setToolTip(exists ? translated("Ouvre %1 dans le gestionnaire de fichiers").arg(dir)
+                     : dir.isEmpty() ? translated("Aucun dossier de travail : ouvrez d'abord un fichier")
+                                     : translated("Le dossier de travail %1 n'existe pas").arg(dir));
 }
 
 void main_wnd_UI::open_working_dir() {

@@ -43,7 +43,7 @@ const char* const kMsgBrowser = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : le navi
 const char* const kMsgGongShown = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : image montrée à l'échelle du disque ouvert :");
 const char* const kMsgGongRaw = QT_TRANSLATE_NOOP("main_wnd_UI", "GONG : image montrée sans mise à l'échelle :");
 
-QString qtr(const char* source) { return QCoreApplication::translate("main_wnd_UI", source); }
+using app::translated;
 
 QColor qcolour(const Rgba& c) { return QColor(c[0], c[1], c[2], c[3]); }
 
@@ -274,11 +274,11 @@ void GridTab::grid_saveas() {
         print(pel::tr(app::kNothingOpen));
         return;
     }
-    const QString filters = app::withTiffFilter(qtr(kSaveFilters));
+    const QString filters = app::withTiffFilter(translated(kSaveFilters));
     const QString proposed =
         app::proposedName(QString::fromStdString(file_grid_), QStringLiteral("_grid"), app::dialogExtension(filters));
     const QString name =
-        ctx_.dialogs().saveFileAs(ctx_.window(), qtr(kSaveTitle), QString::fromStdString(ctx_.state().working_dir),
+        ctx_.dialogs().saveFileAs(ctx_.window(), translated(kSaveTitle), QString::fromStdString(ctx_.state().working_dir),
                                   proposed, filters, {QString::fromStdString(file_grid_)});
     if (name.isEmpty()) return;
     print(name.toStdString());

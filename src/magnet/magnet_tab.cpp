@@ -30,7 +30,7 @@ const char* const kOpenTitle = "Sélectionner fichier polarisation";
 const char* const kOpenFilter = "Fichiers fits (*.fits)";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString trq(const char* source) { return qs(pel::tr(source)); }
+using app::translated;
 
 const char* const kClipCaption = QT_TRANSLATE_NOOP("main_wnd_UI", "Saturation de la couleur (vide : 99,5 % du disque)");
 const char* const kClipTip = QT_TRANSLATE_NOOP(
@@ -59,12 +59,12 @@ MagnetTab::MagnetTab(app::TabContext& ctx)
     job_->setProgressBar(progress_);
 
     // The level of full colour of the colour magnetogram, under the bar.
-    auto* clipCaption = new QLabel(trq(kClipCaption), goButton->parentWidget());
+    auto* clipCaption = new QLabel(translated(kClipCaption), goButton->parentWidget());
     clipCaption->setObjectName(QStringLiteral("mag_clip_lbl"));
     clipCaption->setWordWrap(true);
     clipText_ = new QLineEdit(goButton->parentWidget());
     clipText_->setObjectName(QStringLiteral("mag_clip_text"));
-    clipText_->setToolTip(trq(kClipTip));
+    clipText_->setToolTip(translated(kClipTip));
     if (auto* box = qobject_cast<QBoxLayout*>(goButton->parentWidget()->layout())) {
         box->insertWidget(box->indexOf(progress_) + 1, clipCaption);
         box->insertWidget(box->indexOf(clipCaption) + 1, clipText_);

@@ -35,7 +35,7 @@ namespace {
 constexpr int kThumbSize = 100;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString trq(const char* source) { return QCoreApplication::translate("main_wnd_UI", source); }
+using app::translated;
 
 bool isRasterExtension(const std::string& ext) { return ext == "png" || ext == "jpg"; }
 
@@ -104,7 +104,7 @@ MosaicTab::MosaicTab(app::TabContext& ctx)
                      ctx.widget("mosa_sharphigh_radio")});
     job_->setProgressBar(progress_);
     job_->setStopButton(app::addStopButton(progress_, "mosa_stop_btn"));
-    job_->setStoppedLine(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Mosaïque arrêtée")));
+    job_->setStoppedLine(translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Mosaïque arrêtée")));
 
     setUpThumbnailColumn(thumbs_, kThumbSize);
 
@@ -139,8 +139,8 @@ void MosaicTab::mosa_img_open_clicked() {
     view_->clear();
     QString filter = ctx_.state().pattern;
     const QStringList chosen = ctx_.dialogs().openFiles(
-        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(mosa_dir),
-        app::withTiffFilter(trq(QT_TRANSLATE_NOOP("main_wnd_UI",
+        ctx_.window(), translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(mosa_dir),
+        app::withTiffFilter(translated(QT_TRANSLATE_NOOP("main_wnd_UI",
                                                   "Fichiers png (*.png);;Fichiers disk.png (*_disk.png);;Fichiers protus.png "
                                                   "(*_protus.png);;Fichiers clahe.png (*_clahe.png);;Fichiers recon fits "
                                                   "(*_recon.fits);;Tous les fichiers (*)"))),

@@ -36,7 +36,7 @@ const char* const kMsgNotRead = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non lu
 const char* const kMsgAutoLine = QT_TRANSLATE_NOOP("main_wnd_UI", "Couleur automatique :");
 const char* const kMsgNotWritten = QT_TRANSLATE_NOOP("main_wnd_UI", "Fichier non écrit : ");
 
-QString qtr(const char* source) { return QCoreApplication::translate("main_wnd_UI", source); }
+using app::translated;
 
 // The wait cursor while an operation runs on a large image.
 struct BusyCursor {
@@ -234,11 +234,11 @@ void ProcTab::proc_saveas() {
         print(pel::tr(app::kNothingOpen));
         return;
     }
-    const QString filters = app::withTiffFilter(qtr(kSaveFilters));
+    const QString filters = app::withTiffFilter(translated(kSaveFilters));
     const QString proposed = app::proposedName(QString::fromStdString(file_proc_),
                                                QString::fromStdString(shownSuffix_), app::dialogExtension(filters));
     const QString name =
-        ctx_.dialogs().saveFileAs(ctx_.window(), qtr(kSaveTitle), QString::fromStdString(ctx_.state().working_dir),
+        ctx_.dialogs().saveFileAs(ctx_.window(), translated(kSaveTitle), QString::fromStdString(ctx_.state().working_dir),
                                   proposed, filters, {QString::fromStdString(file_proc_)});
     if (name.isEmpty()) return;
     job_->start(QStringLiteral("proc_saveas"), [path = name.toStdString(), image = view_->image(),

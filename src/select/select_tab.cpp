@@ -27,7 +27,7 @@ namespace pel::select {
 
 namespace {
 
-QString trq(const char* source) { return QString::fromStdString(pel::tr(source)); }
+using app::translated;
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // The progress dialog shows itself only when the indices take longer than this: a handful of
@@ -64,7 +64,7 @@ SelectTab::SelectTab(app::TabContext& ctx)
         if (b->objectName().startsWith(QLatin1String("select_"))) inputs.push_back(b);
     job_->setObjectName(QStringLiteral("select_job"));
     job_->setInputs(std::move(inputs));
-    job_->setStoppedLine(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Calcul des indices de qualité interrompu")));
+    job_->setStoppedLine(translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Calcul des indices de qualité interrompu")));
     auto button = [&](const char* name, const char* handler, void (SelectTab::*slot)()) {
         g.connect(ctx.widget<QPushButton>(name), &QPushButton::clicked, handler, [this, slot] { (this->*slot)(); });
     };
@@ -176,19 +176,19 @@ void SelectTab::rebuild(const std::string& folder, std::vector<std::string> name
     const int total = static_cast<int>(paths.size());
 
     // Shown only when the indices take a while; its cancel stops the job between images.
-    const QString text = trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Calcul des indices de qualité"));
+    const QString text = translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Calcul des indices de qualité"));
     auto* progress = new QProgressDialog(text,
                                          // "Annuler" alone is the processing tab's undo.
                                          QCoreApplication::translate("main_wnd_UI", "Annuler", "stop a running computation"),
                                          0, total, ctx_.window());
-    progress->setWindowTitle(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Indices de qualité")));
+    progress->setWindowTitle(translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Indices de qualité")));
     progress->setWindowModality(Qt::NonModal);
     progress->setMinimumDuration(kProgressDelayMs);
     progress->setAutoReset(false);
     progress->setAutoClose(false);
     progress->setValue(0);
     QPointer<QStatusBar> bar = ctx_.statusBar();
-    const QString what = trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Indices de qualité"));
+    const QString what = translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Indices de qualité"));
     connect(progress, &QProgressDialog::canceled, job_, &app::TabJob::stop);
     const auto shown = connect(job_, &app::TabJob::valueChanged, progress, [progress, bar, text, what, total](int done) {
         const QString count = QStringLiteral("%1 / %2").arg(done).arg(total);
@@ -249,7 +249,7 @@ void SelectTab::select_open_dir_clicked() {
     selList_->clear();
     state_.startSelection();
     const QString dir = ctx_.dialogs().existingDirectory(
-        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélection répertoire")), qs(ctx_.state().working_dir));
+        ctx_.window(), translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélection répertoire")), qs(ctx_.state().working_dir));
     if (dir.isEmpty()) return;
     setWorkingDir(dir.toStdString());
     listDirectory(dir.toStdString(), patternCombo_->currentText());
@@ -324,9 +324,9 @@ void SelectTab::select_new_base() {
 void SelectTab::select_open_list() {
     clearList();
     const QString file = ctx_.dialogs().openFile(ctx_.window(),
-                                                 trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Ouvrir une liste de fichier")),
+                                                 translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Ouvrir une liste de fichier")),
                                                  qs(ctx_.state().working_dir),
-                                                 trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers liste (t*_sel.txt)")));
+                                                 translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers liste (t*_sel.txt)")));
     if (file.isEmpty()) return;
     const std::string path = file.toStdString();
     const std::string folder = get_dirpath(path);

@@ -45,7 +45,7 @@ constexpr const char* kStartTip = QT_TRANSLATE_NOOP(
 constexpr const char* kEndTip = QT_TRANSLATE_NOOP(
     "main_wnd_UI", "Dernière trame à écrire, comptée à partir de 1, incluse (au plus le nombre de trames du fichier)");
 
-QString qtr(const char* source) { return QCoreApplication::translate("main_wnd_UI", source); }
+using app::translated;
 
 }  // namespace
 
@@ -80,12 +80,12 @@ SerTab::SerTab(app::TabContext& ctx) : TabController(ctx) {
         const int row = grid->rowCount();
         grid->addWidget(bar, row, 0, 1, grid->columnCount());
     }
-    job_->setStoppedLine(qtr(QT_TRANSLATE_NOOP("main_wnd_UI", "Écriture du fichier SER arrêtée")));
+    job_->setStoppedLine(translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Écriture du fichier SER arrêtée")));
 
-    ser_frame_nb_lbl_->setToolTip(qtr(kFrameLabelTip));
-    ser_goto_frame_text_->setToolTip(qtr(kGotoTip));
-    ser_trame_start_text_->setToolTip(qtr(kStartTip));
-    ser_trame_end_text_->setToolTip(qtr(kEndTip));
+    ser_frame_nb_lbl_->setToolTip(translated(kFrameLabelTip));
+    ser_goto_frame_text_->setToolTip(translated(kGotoTip));
+    ser_trame_start_text_->setToolTip(translated(kStartTip));
+    ser_trame_end_text_->setToolTip(translated(kEndTip));
 
     // The frame line of the raw image: made once, put on the raw view once an image is there.
     QPen pen(QColor(250, 250, 0, 96));
@@ -329,9 +329,9 @@ void SerTab::ser_trim_save() {
     // The dialog proposes the recording's name with "_trim", in the working directory; a name
     // typed without an extension gets ".ser", so that the SER open dialog lists it.
     const QString chosen = ctx_.dialogs().saveFileAs(
-        ctx_.window(), qtr(kSaveTitle), QString::fromStdString(ctx_.state().working_dir),
+        ctx_.window(), translated(kSaveTitle), QString::fromStdString(ctx_.state().working_dir),
         app::proposedName(QString::fromStdString(rec_->path()), QStringLiteral("_trim"), QStringLiteral("ser")),
-        qtr(kSaveFilter), {QString::fromStdString(rec_->path())});
+        translated(kSaveFilter), {QString::fromStdString(rec_->path())});
     if (chosen.isEmpty()) return;
     const std::string out = chosen.toStdString();
     // The job holds the recording (and its mapping) until it has written the copy.

@@ -57,7 +57,7 @@ const char* const kColumnNm = QT_TRANSLATE_NOOP("main_wnd_UI", "nm");
 const char* const kColumnLine = QT_TRANSLATE_NOOP("main_wnd_UI", "Raie");
 const char* const kColumnRow = QT_TRANSLATE_NOOP("main_wnd_UI", "Ligne image");
 
-QString trq(const char* source) { return QString::fromStdString(pel::tr(source)); }
+using app::translated;
 
 // The box layout that holds `widget` among its parent's layouts.
 QBoxLayout* boxHolding(QWidget* widget) {
@@ -113,12 +113,12 @@ SpecmapTab::SpecmapTab(app::TabContext& ctx)
 
     // Any line or wavelength, under the list of the nine places.
     jump_text_->setObjectName(QStringLiteral("map_jump_text"));
-    jump_text_->setPlaceholderText(trq(kJumpHint));
-    jump_text_->setToolTip(trq(kJumpHint));
+    jump_text_->setPlaceholderText(translated(kJumpHint));
+    jump_text_->setToolTip(translated(kJumpHint));
     if (QBoxLayout* box = boxHolding(goto_combo_)) box->insertWidget(box->indexOf(goto_combo_) + 1, jump_text_);
     // The lines of the band found, under its picture.
     lines_table_->setObjectName(QStringLiteral("map_lines_table"));
-    lines_table_->setHorizontalHeaderLabels({trq(kColumnNm), trq(kColumnLine), trq(kColumnRow)});
+    lines_table_->setHorizontalHeaderLabels({translated(kColumnNm), translated(kColumnLine), translated(kColumnRow)});
     lines_table_->verticalHeader()->hide();
     lines_table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     lines_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

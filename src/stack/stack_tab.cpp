@@ -43,7 +43,7 @@ constexpr int kThumbSize = 100;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
-QString trq(const char* source) { return qs(pel::tr(source)); }
+using app::translated;
 
 bool isRasterExtension(const std::string& ext) { return ext == "png" || ext == "jpg" || ext == "tif" || ext == "tiff"; }
 
@@ -135,7 +135,7 @@ StackTab::StackTab(app::TabContext& ctx)
     job_->setObjectName(QStringLiteral("stack_job"));
     job_->setProgressBar(progress_);
     job_->setStopButton(app::addStopButton(progress_, "stack_stop_btn"));
-    job_->setStoppedLine(trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Empilement arrêté")));
+    job_->setStoppedLine(translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Empilement arrêté")));
     // Thumbnails in one column, each name under its picture (the list is narrow).
     setUpThumbnailColumn(thumbs_, kThumbSize);
     // The two lists of the side panel share what room the panel has rather than asking for their
@@ -191,8 +191,8 @@ void StackTab::showListFolder() { dirLabel_->setText(qs(listFolder())); }
 void StackTab::stack_img_list_open_clicked() {
     QString filter = ctx_.state().pattern;
     const QStringList chosen = ctx_.dialogs().openFiles(
-        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
-        app::withTiffFilter(trq(QT_TRANSLATE_NOOP(
+        ctx_.window(), translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Sélectionner Images")), qs(ctx_.state().working_dir),
+        app::withTiffFilter(translated(QT_TRANSLATE_NOOP(
             "main_wnd_UI",
             "Fichiers png (*.png);;Fichiers disk png (*_disk.png);;Fichiers clahe png (*_clahe.png);;Fichiers jpeg (*.jpg *.jpeg)"))),
         &filter);
@@ -210,8 +210,8 @@ void StackTab::stack_img_list_open_clicked() {
 
 void StackTab::stack_open_sel_list() {
     const QString chosen = ctx_.dialogs().openFile(
-        ctx_.window(), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Ouvrir une liste de fichier")),
-        qs(ctx_.state().working_dir), trq(QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers liste (t*_sel.txt)")));
+        ctx_.window(), translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Ouvrir une liste de fichier")),
+        qs(ctx_.state().working_dir), translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Fichiers liste (t*_sel.txt)")));
     if (chosen.isEmpty()) return;  // cancelled: nothing changes
     const std::string listFile = ss(chosen);
     // Read before anything changes: a file that is no list leaves the series as it was.
