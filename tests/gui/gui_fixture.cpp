@@ -1,12 +1,16 @@
 #include "gui_fixture.h"
 
+#include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QTextEdit>
 #include <QTranslator>
 
 #include <clocale>
 #include <fstream>
 #include <sstream>
+
+#include "app/job.h"
 
 namespace pel::testing {
 
@@ -88,5 +92,12 @@ void GuiTest::quit() {
 }
 
 QString GuiTest::console() const { return window->findChild<QTextEdit*>("log_edit")->toPlainText(); }
+
+void GuiTest::press(const char* name) const { w<QPushButton>(name)->click(); }
+
+void GuiTest::pressAndWait(const char* name, const app::TabJob* job) const {
+    press(name);
+    EXPECT_TRUE(QTest::qWaitFor([job] { return !job->isRunning(); }, 60000)) << name;
+}
 
 }  // namespace pel::testing

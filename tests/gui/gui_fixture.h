@@ -15,6 +15,10 @@
 #include "app/main_wnd_ui.h"
 #include "common/temp_dir.h"
 
+namespace pel::app {
+class TabJob;
+}  // namespace pel::app
+
 namespace pel::testing {
 
 // The application of the test process (created once, with its private settings folder).
@@ -47,6 +51,10 @@ protected:
     T* w(const char* name) const {
         return window->findChild<T*>(name);
     }
+    // Presses the window's button `name`.
+    void press(const char* name) const;
+    // Presses it, then waits (a minute at most) for the tab's `job` it started to end.
+    void pressAndWait(const char* name, const app::TabJob* job) const;
 
     TempDir dir;
     std::unique_ptr<main_wnd_UI> window;

@@ -69,7 +69,6 @@ protected:
         dialogs->answerFiles(paths);
         press("anim_img_list_open_btn");
     }
-    void press(const char* name) { w<QPushButton>(name)->click(); }
     void setField(const char* name, const QString& text) {
         w<QLineEdit>(name)->setText(text);
         emit w<QLineEdit>(name)->editingFinished();

@@ -133,7 +133,7 @@ protected:
         dialogs->answerFiles({QString::fromStdString(path)});
         w<QPushButton>("grid_open_btn")->click();
     }
-    void click(const char* button) { w<QPushButton>(button)->click(); }
+    void click(const char* button) { press(button); }
     bool consoleHas(const QString& text) {
         return QTest::qWaitFor([&] { return console().contains(text); }, 5000);
     }

@@ -58,10 +58,7 @@ protected:
         count = pel::demo::magnet_demo_layout().count;
     }
 
-    void click(const char* button) {
-        w<QPushButton>(button)->click();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
-    }
+    void click(const char* button) { pressAndWait(button, tab->job()); }
     void openLists(const QStringList& droite, const QStringList& gauche) {
         dialogs->answerFiles(droite);
         click("mag_droite_open_btn");

@@ -69,10 +69,7 @@ protected:
     }
 
     // A button, and the wait for the job it may have started.
-    void click(const char* button) {
-        w<QPushButton>(button)->click();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
-    }
+    void click(const char* button) { pressAndWait(button, tab->job()); }
     void openImage(const std::string& path, const QString& filter = QString()) {
         dialogs->answerFiles({QString::fromStdString(path)}, filter);
         click("proc_open_btn");

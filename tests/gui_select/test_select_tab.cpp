@@ -72,10 +72,7 @@ protected:
     }
 
     // A button, and the wait for the listing it may have started.
-    void press(const char* button) {
-        w<QPushButton>(button)->click();
-        waitForListing();
-    }
+    void press(const char* button) { pressAndWait(button, tab().job()); }
     void waitForListing() {
         EXPECT_TRUE(QTest::qWaitFor([this] { return !tab().job()->isRunning(); }, 60000));
     }

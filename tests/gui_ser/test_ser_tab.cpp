@@ -86,7 +86,6 @@ protected:
     }
     // Shows the frame of view index `index`: its number, counted from 1, typed in the go-to field.
     void show(int index) { goTo(QString::number(index + 1)); }
-    void press(const char* button) { w<QPushButton>(button)->click(); }
     // The trim button, and the wait for its job to end.
     void trim() {
         press("ser_trim_save_btn");

@@ -75,10 +75,7 @@ protected:
         auto* tabs = w<QTabWidget>("tab_main");
         tabs->setCurrentIndex(tabs->indexOf(w<QWidget>("tab_map")));
     }
-    void click(const char* button) {
-        w<QPushButton>(button)->click();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->job()->isRunning(); }, 60000));
-    }
+    void click(const char* button) { pressAndWait(button, tab->job()); }
     void openPicture(const std::string& path) {
         dialogs->answerFiles({QString::fromStdString(path)});
         click("map_open_btn");

@@ -106,7 +106,7 @@ protected:
         pel::write_image(p, data);
         return p;
     }
-    void click(const char* button) { w<QPushButton>(button)->click(); }
+    void click(const char* button) { press(button); }
     // Two scans of `a` (the second moved by a pixel) with the first one's ORVA log, opened in the
     // tab; their paths.
     std::pair<std::string, std::string> openTwoScans(const cv::Mat& a) {
