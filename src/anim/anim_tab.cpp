@@ -98,17 +98,9 @@ AnimTab::AnimTab(app::TabContext& ctx)
 
     // The label names the folder of the series; before any, the working folder (read from the
     // ini file at start, moved by other tabs).
-    QTimer::singleShot(0, this, [this] { dirLabel_->setText(qs(listFolder())); });
-    auto* tabs = ctx.widget<QTabWidget>("tab_main");
-    QWidget* page = ctx.widget<QWidget>("tab_anim");
-    connect(tabs, &QTabWidget::currentChanged, this, [this, tabs, page] {
-        if (tabs->currentWidget() == page) dirLabel_->setText(qs(listFolder()));
-    });
+    onShown("tab_anim", [this] { dirLabel_->setText(qs(listFolder())); });
 
     app::Guard& g = ctx.guard();
-    auto button = [&](const char* name, const char* handler, auto fn) {
-        g.connect(ctx.widget<QPushButton>(name), &QPushButton::clicked, handler, fn);
-    };
     button("anim_img_list_open_btn", "anim_img_list_open_clicked", [this] { anim_img_list_open_clicked(); });
     button("anim_add_img_btn", "anim_add_img", [this] { anim_add_img(); });
     button("anim_open_sel_list_btn", "anim_open_sel_list", [this] { anim_open_sel_list(); });

@@ -1,6 +1,9 @@
 #include "app/tab_context.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <QTabWidget>
+#include <QPushButton>
 
 #include <QStatusBar>
 
@@ -39,6 +42,19 @@ QString TabContext::resourcePath(const QString& name) const {
 
 std::string TabContext::iniValue(const std::string& key, const std::string& fallback) const {
     return ini_ ? ini_->value(key, fallback) : fallback;
+}
+
+void TabController::button(const char* name, const char* handler, std::function<void()> fn) {
+    ctx_.guard().connect(ctx_.widget<QPushButton>(name), &QPushButton::clicked, QString::fromLatin1(handler), std::move(fn));
+}
+
+void TabController::onShown(const char* pageName, std::function<void()> shown) {
+    QTimer::singleShot(0, this, shown);
+    auto* tabs = ctx_.widget<QTabWidget>("tab_main");
+    QWidget* page = ctx_.widget<QWidget>(pageName);
+    connect(tabs, &QTabWidget::currentChanged, this, [tabs, page, shown] {
+        if (tabs->currentWidget() == page) shown();
+    });
 }
 
 }  // namespace pel::app

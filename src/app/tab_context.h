@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -121,6 +122,12 @@ public:
     explicit TabController(TabContext& ctx) : QObject(ctx.window()), ctx_(ctx) {}
 
 protected:
+    // Connects the form's button `name` to `fn`, run inside the guard under the handler's name.
+    void button(const char* name, const char* handler, std::function<void()> fn);
+    // Calls `shown` whenever the tab page `pageName` comes to the front, and once when the window
+    // is built (what it shows may have been set by the ini file or another tab meanwhile).
+    void onShown(const char* pageName, std::function<void()> shown);
+
     TabContext& ctx_;
 };
 

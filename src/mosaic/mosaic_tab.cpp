@@ -110,12 +110,7 @@ MosaicTab::MosaicTab(app::TabContext& ctx)
 
     // The label names the folder the run writes to: the file list's, which other tabs may have
     // replaced, so it is shown again whenever the tab comes to the front.
-    QTimer::singleShot(0, this, [this] { showListFolder(); });
-    auto* tabs = ctx.widget<QTabWidget>("tab_main");
-    QWidget* page = ctx.widget<QWidget>("tab_mosa");
-    connect(tabs, &QTabWidget::currentChanged, this, [this, tabs, page] {
-        if (tabs->currentWidget() == page) showListFolder();
-    });
+    onShown("tab_mosa", [this] { showListFolder(); });
 
     app::Guard& g = ctx.guard();
     g.connect(ctx.widget<QPushButton>("mosa_img_open"), &QPushButton::clicked, "mosa_img_open_clicked",

@@ -65,23 +65,20 @@ SelectTab::SelectTab(app::TabContext& ctx)
     job_->setObjectName(QStringLiteral("select_job"));
     job_->setInputs(std::move(inputs));
     job_->setStoppedLine(translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Calcul des indices de qualité interrompu")));
-    auto button = [&](const char* name, const char* handler, void (SelectTab::*slot)()) {
-        g.connect(ctx.widget<QPushButton>(name), &QPushButton::clicked, handler, [this, slot] { (this->*slot)(); });
-    };
-    button("select_open_dir_btn", "select_open_dir_clicked", &SelectTab::select_open_dir_clicked);
-    button("select_ref_btn", "select_ref_clicked", &SelectTab::select_ref_clicked);
-    button("select_log_btn", "select_log_clicked", &SelectTab::select_log_clicked);
-    button("select_next_btn", "select_next_clicked", &SelectTab::select_next_clicked);
-    button("select_prev_btn", "select_prev_dir_clicked", &SelectTab::select_prev_dir_clicked);
-    button("select_remove_btn", "select_remove_clicked", &SelectTab::select_remove_clicked);
-    button("select_order_files_byiqm_btn", "sort_files_IQ", &SelectTab::sort_files_IQ);
-    button("select_order_files_byname_btn", "sort_files_name", &SelectTab::sort_files_name);
-    button("select_new_base_list", "select_new_base", &SelectTab::select_new_base);
-    button("select_open_sel_list_btn", "select_open_list", &SelectTab::select_open_list);
-    button("select_saveas_sel_list_btn", "select_save_list", &SelectTab::select_save_list);
-    button("select_clear_sel_btn", "select_clear_sel", &SelectTab::select_clear_sel);
-    button("select_flip_hb_btn", "select_flip_hb", &SelectTab::select_flip_hb);
-    button("select_flip_dg_btn", "select_flip_dg", &SelectTab::select_flip_dg);
+    button("select_open_dir_btn", "select_open_dir_clicked", [this] { select_open_dir_clicked(); });
+    button("select_ref_btn", "select_ref_clicked", [this] { select_ref_clicked(); });
+    button("select_log_btn", "select_log_clicked", [this] { select_log_clicked(); });
+    button("select_next_btn", "select_next_clicked", [this] { select_next_clicked(); });
+    button("select_prev_btn", "select_prev_dir_clicked", [this] { select_prev_dir_clicked(); });
+    button("select_remove_btn", "select_remove_clicked", [this] { select_remove_clicked(); });
+    button("select_order_files_byiqm_btn", "sort_files_IQ", [this] { sort_files_IQ(); });
+    button("select_order_files_byname_btn", "sort_files_name", [this] { sort_files_name(); });
+    button("select_new_base_list", "select_new_base", [this] { select_new_base(); });
+    button("select_open_sel_list_btn", "select_open_list", [this] { select_open_list(); });
+    button("select_saveas_sel_list_btn", "select_save_list", [this] { select_save_list(); });
+    button("select_clear_sel_btn", "select_clear_sel", [this] { select_clear_sel(); });
+    button("select_flip_hb_btn", "select_flip_hb", [this] { select_flip_hb(); });
+    button("select_flip_dg_btn", "select_flip_dg", [this] { select_flip_dg(); });
     g.connect(filesList_, &QListWidget::itemClicked, "select_file_item_clicked",
               [this] { select_file_item_clicked(); });
     // The clicked item is read while the signal runs, before any other event can change the list.

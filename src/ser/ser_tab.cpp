@@ -101,15 +101,12 @@ SerTab::SerTab(app::TabContext& ctx) : TabController(ctx) {
     v_bar_->setLabel(QStringLiteral("{value}"), label);
 
     app::Guard& guard = ctx.guard();
-    auto button = [&](const char* name, const char* handler, void (SerTab::*fn)()) {
-        guard.connect(ctx.widget<QPushButton>(name), &QPushButton::clicked, handler, [this, fn] { (this->*fn)(); });
-    };
-    button("ser_open_btn", "ser_read", &SerTab::ser_read);
-    button("ser_play_btn", "ser_play", &SerTab::ser_play);
-    button("ser_stop_btn", "ser_stop", &SerTab::ser_stop);
-    button("ser_posx_prev_btn", "ser_posx_prev", &SerTab::ser_posx_prev);
-    button("ser_posx_next_btn", "ser_posx_next", &SerTab::ser_posx_next);
-    button("ser_trim_save_btn", "ser_trim_save", &SerTab::ser_trim_save);
+    button("ser_open_btn", "ser_read", [this] { ser_read(); });
+    button("ser_play_btn", "ser_play", [this] { ser_play(); });
+    button("ser_stop_btn", "ser_stop", [this] { ser_stop(); });
+    button("ser_posx_prev_btn", "ser_posx_prev", [this] { ser_posx_prev(); });
+    button("ser_posx_next_btn", "ser_posx_next", [this] { ser_posx_next(); });
+    button("ser_trim_save_btn", "ser_trim_save", [this] { ser_trim_save(); });
     guard.connect(ser_goto_frame_text_, &QLineEdit::editingFinished, "ser_goto_frame", [this] { ser_goto_frame(); });
     guard.connect(ser_view_, &ImageView::frameChanged, "ser_frame_changed", [this] { ser_frame_changed(); });
     guard.connect(v_bar_, &InfiniteLine::dragged, "ser_raw_cursor_sig_dragged", [this] { ser_raw_cursor_sig_dragged(); });

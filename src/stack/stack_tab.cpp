@@ -150,17 +150,9 @@ StackTab::StackTab(app::TabContext& ctx)
     // The label names the folder the series belongs to; before any series, the working folder,
     // once the ini file has been read at start and whenever the tab comes to the front (other
     // tabs move it).
-    QTimer::singleShot(0, this, [this] { showListFolder(); });
-    auto* tabs = ctx.widget<QTabWidget>("tab_main");
-    QWidget* page = ctx.widget<QWidget>("tab_stack");
-    connect(tabs, &QTabWidget::currentChanged, this, [this, tabs, page] {
-        if (tabs->currentWidget() == page) showListFolder();
-    });
+    onShown("tab_stack", [this] { showListFolder(); });
 
     app::Guard& g = ctx.guard();
-    auto button = [&](const char* name, const char* handler, auto fn) {
-        g.connect(ctx.widget<QPushButton>(name), &QPushButton::clicked, handler, fn);
-    };
     button("stack_img_list_open", "stack_img_list_open_clicked", [this] { stack_img_list_open_clicked(); });
     button("stack_open_sel_list_btn", "stack_open_sel_list", [this] { stack_open_sel_list(); });
     button("stack_save_list_btn", "stack_save_list", [this] { stack_save_list(); });
