@@ -80,6 +80,7 @@ AnimTab::AnimTab(app::TabContext& ctx)
       crf_(ctx.widget<QSpinBox>("anim_crf_spin")),
       progress_(ctx.widget<QProgressBar>("anim_progress_bar")),
       job_(new app::TabJob(ctx.guard(), this)) {
+    setUpView("anim_image_view", false, true);
     stacked_->setCurrentIndex(0);
     progress_->hide();
 

@@ -210,55 +210,14 @@ void main_wnd_UI::restoreConsoleHeight() {
 // ---------------------------------------------------------------- views
 
 void main_wnd_UI::configureViews() {
-    // The views' look at start: which of the histogram, ROI and menu buttons show, and the
-    // dark background of the solar views.
-    struct ViewSetup {
-        const char* name;
-        bool histogram;
-        bool dark;
-    };
-    static const ViewSetup setups[] = {
-        {"stack_image_view", false, false}, {"select_image_view_ref", false, false},
-        {"select_image_view", false, false}, {"mosa_image_view", false, false},
-        {"anim_image_view", false, true},    {"map_image_ref_view", false, false},
-        {"map_image_color_view", false, false}, {"mag_img_view", true, false},
-        {"ser_view", true, true},            {"ser_raw_view", false, false},
-        {"proc_view", true, true},           {"grid_view", true, true},
-    };
-    // "Export image" of a view's menu asks through the window's dialogs, from the working directory.
+    // Each tab sets up its own views; the window gives them what they share: "Export image" of a
+    // view's menu asks through the window's dialogs, from the working directory.
     for (ImageView* v : findChildren<ImageView*>())
         v->setExportNameAsker([this] {
             return dialogs_->saveFileAs(this, QCoreApplication::translate("main_wnd_UI", "Exporter l'image"),
                                         QString::fromStdString(state_.working_dir), QString(),
                                         QCoreApplication::translate("main_wnd_UI", "Fichiers png (*.png);;Tous les fichiers (*)"));
         });
-    for (const ViewSetup& s : setups) {
-        auto* v = findChild<ImageView*>(s.name);
-        if (!v) continue;
-        v->hideButtons(!s.histogram);
-        if (s.dark) v->setBackground(QColor(20, 20, 20));
-    }
-    // Each frame of a recording gets its own levels: a dim frame at the edge of the disk would
-    // show black under the levels of the bright ones.
-    if (auto* ser = findChild<ImageView*>("ser_view")) ser->setLevelsPerFrame(true);
-        if (auto* atlas = findChild<ImageView*>("map_image_ref_view")) {
-        atlas->setAspectLocked(false);
-        atlas->setMouseEnabled(false, true);
-    }
-    if (auto* strip = findChild<ImageView*>("map_image_color_view")) {
-        strip->setAspectLocked(false);
-        strip->setMouseEnabled(false, false);
-        strip->setMenuEnabled(false);
-    }
-    if (auto* plot = findChild<PlotWidget*>("spectre_view")) {
-        plot->setBackground(Qt::white);
-        const QPen axisPen(Qt::black, 2);
-        plot->styleAxis(PlotAxis::Left, axisPen, Qt::black);
-        plot->styleAxis(PlotAxis::Bottom, axisPen, Qt::black);
-        plot->styleAxis(PlotAxis::Right, axisPen, Qt::white);
-        plot->styleAxis(PlotAxis::Top, axisPen, Qt::white);
-        plot->replot();
-    }
 }
 
 void main_wnd_UI::connectPointerReadout() {

@@ -6,7 +6,6 @@
 #include "anim/anim_tab.h"
 #include "anim/video_player.h"
 #include "app/main_wnd_ui.h"
-#include "ser/ser_tab.h"
 #include "widgets/image_view.h"
 #include "widgets/key_stepping.h"
 
@@ -27,21 +26,6 @@ void main_wnd_UI::connectSteppingKeys() {
         auto* view = findChild<ImageView*>(d.view);
         auto* list = findChild<QListWidget*>(d.list);
         if (view && list) view->setKeyStepper(listStepper(list));
-    }
-    // The SER tab: its frames play on Space at the play button's pace, and the raw image steps
-    // the frames too.
-    if (auto* ser = findChild<ImageView*>("ser_view")) {
-        ser->setPlaybackFps(pel::ser::SerTab::kPlayFps);
-        if (auto* raw = findChild<ImageView*>("ser_raw_view")) {
-            KeyStepper frames;
-            frames.count = [ser] { return ser->hasImage() ? ser->frameCount() : 0; };
-            frames.current = [ser] { return ser->currentIndex(); };
-            frames.go = [ser](int i) { ser->setCurrentIndex(i); };
-            frames.togglePlay = [ser] {
-                if (ser->frameCount() > 1) ser->play(ser->isPlaying() ? 0.0 : ser->playbackFps());
-            };
-            raw->setKeyStepper(frames);
-        }
     }
     // The animation's video: Space pauses and plays it again, or plays the last video made. The
     // player's surface gets the keys once it is made.

@@ -57,4 +57,11 @@ void TabController::onShown(const char* pageName, std::function<void()> shown) {
     });
 }
 
+ImageView* TabController::setUpView(const char* name, bool buttons, bool dark) {
+    ImageView* v = ctx_.view(name);
+    v->hideButtons(!buttons);
+    if (dark) v->setBackground(QColor(20, 20, 20));
+    return v;
+}
+
 }  // namespace pel::app

@@ -127,6 +127,9 @@ protected:
     // Calls `shown` whenever the tab page `pageName` comes to the front, and once when the window
     // is built (what it shows may have been set by the ini file or another tab meanwhile).
     void onShown(const char* pageName, std::function<void()> shown);
+    // The form's view `name`, its histogram, region and menu buttons shown or hidden, on the dark
+    // background of the solar views when `dark`.
+    ImageView* setUpView(const char* name, bool buttons, bool dark);
 
     TabContext& ctx_;
 };

@@ -69,6 +69,7 @@ GridTab::GridTab(app::TabContext& ctx)
       gong_blink_btn_(ctx.widget<QPushButton>("grid_gong_blink_btn")),
       gong_browser_checkbox_(ctx.widget<QCheckBox>("grid_gong_browser_checkbox")),
       openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    setUpView("grid_view", true, true);
     setObjectName(QStringLiteral("grid_tab"));
     view_->hideButtons(false);
     view_->setBackground(QColor(20, 20, 20));

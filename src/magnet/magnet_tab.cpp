@@ -46,6 +46,7 @@ MagnetTab::MagnetTab(app::TabContext& ctx)
       view_(ctx.view("mag_img_view")),
       progress_(nullptr),
       job_(new app::TabJob(ctx.guard(), this)) {
+    setUpView("mag_img_view", true, false);
     setObjectName(QStringLiteral("mag_tab"));
     job_->setObjectName(QStringLiteral("mag_job"));
     auto* goButton = ctx.widget<QPushButton>("mag_go_btn");

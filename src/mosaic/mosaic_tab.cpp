@@ -85,6 +85,7 @@ MosaicTab::MosaicTab(app::TabContext& ctx)
       sharpNone_(ctx.widget<QRadioButton>("mosa_sharpnone_radio")),
       sharpLow_(ctx.widget<QRadioButton>("mosa_sharplow_radio")),
       job_(new app::TabJob(ctx.guard(), this)) {
+    setUpView("mosa_image_view", false, false);
     view_->hideButtons(true);
     auto* runButton = ctx.widget<QPushButton>("run_mosa_btn");
 

@@ -63,6 +63,7 @@ ProcTab::ProcTab(app::TabContext& ctx)
       add_conti_check_(ctx.widget<QCheckBox>("proc_add_conti_check")),
       limb_check_(ctx.widget<QCheckBox>("proc_limb_check")),
       job_(new app::TabJob(ctx.guard(), this)) {
+    setUpView("proc_view", true, true);
     setObjectName(QStringLiteral("proc_tab"));
     job_->setObjectName(QStringLiteral("proc_job"));
     // The automatic choice has a terse text; its item explains itself as the combo does.

@@ -56,6 +56,8 @@ SelectTab::SelectTab(app::TabContext& ctx)
       refLbl_(ctx.widget<QLabel>("select_file_lbl")),
       curLbl_(ctx.widget<QLabel>("select_filesel_lbl")),
       job_(new app::TabJob(ctx.guard(), this)) {
+    setUpView("select_image_view_ref", false, false);
+    setUpView("select_image_view", false, false);
     app::Guard& g = ctx.guard();
     // While the indices are computed, nothing that lists, reorders or edits the scans can be
     // used; the two views keep working.

@@ -21,6 +21,7 @@
 #include "core/stop.h"
 #include "ser/ser_recording.h"
 #include "widgets/image_view.h"
+#include "widgets/key_stepping.h"
 #include "widgets/plot_widget.h"
 #include "widgets/view_items.h"
 
@@ -50,6 +51,29 @@ using app::translated;
 }  // namespace
 
 SerTab::SerTab(app::TabContext& ctx) : TabController(ctx) {
+    // Each frame of a recording gets its own levels: a dim frame at the edge of the disk would
+    // show black under the levels of the bright ones. Space plays the frames at the play
+    // button's pace, and the keys on the raw image step the frames too.
+    ImageView* frames = setUpView("ser_view", true, true);
+    frames->setLevelsPerFrame(true);
+    frames->setPlaybackFps(kPlayFps);
+    KeyStepper stepper;
+    stepper.count = [frames] { return frames->hasImage() ? frames->frameCount() : 0; };
+    stepper.current = [frames] { return frames->currentIndex(); };
+    stepper.go = [frames](int i) { frames->setCurrentIndex(i); };
+    stepper.togglePlay = [frames] {
+        if (frames->frameCount() > 1) frames->play(frames->isPlaying() ? 0.0 : frames->playbackFps());
+    };
+    setUpView("ser_raw_view", false, false)->setKeyStepper(stepper);
+    // The column profile: black axes on white.
+    auto* plot = ctx.widget<PlotWidget>("spectre_view");
+    plot->setBackground(Qt::white);
+    const QPen axisPen(Qt::black, 2);
+    plot->styleAxis(PlotAxis::Left, axisPen, Qt::black);
+    plot->styleAxis(PlotAxis::Bottom, axisPen, Qt::black);
+    plot->styleAxis(PlotAxis::Right, axisPen, Qt::white);
+    plot->styleAxis(PlotAxis::Top, axisPen, Qt::white);
+    plot->replot();
     tab_main_ = ctx.widget<QTabWidget>("tab_main");
     ser_view_ = ctx.view("ser_view");
     ser_raw_view_ = ctx.view("ser_raw_view");

@@ -108,6 +108,14 @@ SpecmapTab::SpecmapTab(app::TabContext& ctx)
       lines_table_(new QTableWidget(0, 3, img_found_lbl_->parentWidget())),
       job_(new app::TabJob(ctx.guard(), this)),
       lines_(atlas_lines()) {
+    // The atlas scrolls along its rows only; the coloured strip is a fixed picture.
+    ImageView* atlas = setUpView("map_image_ref_view", false, false);
+    atlas->setAspectLocked(false);
+    atlas->setMouseEnabled(false, true);
+    ImageView* strip = setUpView("map_image_color_view", false, false);
+    strip->setAspectLocked(false);
+    strip->setMouseEnabled(false, false);
+    strip->setMenuEnabled(false);
     setObjectName(QStringLiteral("specmap_tab"));
     job_->setObjectName(QStringLiteral("specmap_job"));
 

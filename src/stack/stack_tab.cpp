@@ -120,6 +120,7 @@ StackTab::StackTab(app::TabContext& ctx)
       sharpLow_(ctx.widget<QRadioButton>("stack_sharplow_radio")),
       runButton_(ctx.widget<QPushButton>("run_app_btn")),
       job_(new app::TabJob(ctx.guard(), this)) {
+    setUpView("stack_image_view", false, false);
     view_->hideButtons(true);
     // The bar's place stays reserved while it is hidden: when a run starts, the panel neither
     // grows a scroll bar nor moves its buttons.
