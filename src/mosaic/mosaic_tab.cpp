@@ -39,25 +39,33 @@ using app::translated;
 
 bool isRasterExtension(const std::string& ext) { return ext == "png" || ext == "jpg"; }
 
-// The thumbnail of one strip, made on any thread; null when the file cannot be read.
-QImage makeThumbnail(const std::string& path) {
-    const std::string ext = get_extension(path);
+// The thumbnail of one strip, made on any thread, through the program's readers (the pixel limit
+// holds, a file cut short is refused with the reader's reason); null with `why` set when the file
+// cannot be read.
+struct Thumbnail {
     QImage picture;
-    if (isRasterExtension(ext)) {
-        picture = QImage(qs(path));
-    } else if (ext == "fits" || ext == "tif" || ext == "tiff") {
-        try {
-            cv::Mat plane = ext == "fits" ? read_fits_image(path).image : read_image(path);
-            if (plane.channels() > 1) cv::extractChannel(plane, plane, 0);
-            const cv::Mat u16 = to_u16(plane);
+    std::string why;
+};
+
+Thumbnail makeThumbnail(const std::string& path) {
+    try {
+        const cv::Mat image = get_extension(path) == "fits" ? read_fits_image(path).image : read_image(path);
+        QImage picture;
+        if (image.channels() >= 3) {
+            // Colour strips are shown in colour, 8 bits a sample.
+            cv::Mat rgb;
+            cv::cvtColor(image, rgb, image.channels() == 4 ? cv::COLOR_BGRA2RGB : cv::COLOR_BGR2RGB);
+            if (rgb.depth() != CV_8U) rgb.convertTo(rgb, CV_8U, rgb.depth() == CV_16U ? 1.0 / 257.0 : 1.0);
+            picture = QImage(rgb.data, rgb.cols, rgb.rows, static_cast<qsizetype>(rgb.step), QImage::Format_RGB888).copy();
+        } else {
+            const cv::Mat u16 = to_u16(image);
             picture = QImage(u16.data, u16.cols, u16.rows, static_cast<qsizetype>(u16.step), QImage::Format_Grayscale16)
                           .copy();  // its own pixels: u16 goes with this scope
-        } catch (const std::exception&) {
-            return {};
         }
+        return {picture.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation), {}};
+    } catch (const std::exception& e) {
+        return {{}, e.what()};
     }
-    if (picture.isNull()) return {};
-    return picture.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 // A picture as read (blue, green, red) in the view's plane order (red first).
@@ -162,16 +170,18 @@ void MosaicTab::load_mosa_imagettes(const std::vector<std::string>& my_file_list
     ctx_.widget<QTabWidget>("tab_main")->setCurrentWidget(ctx_.widget<QWidget>(app_tab));
 
     // Decoded and scaled on both cores.
-    const QList<QImage> pictures = QtConcurrent::blockingMapped(
+    const QList<Thumbnail> pictures = QtConcurrent::blockingMapped(
         QList<std::string>(my_file_list.begin(), my_file_list.end()), makeThumbnail);
     for (qsizetype i = 0; i < pictures.size(); ++i) {
         const std::string& path = my_file_list[static_cast<std::size_t>(i)];
-        if (pictures[i].isNull()) {
-            // The rows stay aligned with the file list: the files after this one get no item.
-            print(pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur lecture image :")), path);
-            break;
-        }
-        thumbs_->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(pictures[i])), qs(short_name(path))));
+        // Every file keeps its row, aligned with the list: one that cannot be read is named
+        // without a picture, with the reader's reason, and the run will refuse it.
+        auto* item = new QListWidgetItem(qs(short_name(path)));
+        if (pictures[i].picture.isNull())
+            print(pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur lecture image :")), path, ":", pictures[i].why);
+        else
+            item->setIcon(QIcon(QPixmap::fromImage(pictures[i].picture)));
+        thumbs_->addItem(item);
     }
 }
 

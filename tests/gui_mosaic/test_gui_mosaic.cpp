@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "stack/stack_tab.h"
 #include "mosaic/mosaic_tab.h"
 #include "app/job.h"
 #include "core/image_io.h"
+#include "core/pixel_limit.h"
 #include "demo/demo_mosaic.h"
 #include "gui/gui_fixture.h"
 #include "widgets/image_view.h"
@@ -235,6 +237,32 @@ TEST_F(MosaicTabTest, StripsThatCannotBeJoinedShowAndWriteNothing) {
     EXPECT_FALSE(view->hasImage());
     EXPECT_EQ(window->findChild<pel::mosaic::MosaicTab*>()->file_list().paths, list);
     EXPECT_EQ(thumbs->count(), 3);
+}
+
+// The thumbnails go through the program's readers: a strip cut short or above the pixel limit is
+// named with the reader's reason and keeps its row, and the strips after it are listed.
+TEST_F(MosaicTabTest, ThumbnailsOfUnreadableStripsSayWhyAndTheRestAreListed) {
+    const cv::Mat img(40, 60, CV_16U, cv::Scalar(1000));
+    const std::string a = (strips / "_a_disk.png").string(), b = (strips / "_b_disk.png").string(),
+                      c = (strips / "_c_disk.png").string();
+    pel::write_image(a, img);
+    pel::write_image(c, img);
+    std::ofstream(b, std::ios::binary) << "\x89PNG\r\n\x1a\n cut short";
+    openFiles({a, b, c});
+    ASSERT_EQ(thumbs->count(), 3);
+    EXPECT_FALSE(thumbs->item(0)->icon().isNull());
+    EXPECT_TRUE(thumbs->item(1)->icon().isNull());
+    EXPECT_FALSE(thumbs->item(2)->icon().isNull());
+    EXPECT_TRUE(console().contains(QString::fromStdString("Erreur lecture image : " + b + " : "))) << console().toStdString();
+
+    // Above the pixel limit: refused before decoding, as every reader of the program does.
+    const double limit = pel::max_megapixels();
+    pel::set_max_megapixels(0.001);
+    openFiles({a, c});
+    pel::set_max_megapixels(limit);
+    ASSERT_EQ(thumbs->count(), 2);
+    EXPECT_TRUE(thumbs->item(0)->icon().isNull());
+    EXPECT_TRUE(console().contains("max_megapixels")) << console().toStdString();
 }
 
 // Each tab acts on the list it shows: files opened in the stacking tab are not the mosaic's, and
