@@ -44,7 +44,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    // The drawing, made (and its module loaded) at the first call, with the styles kept so far.
+    // The drawing, made at the first call, with the styles kept so far.
     PlotBackend& backend();
 
     std::unique_ptr<PlotBackend> backend_;
