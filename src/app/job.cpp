@@ -20,6 +20,13 @@ void JobContext::setMaximum(int maximum) const { emit job_->maximumChanged(maxim
 
 void JobContext::setValue(int value) const { emit job_->valueChanged(value); }
 
+Progress JobContext::progress() const {
+    return [job = job_](int done, int total) {
+        emit job->maximumChanged(total);
+        emit job->valueChanged(done);
+    };
+}
+
 TabJob::TabJob(Guard& guard, QObject* parent) : QObject(parent), guard_(guard) {
     thread_.setMaxThreadCount(1);
     stoppedLine_ = QCoreApplication::translate("main_wnd_UI", "Travail arrêté");

@@ -30,6 +30,8 @@
 #include <QString>
 #include <QThreadPool>
 
+#include "core/progress.h"
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -56,6 +58,8 @@ public:
     // Progress of the work, shown by the tab's bar (or dialog): its range, then each step.
     void setMaximum(int maximum) const;
     void setValue(int value) const;
+    // The same as a Progress to hand to a computation: (done, total) sets both.
+    Progress progress() const;
 
 private:
     TabJob* job_;
