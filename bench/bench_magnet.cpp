@@ -119,11 +119,11 @@ void BM_ComputeFromMemory(benchmark::State& state) {
     cv::setNumThreads(static_cast<int>(state.range(0)));
     // The tab's runs after its first: the buffers of one run ready for the next.
     MagnetBuffers spare;
-    if (auto first = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, fromMemory, &spare))
+    if (auto first = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, {}, fromMemory, &spare))
         spare.recycle(std::move(*first));
     for (auto _ : state) {
         coolDown(state, state.range(1) != 0);
-        auto m = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, fromMemory, &spare);
+        auto m = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, {}, fromMemory, &spare);
         if (!m) state.SkipWithError("magnetogramme failed");
         benchmark::DoNotOptimize(m);
         if (m) spare.recycle(std::move(*m));
@@ -150,10 +150,10 @@ BENCHMARK(BM_ComputeFromMemory)
 void BM_Magnetogramme(benchmark::State& state) {
     const Series& s = series();
     MagnetBuffers spare;  // as in BM_ComputeFromMemory
-    if (auto first = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, {}, &spare))
+    if (auto first = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, {}, {}, &spare))
         spare.recycle(std::move(*first));
     for (auto _ : state) {
-        auto m = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, {}, &spare);
+        auto m = magnetogramme(s.dir + "/", "droite_", "gauche_", kCount, kCount, {}, {}, {}, &spare);
         if (!m) state.SkipWithError("magnetogramme failed");
         benchmark::DoNotOptimize(m);
         if (m) spare.recycle(std::move(*m));
@@ -178,9 +178,9 @@ void BM_RunMagnetWithResults(benchmark::State& state) {
     const std::string out = pel::join_path(s.dir, "out");
     fs::create_directories(out);
     MagnetBuffers spare;  // as in BM_ComputeFromMemory
-    run_magnet(s.droite, s.gauche, s.dir, out, {}, &spare);
+    run_magnet(s.droite, s.gauche, s.dir, out, {}, {}, &spare);
     for (auto _ : state) {
-        const MagnetRun run = run_magnet(s.droite, s.gauche, s.dir, out, {}, &spare);
+        const MagnetRun run = run_magnet(s.droite, s.gauche, s.dir, out, {}, {}, &spare);
         if (!run.ok) state.SkipWithError("run failed");
     }
 }

@@ -28,7 +28,7 @@ int runMagnet(const Args& args) {
         if (!level || !*level) throw UsageError("--clip must be a number above 0, not '" + text->substr(0, 64) + "'");
         clip = *level;
     }
-    const pel::magnet::MagnetRun run = pel::magnet::run_magnet(droite, gauche, out_dir, {}, nullptr, clip);
+    const pel::magnet::MagnetRun run = pel::magnet::run_magnet(droite, gauche, out_dir, {}, {}, nullptr, clip);
     if (!run.ok) return 1;
     pel::print(pel::tr(pel::magnet::kMsgClip), pel::magnet::clip_text(run.clip));
     return 0;

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/print.h"
+#include "core/stop.h"
 #include "magnet/magnet_messages.h"
 
 namespace pel::magnet {
@@ -211,8 +212,8 @@ Magnetogram combine(SeriesSums s, cv::Point centre, int radius, MagnetBuffers* s
 
 std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::string& racine_filtre1,
                                          const std::string& racine_filtre2, int nb_filtre1, int nb_filtre2,
-                                         const ReadProgress& progress, const FitsReader& read,
-                                         MagnetBuffers* spare) {
+                                         const Progress& progress, std::stop_token stop,
+                                         const FitsReader& read, MagnetBuffers* spare) {
     if (nb_filtre1 < 1 || nb_filtre2 < 1) {
         print(tr(kMsgCount), racine_filtre1, nb_filtre1, racine_filtre2, nb_filtre2);
         return std::nullopt;
@@ -277,7 +278,8 @@ std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::
                 last_keys = *keys;
                 last_header = std::move(img.header);
                 ++done;
-                if (progress && !progress(done, total)) return std::nullopt;
+                report(progress, done, total);
+                stop_point(stop);
             }
         }
     }

@@ -15,10 +15,12 @@
 #include <functional>
 #include <opencv2/core.hpp>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "core/image_io.h"
+#include "core/progress.h"
 
 namespace pel::magnet {
 
@@ -126,10 +128,6 @@ void move_into_crop(FitsHeader& hdr, const CropBox& crop);
 // pixel is on the disk. Views and the colour picture are scaled by it, symmetric about no field.
 double field_level(const cv::Mat& magnetogram, double percentile = 99.5);
 
-// Called after each file read with the number read so far and the number to read; returning
-// false stops the computation (nothing is returned, nothing printed).
-using ReadProgress = std::function<bool(int done, int total)>;
-
 // Reads one input file as load_fits_image() does (name without ".fits", then ".fits").
 using FitsReader = std::function<FitsImage(const std::string& image_name, const std::string& fits_ext)>;
 
@@ -139,6 +137,8 @@ using FitsReader = std::function<FitsImage(const std::string& image_name, const 
 // normalisation point) and radius come from the last file. Each scan is read into one buffer
 // that the next scan of the same size reuses; `spare` (optional) lends the arrays of an earlier
 // run and keeps the read buffer for the next.
+// `progress` is told each file read (files read, files to read); a stop asked through `stop` ends
+// the computation after the file being read by throwing Stopped (nothing printed).
 // Failures print their lines and return nullopt; the program always goes on:
 // - a missing file: "ERROR: Image <path> not found." then "End.";
 // - a file that is not a readable 2-D FITS image, a missing or non-integer ORVA_* keyword, a disk
@@ -147,7 +147,7 @@ using FitsReader = std::function<FitsImage(const std::string& image_name, const 
 //   saying what and where.
 std::optional<Magnetogram> magnetogramme(const std::string& WorkDir, const std::string& racine_filtre1,
                                          const std::string& racine_filtre2, int nb_filtre1, int nb_filtre2,
-                                         const ReadProgress& progress = {}, const FitsReader& read = {},
-                                         MagnetBuffers* spare = nullptr);
+                                         const Progress& progress = {}, std::stop_token stop = {},
+                                         const FitsReader& read = {}, MagnetBuffers* spare = nullptr);
 
 }  // namespace pel::magnet

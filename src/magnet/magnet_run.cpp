@@ -63,14 +63,15 @@ std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::s
 }
 
 MagnetRun run_magnet(const std::vector<std::string>& droite, const std::vector<std::string>& gauche,
-                     const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress,
-                     MagnetBuffers* spare, std::optional<double> clip) {
+                     const std::string& input_dir, const std::string& out_dir, const Progress& progress,
+                     std::stop_token stop, MagnetBuffers* spare, std::optional<double> clip) {
     return run_magnet(FileList::in_folder(input_dir, shortNames(droite)), FileList::in_folder(input_dir, shortNames(gauche)),
-                      out_dir, progress, spare, clip);
+                      out_dir, progress, std::move(stop), spare, clip);
 }
 
 MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::string& out_dir,
-                     const ReadProgress& progress, MagnetBuffers* spare, std::optional<double> clip) {
+                     const Progress& progress, std::stop_token stop, MagnetBuffers* spare,
+                     std::optional<double> clip) {
     MagnetRun run;
     const PolarCheck names = check_polar_names(droite.names(), gauche.names());
     run.racine_droite = names.racine_droite;
@@ -87,7 +88,7 @@ MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::
     const std::string work_dir = shared && !droite.folder.empty() ? join_path(droite.folder, "") : std::string();
     auto m = magnetogramme(work_dir, shared ? names.racine_droite : droite.path_of(names.racine_droite),
                                  shared ? names.racine_gauche : gauche.path_of(names.racine_gauche), names.nb_droite,
-                                 names.nb_gauche, progress, {}, spare);
+                                 names.nb_gauche, progress, std::move(stop), {}, spare);
     if (!m) return run;
     cv::flip(m->signal, run.signal, 0);  // shown as the scans are: upright
     try {

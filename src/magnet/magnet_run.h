@@ -50,13 +50,13 @@ std::vector<std::string> write_magnet_results(const Magnetogram& m, const std::s
 // next (see MagnetBuffers). `clip`: the field in full colour in the colour picture; nullopt (or a
 // level not above 0) for the 99.5th percentile of |field| on the disk.
 MagnetRun run_magnet(const std::vector<std::string>& droite, const std::vector<std::string>& gauche,
-                     const std::string& input_dir, const std::string& out_dir, const ReadProgress& progress = {},
-                     MagnetBuffers* spare = nullptr, std::optional<double> clip = std::nullopt);
+                     const std::string& input_dir, const std::string& out_dir, const Progress& progress = {},
+                     std::stop_token stop = {}, MagnetBuffers* spare = nullptr, std::optional<double> clip = std::nullopt);
 
 // The same with each polarisation's series read from the folder of its own list (the folder of
 // the files chosen for it), so that right and left scans kept in two folders are both found.
 MagnetRun run_magnet(const FileList& droite, const FileList& gauche, const std::string& out_dir,
-                     const ReadProgress& progress = {}, MagnetBuffers* spare = nullptr,
+                     const Progress& progress = {}, std::stop_token stop = {}, MagnetBuffers* spare = nullptr,
                      std::optional<double> clip = std::nullopt);
 
 }  // namespace pel::magnet

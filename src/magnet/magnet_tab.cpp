@@ -17,7 +17,6 @@
 #include "magnet/magnet_messages.h"
 #include "core/image_io.h"
 #include "core/print.h"
-#include "core/stop.h"
 #include "magnet/magnet_run.h"
 #include "widgets/image_view.h"
 
@@ -186,14 +185,7 @@ void MagnetTab::mag_go() {
     job_->start(
         QStringLiteral("mag_go"),
         [droite = droite_, gauche = gauche_, out = resultsFolder_, run, spare = buffers_, clip = *clip](app::JobContext& job) {
-            bool first = true;
-            *run = run_magnet(droite, gauche, out, [&](int done, int total) {
-                if (first) job.setMaximum(total);
-                first = false;
-                job.setValue(done);
-                stop_point(job.stop());
-                return true;
-            }, spare.get(), clip);
+            *run = run_magnet(droite, gauche, out, job.progress(), job.stop(), spare.get(), clip);
         },
         [this, run] { showResults(*run); });
 }

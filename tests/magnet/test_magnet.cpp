@@ -8,6 +8,7 @@
 #include "common/print_capture.h"
 #include "common/temp_dir.h"
 #include "core/errors.h"
+#include "core/stop.h"
 #include "magnet/magnet.h"
 #include "magnet_fixtures.h"
 
@@ -285,19 +286,19 @@ TEST(Magnetogramme, BuffersLentFromOneRunToTheNext) {
     writeConstantSeries(dir.path(), 1, 1);
     const std::string work = dir.path().string() + "/";
     MagnetBuffers spare;
-    auto first = magnetogramme(work, "p_", "q_", 1, 1, {}, {}, &spare);
+    auto first = magnetogramme(work, "p_", "q_", 1, 1, {}, {}, {}, &spare);
     ASSERT_TRUE(first);
     const Magnetogram held{first->magnetogram, first->signal, first->continuum, first->b1, first->b2, first->r1, first->r2,
                            {}, 0, 0};
     const cv::Mat before = first->magnetogram.clone();
     spare.recycle(std::move(*first));  // recycled while still held
-    auto second = magnetogramme(work, "p_", "q_", 1, 1, {}, {}, &spare);
+    auto second = magnetogramme(work, "p_", "q_", 1, 1, {}, {}, {}, &spare);
     ASSERT_TRUE(second);
     EXPECT_NE(second->magnetogram.data, held.magnetogram.data);
     EXPECT_EQ(cv::norm(held.magnetogram, before, cv::NORM_INF), 0.0);
     const uchar* data = second->signal.data;
     spare.recycle(std::move(*second));
-    auto third = magnetogramme(work, "p_", "q_", 1, 1, {}, {}, &spare);
+    auto third = magnetogramme(work, "p_", "q_", 1, 1, {}, {}, {}, &spare);
     ASSERT_TRUE(third);
     bool reused = false;
     for (const cv::Mat* a : {&third->magnetogram, &third->signal, &third->continuum, &third->b1, &third->b2, &third->r1, &third->r2})
@@ -320,11 +321,13 @@ TEST(Magnetogramme, ProgressCountsFilesAndCanStop) {
     writeConstantSeries(dir.path(), 3, 2);
     std::vector<std::pair<int, int>> seen;
     PrintCapture out;
+    std::stop_source stopper;
     const auto stop_after_three = [&](int done, int total) {
         seen.emplace_back(done, total);
-        return done < 3;
+        if (done == 3) stopper.request_stop();
     };
-    EXPECT_FALSE(magnetogramme(dir.path().string() + "/", "p_", "q_", 3, 2, stop_after_three));
+    EXPECT_THROW(magnetogramme(dir.path().string() + "/", "p_", "q_", 3, 2, stop_after_three, stopper.get_token()),
+                 Stopped);
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 10}, {2, 10}, {3, 10}}));
     EXPECT_EQ(out.text(), "");
 }

@@ -59,7 +59,7 @@ const cv::Vec3b kRed(0, 0, 255), kBlue(255, 0, 0), kWhite(255, 255, 255), kGrey(
 
 MagnetRun runScene(const std::string& dir, std::optional<double> clip) {
     PrintCapture out;
-    MagnetRun run = run_magnet({"p_b-1.fits", "p_r-1.fits"}, {"q_b-1.fits", "q_r-1.fits"}, dir, dir, {}, nullptr, clip);
+    MagnetRun run = run_magnet({"p_b-1.fits", "p_r-1.fits"}, {"q_b-1.fits", "q_r-1.fits"}, dir, dir, {}, {}, nullptr, clip);
     EXPECT_TRUE(run.ok) << out.text();
     EXPECT_EQ(out.text(), "");
     return run;
