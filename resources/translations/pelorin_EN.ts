@@ -176,6 +176,10 @@
         <translation>Error reading the geometry</translation>
     </message>
     <message>
+        <source>Lecture des vignettes arrêtée</source>
+        <translation>Reading of the thumbnails stopped</translation>
+    </message>
+    <message>
         <source>Erreur lecture image :</source>
         <translation>Error reading image:</translation>
     </message>

@@ -74,13 +74,13 @@ bool TabJob::start(const QString& handlerName, std::function<void(JobContext&)> 
         disabled_.emplace_back(w, w->isEnabled());
         w->setEnabled(false);
     }
-    if (bar_) {
-        bar_->setValue(0);
-        bar_->show();
-    }
     if (stopButton_) {
         stopButton_->setEnabled(true);
         stopButton_->show();
+    }
+    if (bar_) {
+        bar_->setValue(0);  // from the job before: its Stop button is already back
+        bar_->show();
     }
     emit started();
 

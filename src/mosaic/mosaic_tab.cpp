@@ -13,11 +13,11 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentMap>
 #include <opencv2/imgproc.hpp>
 
 #include <memory>
 
+#include "app/thumbnails.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
@@ -31,42 +31,10 @@ namespace pel::mosaic {
 
 namespace {
 
-// Thumbnails fit in a square of this side, aspect kept.
-constexpr int kThumbSize = 100;
-
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 using app::translated;
 
 bool isRasterExtension(const std::string& ext) { return ext == "png" || ext == "jpg"; }
-
-// The thumbnail of one strip, made on any thread, through the program's readers (the pixel limit
-// holds, a file cut short is refused with the reader's reason); null with `why` set when the file
-// cannot be read.
-struct Thumbnail {
-    QImage picture;
-    std::string why;
-};
-
-Thumbnail makeThumbnail(const std::string& path) {
-    try {
-        const cv::Mat image = get_extension(path) == "fits" ? read_fits_image(path).image : read_image(path);
-        QImage picture;
-        if (image.channels() >= 3) {
-            // Colour strips are shown in colour, 8 bits a sample.
-            cv::Mat rgb;
-            cv::cvtColor(image, rgb, image.channels() == 4 ? cv::COLOR_BGRA2RGB : cv::COLOR_BGR2RGB);
-            if (rgb.depth() != CV_8U) rgb.convertTo(rgb, CV_8U, rgb.depth() == CV_16U ? 1.0 / 257.0 : 1.0);
-            picture = QImage(rgb.data, rgb.cols, rgb.rows, static_cast<qsizetype>(rgb.step), QImage::Format_RGB888).copy();
-        } else {
-            const cv::Mat u16 = to_u16(image);
-            picture = QImage(u16.data, u16.cols, u16.rows, static_cast<qsizetype>(u16.step), QImage::Format_Grayscale16)
-                          .copy();  // its own pixels: u16 goes with this scope
-        }
-        return {picture.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation), {}};
-    } catch (const std::exception& e) {
-        return {{}, e.what()};
-    }
-}
 
 // A picture as read (blue, green, red) in the view's plane order (red first).
 cv::Mat redFirst(const cv::Mat& image) {
@@ -115,7 +83,7 @@ MosaicTab::MosaicTab(app::TabContext& ctx)
     job_->setStopButton(app::addStopButton(progress_, "mosa_stop_btn"));
     job_->setStoppedLine(translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Mosaïque arrêtée")));
 
-    setUpThumbnailColumn(thumbs_, kThumbSize);
+    setUpThumbnailColumn(thumbs_, app::kThumbnailSide);
 
     // The label names the folder the run writes to: the file list's, which other tabs may have
     // replaced, so it is shown again whenever the tab comes to the front.
@@ -158,31 +126,32 @@ void MosaicTab::mosa_img_open_clicked() {
     ctx_.state().working_dir = fileList().folder;
     showListFolder();
     load_mosa_imagettes(fileList().paths, "tab_mosa");
-    view_->setHistogramVisible(false);
-    thumbs_->setFocus();
-    if (thumbs_->count() > 0) thumbs_->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
 }
 
 void MosaicTab::load_mosa_imagettes(const std::vector<std::string>& my_file_list, const char* app_tab) {
-    const QSignalBlocker quiet(thumbs_->selectionModel());  // no image is shown while the list fills
-    thumbs_->clear();
+    {
+        const QSignalBlocker quiet(thumbs_->selectionModel());
+        thumbs_->clear();
+    }
     if (check_extension(my_file_list).empty()) return;  // mixed extensions: its line was printed
     ctx_.widget<QTabWidget>("tab_main")->setCurrentWidget(ctx_.widget<QWidget>(app_tab));
-
-    // Decoded and scaled on both cores.
-    const QList<Thumbnail> pictures = QtConcurrent::blockingMapped(
-        QList<std::string>(my_file_list.begin(), my_file_list.end()), makeThumbnail);
-    for (qsizetype i = 0; i < pictures.size(); ++i) {
-        const std::string& path = my_file_list[static_cast<std::size_t>(i)];
-        // Every file keeps its row, aligned with the list: one that cannot be read is named
-        // without a picture, with the reader's reason, and the run will refuse it.
-        auto* item = new QListWidgetItem(qs(short_name(path)));
-        if (pictures[i].picture.isNull())
-            print(pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur lecture image :")), path, ":", pictures[i].why);
-        else
-            item->setIcon(QIcon(QPixmap::fromImage(pictures[i].picture)));
-        thumbs_->addItem(item);
-    }
+    // Every strip keeps its row, aligned with the list, named at once; its picture follows as it
+    // is read. One that cannot be read stays without a picture, with the reader's reason, and the
+    // run will refuse it.
+    for (const std::string& path : my_file_list) thumbs_->addItem(qs(short_name(path)));
+    app::load_thumbnails(
+        *job_, my_file_list,
+        [this, my_file_list](std::size_t i, const app::Thumbnail& t) {
+            if (t.kind == app::Thumbnail::Unreadable)
+                print(pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur lecture image :")), my_file_list[i], ":", t.why);
+            else if (!t.picture.isNull() && static_cast<int>(i) < thumbs_->count())
+                thumbs_->item(static_cast<int>(i))->setIcon(QIcon(QPixmap::fromImage(t.picture)));
+        },
+        [this](const std::vector<app::Thumbnail>&) {
+            view_->setHistogramVisible(false);
+            thumbs_->setFocus();
+            if (thumbs_->count() > 0) thumbs_->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+        });
 }
 
 // ---------------------------------------------------------------- showing

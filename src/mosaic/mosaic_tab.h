@@ -36,8 +36,9 @@ public:
     void run_mosa_clicked();
 
     // Fills the thumbnail list from `my_file_list` (one extension for all, else the list stays
-    // empty); thumbnails stop at the first file that cannot be read. `app_tab` is the page made
-    // current ("tab_mosa").
+    // empty), the pictures read as the tab's job; a strip that cannot be read keeps its row
+    // without a picture, its reason printed. Then the first strip is shown. `app_tab` is the page
+    // made current ("tab_mosa").
     void load_mosa_imagettes(const std::vector<std::string>& my_file_list, const char* app_tab);
     // Show one file in the view, levels fitted (zoom kept for a picture of the same size); false (a line printed) when it
     // cannot be read.

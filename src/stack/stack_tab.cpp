@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QIcon>
-#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -13,15 +12,13 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <opencv2/core.hpp>
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 
+#include "app/thumbnails.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
@@ -38,66 +35,11 @@ namespace {
 
 constexpr const char* kNoSeries = QT_TRANSLATE_NOOP("main_wnd_UI", "Aucune image à empiler : ouvrir d'abord une série");
 
-// Thumbnails fit in a square of this side, aspect kept.
-constexpr int kThumbSize = 100;
-
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
 using app::translated;
 
 bool isRasterExtension(const std::string& ext) { return ext == "png" || ext == "jpg" || ext == "tif" || ext == "tiff"; }
-
-QImage scaledThumbnail(const QImage& picture) {
-    return picture.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-// A grey thumbnail of an image's first plane: 8-bit samples as they are, any other type saturated
-// to 16 bits.
-QImage thumbnailOf(const cv::Mat& image) {
-    cv::Mat plane = image;
-    if (plane.channels() > 1) cv::extractChannel(image, plane, 0);
-    if (plane.depth() == CV_8U) {
-        const cv::Mat u8 = plane.isContinuous() ? plane : plane.clone();
-        const QImage picture(u8.data, u8.cols, u8.rows, static_cast<qsizetype>(u8.step), QImage::Format_Grayscale8);
-        return scaledThumbnail(picture).copy();
-    }
-    const cv::Mat u16 = to_u16(plane);
-    const QImage picture(u16.data, u16.cols, u16.rows, static_cast<qsizetype>(u16.step), QImage::Format_Grayscale16);
-    return scaledThumbnail(picture).copy();  // its own pixels: u16 goes with this function
-}
-
-// The thumbnail of one file of the series, made on any thread.
-struct Thumbnail {
-    enum Kind { Grey, Colour, Unreadable, Other } kind = Other;
-    QImage picture;   // null for Other (an extension without pictures): listed by name only
-    std::string why;  // what the reader said of an unreadable file
-};
-
-// True when every pixel of a colour image has equal planes (a grey picture stored as colour).
-bool allGrey(const cv::Mat& image) {
-    std::vector<cv::Mat> planes;
-    cv::split(image, planes);
-    for (int p = 1; p < std::min(3, image.channels()); ++p)
-        if (cv::countNonZero(planes[0] != planes[p]) > 0) return false;
-    return true;
-}
-
-// Pictures go through the program's own readers, so that a file cut short, one above the pixel
-// limit or a folder is refused here with the reader's reason rather than shown half grey.
-Thumbnail makeThumbnail(const std::string& path) {
-    const std::string ext = get_extension(path);
-    try {
-        if (isRasterExtension(ext)) {
-            const cv::Mat picture = read_image(path);
-            if (picture.channels() > 1 && !allGrey(picture)) return {Thumbnail::Colour, {}, {}};
-            return {Thumbnail::Grey, thumbnailOf(picture), {}};
-        }
-        if (ext == "fits") return {Thumbnail::Grey, thumbnailOf(read_fits_image(path).image), {}};
-    } catch (const std::exception& e) {
-        return {Thumbnail::Unreadable, {}, e.what()};
-    }
-    return {};
-}
 
 // Makes row `row` of a list current and selected, when it exists.
 void selectRow(QListWidget* list, int row) {
@@ -138,7 +80,7 @@ StackTab::StackTab(app::TabContext& ctx)
     job_->setStopButton(app::addStopButton(progress_, "stack_stop_btn"));
     job_->setStoppedLine(translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Empilement arrêté")));
     // Thumbnails in one column, each name under its picture (the list is narrow).
-    setUpThumbnailColumn(thumbs_, kThumbSize);
+    setUpThumbnailColumn(thumbs_, app::kThumbnailSide);
     // The two lists of the side panel share what room the panel has rather than asking for their
     // default height: with the working folder's wrapping label, the scroll area gives the panel
     // its preferred height, and the result list would fall below the fold at 1280 x 800.
@@ -198,7 +140,6 @@ void StackTab::stack_img_list_open_clicked() {
     fileList() = FileList::of_paths(std::move(paths));
     setListFolder(fileList().folder);
     load_imagettes();
-    showNewSeries();
 }
 
 void StackTab::stack_open_sel_list() {
@@ -213,7 +154,6 @@ void StackTab::stack_open_sel_list() {
     fileList() = std::move(list);
     setListFolder(fileList().folder);
     load_imagettes();
-    showNewSeries();
 }
 
 void StackTab::showNewSeries() {
@@ -233,44 +173,43 @@ void StackTab::showNewSeries() {
 }
 
 void StackTab::load_imagettes() {
-    std::vector<std::string>& files = fileList().paths;
+    const std::vector<std::string> files = fileList().paths;
+    thumbs_->clear();
     if (check_extension(files).empty()) {  // mixed extensions: its line was printed
-        thumbs_->clear();
+        showNewSeries();
         return;
     }
     auto* tabs = ctx_.widget<QTabWidget>("tab_main");
     tabs->setCurrentWidget(ctx_.widget<QWidget>("tab_stack"));
-    const QSignalBlocker quiet(thumbs_);  // no image is shown while the list fills
-    thumbs_->clear();
-
-    // Pictures are decoded and scaled on both cores, a few ahead of the one being listed.
-    const std::vector<std::string> all = files;
-    const std::size_t ahead = static_cast<std::size_t>(std::max(2, QThread::idealThreadCount()));
-    std::deque<QFuture<Thumbnail>> pending;
-    std::size_t next = 0;
-    auto launch = [&] {
-        while (next < all.size() && pending.size() < ahead) pending.push_back(QtConcurrent::run(makeThumbnail, all[next++]));
-    };
-    std::vector<std::string> kept;
-    for (const std::string& path : all) {
-        launch();
-        const Thumbnail t = pending.front().result();
-        pending.pop_front();
-        if (!t.why.empty()) print(t.why);
-        if (t.kind == Thumbnail::Colour || t.kind == Thumbnail::Unreadable) {
+    // Every file gets its row at once; the pictures follow as they are read.
+    for (const std::string& path : files) thumbs_->addItem(qs(short_name(path)));
+    app::load_thumbnails(
+        *job_, files,
+        [this, files](std::size_t i, const app::Thumbnail& t) {
+            if (!t.why.empty()) print(t.why);
+            if (t.kind == app::Thumbnail::Colour || t.kind == app::Thumbnail::Unreadable) {
+                print("Error " + files[i] +
+                      (t.kind == app::Thumbnail::Colour ? pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image couleur"))
+                                                        : pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image illisible"))));
+            } else if (!t.picture.isNull() && static_cast<int>(i) < thumbs_->count()) {
+                thumbs_->item(static_cast<int>(i))->setIcon(QIcon(QPixmap::fromImage(t.picture)));
+            }
+        },
+        [this, files](const std::vector<app::Thumbnail>& all) {
             // Left out of the series: a colour image cannot be stacked, a file that cannot be
             // read would stop the run.
-            print("Error " + path +
-                  (t.kind == Thumbnail::Colour ? pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image couleur"))
-                                               : pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image illisible"))));
-            continue;
-        }
-        kept.push_back(path);
-        auto* item = new QListWidgetItem(qs(short_name(path)));
-        if (!t.picture.isNull()) item->setIcon(QIcon(QPixmap::fromImage(t.picture)));
-        thumbs_->addItem(item);
-    }
-    files = std::move(kept);
+            std::vector<std::string> kept;
+            const QSignalBlocker quiet(thumbs_);
+            for (std::size_t i = files.size(); i-- > 0;) {
+                if (all[i].kind == app::Thumbnail::Colour || all[i].kind == app::Thumbnail::Unreadable)
+                    delete thumbs_->takeItem(static_cast<int>(i));
+            }
+            for (std::size_t i = 0; i < files.size(); ++i)
+                if (all[i].kind != app::Thumbnail::Colour && all[i].kind != app::Thumbnail::Unreadable)
+                    kept.push_back(files[i]);
+            fileList().paths = std::move(kept);
+            showNewSeries();
+        });
 }
 
 // ---------------------------------------------------------------- showing
@@ -360,7 +299,7 @@ void StackTab::flip(bool topBottom) {
     // Written over the file through a temporary file, depth and planes as stored.
     const cv::Mat flipped = flip_image_file(path, topBottom ? FlipAxis::TopBottom : FlipAxis::LeftRight);
     view_->setImage(flipped, false, true);
-    if (QListWidgetItem* item = thumbs_->item(i)) item->setIcon(QIcon(QPixmap::fromImage(thumbnailOf(flipped))));
+    if (QListWidgetItem* item = thumbs_->item(i)) item->setIcon(QIcon(QPixmap::fromImage(app::thumbnail_of(flipped).picture)));
     print(path + pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " enregistré")));
 }
 

@@ -44,8 +44,9 @@ public:
     void stack_list_result_clicked();
     void run_stack_clicked();
 
-    // Fills the thumbnail list from the file list; files that cannot join the series (colour
-    // or unreadable images) are reported and taken out of the file list.
+    // Fills the thumbnail list from the file list, the pictures read as the tab's job; files that
+    // cannot join the series (colour or unreadable images) are reported and taken out of the file
+    // list, then the names are listed and the first image shown.
     void load_imagettes();
     // Show one file in the view; false (with a printed line) when it cannot be shown, the view
     // then stays as it was.

@@ -6,6 +6,7 @@
 #include <QTextEdit>
 #include <QTranslator>
 
+#include <algorithm>
 #include <clocale>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,13 @@ void GuiTest::press(const char* name) const { w<QPushButton>(name)->click(); }
 void GuiTest::pressAndWait(const char* name, const app::TabJob* job) const {
     press(name);
     EXPECT_TRUE(QTest::qWaitFor([job] { return !job->isRunning(); }, 60000)) << name;
+}
+
+void GuiTest::waitForJobs() const {
+    const QList<app::TabJob*> jobs = window->findChildren<app::TabJob*>();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&jobs] { return std::none_of(jobs.begin(), jobs.end(), [](const app::TabJob* j) { return j->isRunning(); }); },
+        60000));
 }
 
 }  // namespace pel::testing

@@ -55,6 +55,8 @@ protected:
     void press(const char* name) const;
     // Presses it, then waits (a minute at most) for the tab's `job` it started to end.
     void pressAndWait(const char* name, const app::TabJob* job) const;
+    // Waits (a minute at most) until no tab's job runs: a list's thumbnails read, a run ended.
+    void waitForJobs() const;
 
     TempDir dir;
     std::unique_ptr<main_wnd_UI> window;

@@ -262,6 +262,7 @@ TEST_F(GuiTest, EnglishCancelIsNotUndoAndOrvaLinesAreTranslated) {
     w<QTabWidget>("tab_main")->setCurrentWidget(w<QWidget>("tab_stack"));
     dialogs->answerFiles({QString::fromStdString((scans / "a_disk.png").string())});
     w<QPushButton>("stack_img_list_open")->click();
+    waitForJobs();
     w<QCheckBox>("stack_noalign_checkbox")->setChecked(true);
     w<QPushButton>("run_app_btn")->click();
     waitForJob("stack_job");

@@ -364,6 +364,7 @@ TEST_F(AnimTabTest, OtherTabsListsLeaveTheSeriesAlone) {
     pel::write_image(b, strip);
     dialogs->answerFiles({QString::fromStdString(a), QString::fromStdString(b)});
     w<QPushButton>("mosa_img_open")->click();
+    waitForJobs();
     w<QTabWidget>("tab_main")->setCurrentWidget(w<QWidget>("tab_anim"));
     EXPECT_EQ(tab->file_list().paths, series);
     EXPECT_EQ(names(), (std::vector<std::string>{"img0.png", "img1.png", "img2.png"}));

@@ -95,6 +95,7 @@ TEST_F(ConvenienceTest, KeysStepTheListsAndTheViewsTheyDrive) {
     const std::string a = grey("a_disk.png", 1000), b = grey("b_disk.png", 2000), c = grey("c_disk.png", 3000);
     dialogs->answerFiles(qpaths({a, b, c}));
     w<QPushButton>("stack_img_list_open")->click();
+    waitForJobs();
     auto* thumbs = w<QListWidget>("stack_img_list_view");
     auto* names = w<QListWidget>("stack_list");
     auto* view = w<ImageView>("stack_image_view");

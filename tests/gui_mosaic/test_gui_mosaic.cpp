@@ -81,6 +81,7 @@ protected:
         for (const auto& p : paths) q << QString::fromStdString(p);
         dialogs->answerFiles(q);
         w<QPushButton>("mosa_img_open")->click();
+        waitForJobs();
     }
     void waitForRun() { EXPECT_TRUE(QTest::qWaitFor([this] { return !job->isRunning(); }, 120000)); }
 
@@ -234,6 +235,7 @@ TEST_F(MosaicTabTest, StripsThatCannotBeJoinedShowAndWriteNothing) {
     const auto list = window->findChild<pel::mosaic::MosaicTab*>()->file_list().paths;
     dialogs->answerCancel();
     w<QPushButton>("mosa_img_open")->click();
+    waitForJobs();
     EXPECT_FALSE(view->hasImage());
     EXPECT_EQ(window->findChild<pel::mosaic::MosaicTab*>()->file_list().paths, list);
     EXPECT_EQ(thumbs->count(), 3);
@@ -277,6 +279,7 @@ TEST_F(MosaicTabTest, ActsOnItsOwnListOnly) {
     for (const auto& p : series) q << QString::fromStdString(p);
     dialogs->answerFiles(q);
     w<QPushButton>("stack_img_list_open")->click();
+    waitForJobs();
     auto* stackTab = window->findChild<pel::stack::StackTab*>();
     auto* mosaTab = window->findChild<pel::mosaic::MosaicTab*>();
     ASSERT_EQ(stackTab->file_list().paths, series);

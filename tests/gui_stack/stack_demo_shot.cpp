@@ -34,6 +34,15 @@ bool shoot(QWidget& window, const QString& path) {
     return ok;
 }
 
+// Waits for the stacking tab's job (the thumbnails, the run) to end.
+void waitForJob(QWidget& window) {
+    auto* job = window.findChild<pel::app::TabJob*>("stack_job");
+    if (!job || !job->isRunning()) return;
+    QEventLoop loop;
+    QObject::connect(job, &pel::app::TabJob::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void clickResult(QListWidget* results, const QString& suffix) {
     for (int r = 0; r < results->count(); ++r)
         if (results->item(r)->text().endsWith(suffix)) {
@@ -80,17 +89,14 @@ int main(int argc, char** argv) {
     settle();
 
     window.findChild<QPushButton*>("stack_img_list_open")->click();
+    waitForJob(window);  // the thumbnails are read as the tab's job
     bool ok = shoot(window, prefix + "_open.png");
 
     window.findChild<QComboBox*>("stack_second_combo")->setCurrentText("Clahe");
     window.findChild<QPushButton*>("run_app_btn")->click();
     // The run is a job: a picture while it goes (bar and Stop button), then its end is waited for.
     ok = shoot(window, prefix + "_running.png") && ok;
-    if (auto* job = window.findChild<pel::app::TabJob*>("stack_job"); job && job->isRunning()) {
-        QEventLoop loop;
-        QObject::connect(job, &pel::app::TabJob::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    waitForJob(window);
     ok = shoot(window, prefix + "_run.png") && ok;
 
     auto* results = window.findChild<QListWidget*>("stack_list_result");

@@ -116,6 +116,7 @@ protected:
                                   99, "2026-06-14T09:15:21.000");
         dialogs->answerFiles(qpaths({fa, fb}));
         click("stack_img_list_open");
+        waitForJobs();
         return {fa, fb};
     }
     // The run button, and the wait for the run's job to end.
@@ -153,6 +154,7 @@ TEST_F(StackTabTest, OpenShowRemoveFlipAndCancel) {
     const QString disk = "Fichiers disk png (*_disk.png)";
     dialogs->answerFiles(qpaths(paths), disk);
     click("stack_img_list_open");
+    waitForJobs();
 
     // The dialog: its title, filters, folder; the filter chosen is kept and preselected next time.
     ASSERT_EQ(dialogs->calls.size(), 1u);
@@ -180,6 +182,7 @@ TEST_F(StackTabTest, OpenShowRemoveFlipAndCancel) {
     // A cancelled dialog changes nothing.
     dialogs->answerCancel();
     click("stack_img_list_open");
+    waitForJobs();
     ASSERT_EQ(dialogs->calls.size(), 2u);
     EXPECT_EQ(dialogs->calls[1].selectedFilter, disk);
     EXPECT_EQ(files(), kept);
@@ -261,6 +264,7 @@ TEST_F(StackTabTest, SelectionListSavedAndOpenedAgain) {
                                          image("_c_disk.png", textured({40, 40}, 6))};
     dialogs->answerFiles(qpaths(paths));
     click("stack_img_list_open");
+    waitForJobs();
     clickRow(names, 1);
     click("stack_remove_btn");
     click("stack_save_list_btn");
@@ -277,11 +281,13 @@ TEST_F(StackTabTest, SelectionListSavedAndOpenedAgain) {
     pel::write_image(elsewhere, textured({40, 40}, 7));
     dialogs->answerFiles({QString::fromStdString(elsewhere)});
     click("stack_img_list_open");
+    waitForJobs();
     EXPECT_EQ(window->state().working_dir, other.string());
 
     // A cancelled list dialog leaves the folder and the series alone.
     dialogs->answerCancel();
     click("stack_open_sel_list_btn");
+    waitForJobs();
     EXPECT_EQ(dialogs->calls.back().title, "Ouvrir une liste de fichier");
     EXPECT_EQ(dialogs->calls.back().filters, "Fichiers liste (t*_sel.txt)");
     EXPECT_EQ(dialogs->calls.back().dir.toStdString(), other.string());
@@ -291,6 +297,7 @@ TEST_F(StackTabTest, SelectionListSavedAndOpenedAgain) {
 
     dialogs->answerFiles({QString::fromStdString(lists[0])});
     click("stack_open_sel_list_btn");
+    waitForJobs();
     EXPECT_EQ(window->state().working_dir, images.string());
     EXPECT_EQ(w<QLabel>("stack_dir_lbl")->text().toStdString(), images.string());
     EXPECT_EQ(files(), std::vector<std::string>({paths[0], paths[2]}));
@@ -307,6 +314,7 @@ TEST_F(StackTabTest, SelectionListSavedAndOpenedAgain) {
     }
     dialogs->answerFiles({QString::fromStdString(withMissing)});
     click("stack_open_sel_list_btn");
+    waitForJobs();
     EXPECT_TRUE(console().contains(QString::fromStdString("Error " + images.string() + "/_gone_disk.png")));
     EXPECT_EQ(files(), std::vector<std::string>({paths[0], paths[1]}));
     EXPECT_EQ(texts(names), QStringList({"_a_disk.png", "_b_disk.png"}));
@@ -322,6 +330,7 @@ TEST_F(StackTabTest, SelectionListSavedAndOpenedAgain) {
     }
     dialogs->answerFiles({QString::fromStdString(mixed)});
     click("stack_open_sel_list_btn");
+    waitForJobs();
     EXPECT_EQ(texts(names), QStringList({"_a_disk.png", "_f_disk.fits"}));
     EXPECT_EQ(thumbs->count(), 0);
     EXPECT_TRUE(console().contains("extension inconsistent"));
@@ -339,6 +348,7 @@ TEST_F(StackTabTest, SelectionListSavedAndOpenedAgain) {
     }
     dialogs->answerFiles({QString::fromStdString(fitsList)});
     click("stack_open_sel_list_btn");
+    waitForJobs();
     EXPECT_EQ(texts(thumbs), QStringList({"_f_disk.fits", "_g_disk.fits"}));
     EXPECT_FALSE(thumbs->item(1)->icon().isNull());
     clickRow(thumbs, 1);
@@ -365,6 +375,7 @@ TEST_F(StackTabTest, RunWithCompanionsListsAndShowsTheResults) {
                               99, "2026-06-14T09:15:21.000");
     dialogs->answerFiles(qpaths({fa, fb}));
     click("stack_img_list_open");
+    waitForJobs();
 
     w<QComboBox>("stack_second_combo")->setCurrentText("Clahe");
     w<QRadioButton>("stack_sharplow_radio")->setChecked(true);
@@ -436,6 +447,7 @@ TEST_F(StackTabTest, FailingRunSaysWhyAndLeavesTheWindowUsable) {
     const std::string fc = image("_c_disk.png", textured({50, 64}, 22));  // another size
     dialogs->answerFiles(qpaths({fa, fb, fc}));
     click("stack_img_list_open");
+    waitForJobs();
     w<QComboBox>("stack_second_combo")->setCurrentText("None");
     w<QCheckBox>("stack_noalign_checkbox")->setChecked(false);
     run();
@@ -511,6 +523,7 @@ TEST_F(StackTabTest, EmpilerStacksTheSeriesShownAfterTheMosaicOpenedItsStrips) {
     w<QTabWidget>("tab_main")->setCurrentWidget(w<QWidget>("tab_mosa"));
     dialogs->answerFiles(qpaths({s1, s2}));
     click("mosa_img_open");
+    waitForJobs();
 
     // Back in the stacking tab, Empiler works on the two images it shows, in their folder.
     w<QTabWidget>("tab_main")->setCurrentWidget(w<QWidget>("tab_stack"));
@@ -569,6 +582,7 @@ protected:
         ASSERT_EQ(disks.size(), 6u);
         dialogs->answerFiles(qpaths(disks));
         click("stack_img_list_open");
+        waitForJobs();
         w<QComboBox>("stack_second_combo")->setCurrentText("None");
         w<QCheckBox>("stack_noalign_checkbox")->setChecked(false);
     }
