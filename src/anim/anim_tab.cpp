@@ -78,24 +78,19 @@ AnimTab::AnimTab(app::TabContext& ctx)
       register_(ctx.widget<QCheckBox>("anim_register_checkbox")),
       stamp_(ctx.widget<QCheckBox>("anim_stamp_checkbox")),
       crf_(ctx.widget<QSpinBox>("anim_crf_spin")),
-      progress_(ctx.widget<QProgressBar>("anim_progress_bar")),
-      job_(new app::TabJob(ctx.guard(), this)) {
+      progress_(ctx.widget<QProgressBar>("anim_progress_bar")) {
     setUpView("anim_image_view", false, true);
     stacked_->setCurrentIndex(0);
-    progress_->hide();
 
     // While a crop or a creation runs, nothing that would change its series, its fields or the
     // files it writes can be used; the images can still be browsed.
-    job_->setInputs({ctx.widget("anim_img_list_open_btn"), ctx.widget("anim_add_img_btn"),
-                     ctx.widget("anim_open_sel_list_btn"), ctx.widget("anim_remove_btn"),
-                     ctx.widget("anim_flip_hb_btn"), ctx.widget("anim_flip_dg_btn"), ctx.widget("anim_roi_btn"),
-                     ctx.widget("anim_crop_btn"), ctx.widget("anim_reset_btn"), ctx.widget("anim_create_btn"),
-                     ctx.widget("anim_play_btn"), nbTotal_, fps_, scale_, baseName_, dated_,
-                     register_, stamp_, crf_});
-    job_->setObjectName(QStringLiteral("anim_job"));
-    job_->setProgressBar(progress_);
-    job_->setStopButton(app::addStopButton(progress_, "anim_stop_btn"));
-    job_->setStoppedLine(translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Animation arrêtée")));
+    job_ = makeJob("anim_job",
+                   {ctx.widget("anim_img_list_open_btn"), ctx.widget("anim_add_img_btn"),
+                    ctx.widget("anim_open_sel_list_btn"), ctx.widget("anim_remove_btn"), ctx.widget("anim_flip_hb_btn"),
+                    ctx.widget("anim_flip_dg_btn"), ctx.widget("anim_roi_btn"), ctx.widget("anim_crop_btn"),
+                    ctx.widget("anim_reset_btn"), ctx.widget("anim_create_btn"), ctx.widget("anim_play_btn"), nbTotal_,
+                    fps_, scale_, baseName_, dated_, register_, stamp_, crf_},
+                   progress_, "anim_stop_btn", QT_TRANSLATE_NOOP("main_wnd_UI", "Animation arrêtée"));
 
     // The label names the folder of the series; before any, the working folder (read from the
     // ini file at start, moved by other tabs).

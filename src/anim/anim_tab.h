@@ -116,7 +116,7 @@ private:
     QCheckBox* stamp_;     // UTC time on the frames
     QSpinBox* crf_;        // MP4 quality
     QProgressBar* progress_;
-    app::TabJob* job_;
+    app::TabJob* job_ = nullptr;
 
     std::vector<std::string> file_names_;
     int current_index_ = -1;

@@ -153,6 +153,20 @@ bool insertAfter(QLayout* layout, QWidget* anchor, QWidget* w) {
 
 }  // namespace
 
+QProgressBar* addProgressBar(QWidget* anchor, const char* objectName, bool keepRoom) {
+    QWidget* parent = anchor->parentWidget();
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(QString::fromLatin1(objectName));
+    if (keepRoom) {
+        QSizePolicy policy = bar->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        bar->setSizePolicy(policy);
+    }
+    bar->hide();
+    if (parent) insertAfter(parent->layout(), anchor, bar);
+    return bar;
+}
+
 QPushButton* addStopButton(QWidget* anchor, const char* objectName) {
     QWidget* parent = anchor->parentWidget();
     auto* button = new QPushButton(QCoreApplication::translate("main_wnd_UI", "Arrêter"), parent);

@@ -126,4 +126,9 @@ private:
 // the layout that holds it (beside a progress bar, under a button).
 QPushButton* addStopButton(QWidget* anchor, const char* objectName);
 
+// Makes a hidden progress bar named `objectName` and puts it right after `anchor` in the layout
+// that holds it; with `keepRoom` its place stays reserved while it is hidden, so that the panel
+// neither grows a scroll bar nor moves its buttons when a job starts.
+QProgressBar* addProgressBar(QWidget* anchor, const char* objectName, bool keepRoom);
+
 }  // namespace pel::app

@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QTabWidget>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <QStatusBar>
 
 #include "app/ini_file.h"
+#include "app/job.h"
 #include "app/paths.h"
 #include "widgets/image_view.h"
 
@@ -55,6 +57,20 @@ void TabController::onShown(const char* pageName, std::function<void()> shown) {
     connect(tabs, &QTabWidget::currentChanged, this, [tabs, page, shown] {
         if (tabs->currentWidget() == page) shown();
     });
+}
+
+TabJob* TabController::makeJob(const char* name, std::vector<QWidget*> inputs, QProgressBar* bar,
+                               const char* stopName, const char* stoppedLine) {
+    auto* job = new TabJob(ctx_.guard(), this);
+    job->setObjectName(QString::fromLatin1(name));
+    job->setInputs(std::move(inputs));
+    if (bar) {
+        bar->hide();
+        job->setProgressBar(bar);
+        if (stopName) job->setStopButton(addStopButton(bar, stopName));
+    }
+    if (stoppedLine) job->setStoppedLine(translated(stoppedLine));
+    return job;
 }
 
 ImageView* TabController::setUpView(const char* name, bool buttons, bool dark) {

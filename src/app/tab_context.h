@@ -47,7 +47,9 @@ inline constexpr const char* kNothingOpen =
 #include "core/file_list.h"
 #include "widgets/view_items.h"
 
+class QProgressBar;
 class QStatusBar;
+class QWidget;
 
 namespace pel {
 class ImageView;
@@ -56,6 +58,7 @@ class ImageView;
 namespace pel::app {
 
 class IniFile;
+class TabJob;
 
 struct SharedState {
     std::string working_dir;             // every dialog starts here; opening a file moves it there
@@ -130,6 +133,11 @@ protected:
     // The form's view `name`, its histogram, region and menu buttons shown or hidden, on the dark
     // background of the solar views when `dark`.
     ImageView* setUpView(const char* name, bool buttons, bool dark);
+    // The tab's job, named `name`: `inputs` are off while it runs; `bar` (optional) shows its
+    // progress, with a Stop button named `stopName` right after it (none when null);
+    // `stoppedLine`, a catalogue text, is printed when the user stops it (null: the job's own).
+    TabJob* makeJob(const char* name, std::vector<QWidget*> inputs, QProgressBar* bar = nullptr,
+                    const char* stopName = nullptr, const char* stoppedLine = nullptr);
 
     TabContext& ctx_;
 };

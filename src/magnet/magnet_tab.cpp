@@ -43,20 +43,13 @@ MagnetTab::MagnetTab(app::TabContext& ctx)
       gaucheList_(ctx.widget<QListWidget>("mag_gauche_list")),
       resultsList_(ctx.widget<QListWidget>("mag_results_list")),
       view_(ctx.view("mag_img_view")),
-      progress_(nullptr),
-      job_(new app::TabJob(ctx.guard(), this)) {
+      progress_(nullptr) {
     setUpView("mag_img_view", true, false);
     setObjectName(QStringLiteral("mag_tab"));
-    job_->setObjectName(QStringLiteral("mag_job"));
     auto* goButton = ctx.widget<QPushButton>("mag_go_btn");
 
     // The bar and its Stop button sit under the compute button while a run reads its scans.
-    progress_ = new QProgressBar(goButton->parentWidget());
-    progress_->setObjectName(QStringLiteral("mag_progress_bar"));
-    progress_->hide();
-    if (auto* box = qobject_cast<QBoxLayout*>(goButton->parentWidget()->layout()))
-        box->insertWidget(box->indexOf(goButton) + 1, progress_);
-    job_->setProgressBar(progress_);
+    progress_ = app::addProgressBar(goButton, "mag_progress_bar", false);
 
     // The level of full colour of the colour magnetogram, under the bar.
     auto* clipCaption = new QLabel(translated(kClipCaption), goButton->parentWidget());
@@ -69,11 +62,10 @@ MagnetTab::MagnetTab(app::TabContext& ctx)
         box->insertWidget(box->indexOf(progress_) + 1, clipCaption);
         box->insertWidget(box->indexOf(clipCaption) + 1, clipText_);
     }
-    job_->setStopButton(app::addStopButton(progress_, "mag_stop_btn"));
-    job_->setStoppedLine(QCoreApplication::translate("main_wnd_UI", QT_TRANSLATE_NOOP("main_wnd_UI", "Magnétogramme arrêté")));
     // While a run goes, its lists, level and the folder it writes to stay as they are; the scans
     // and the earlier results can still be looked at.
-    job_->setInputs({ctx.widget("mag_droite_open_btn"), ctx.widget("mag_gauche_open_btn"), goButton, clipText_});
+    job_ = makeJob("mag_job", {ctx.widget("mag_droite_open_btn"), ctx.widget("mag_gauche_open_btn"), goButton, clipText_},
+                   progress_, "mag_stop_btn", QT_TRANSLATE_NOOP("main_wnd_UI", "Magnétogramme arrêté"));
 
     app::Guard& g = ctx.guard();
     g.connect(ctx.widget<QPushButton>("mag_droite_open_btn"), &QPushButton::clicked, "mag_droite_open",

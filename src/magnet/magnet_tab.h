@@ -66,7 +66,7 @@ private:
     ImageView* view_;
     QProgressBar* progress_;
     QLineEdit* clipText_;
-    app::TabJob* job_;
+    app::TabJob* job_ = nullptr;
 
     std::string polar_ = "droite";  // the list the open dialog fills
     FileList droite_, gauche_;

@@ -59,29 +59,17 @@ MosaicTab::MosaicTab(app::TabContext& ctx)
       view_(ctx.view("mosa_image_view")),
       dirLabel_(ctx.widget<QLabel>("mosa_dir_lbl")),
       sharpNone_(ctx.widget<QRadioButton>("mosa_sharpnone_radio")),
-      sharpLow_(ctx.widget<QRadioButton>("mosa_sharplow_radio")),
-      job_(new app::TabJob(ctx.guard(), this)) {
+      sharpLow_(ctx.widget<QRadioButton>("mosa_sharplow_radio")) {
     setUpView("mosa_image_view", false, false);
     view_->hideButtons(true);
     auto* runButton = ctx.widget<QPushButton>("run_mosa_btn");
 
     // The bar and its Stop button come under the run button while a run goes.
-    progress_ = new QProgressBar(runButton->parentWidget());
-    progress_->setObjectName(QStringLiteral("mosa_progress_bar"));
-    QSizePolicy barPolicy = progress_->sizePolicy();
-    barPolicy.setRetainSizeWhenHidden(true);  // the panel does not jump when a run starts
-    progress_->setSizePolicy(barPolicy);
-    progress_->hide();
-    if (auto* box = qobject_cast<QBoxLayout*>(runButton->parentWidget()->layout()))
-        box->insertWidget(box->indexOf(runButton) + 1, progress_);
+    progress_ = app::addProgressBar(runButton, "mosa_progress_bar", true);
     // While a run goes, nothing that would change its strips or options can be used; the strips
     // can still be looked at.
-    job_->setObjectName(QStringLiteral("mosa_job"));
-    job_->setInputs({ctx.widget("mosa_img_open"), runButton, sharpNone_, sharpLow_,
-                     ctx.widget("mosa_sharphigh_radio")});
-    job_->setProgressBar(progress_);
-    job_->setStopButton(app::addStopButton(progress_, "mosa_stop_btn"));
-    job_->setStoppedLine(translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Mosaïque arrêtée")));
+    job_ = makeJob("mosa_job", {ctx.widget("mosa_img_open"), runButton, sharpNone_, sharpLow_, ctx.widget("mosa_sharphigh_radio")},
+                   progress_, "mosa_stop_btn", QT_TRANSLATE_NOOP("main_wnd_UI", "Mosaïque arrêtée"));
 
     setUpThumbnailColumn(thumbs_, app::kThumbnailSide);
 

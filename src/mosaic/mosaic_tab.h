@@ -67,7 +67,7 @@ private:
     QRadioButton* sharpNone_;
     QRadioButton* sharpLow_;
     QProgressBar* progress_;
-    app::TabJob* job_;
+    app::TabJob* job_ = nullptr;
     std::vector<std::string> written_;
     mutable FileList inputs_;
 };

@@ -61,11 +61,9 @@ ProcTab::ProcTab(app::TabContext& ctx)
       sharpmedium_radio_(ctx.widget<QRadioButton>("proc_sharpmedium_radio")),
       color_combo_(ctx.widget<QComboBox>("proc_color_combo")),
       add_conti_check_(ctx.widget<QCheckBox>("proc_add_conti_check")),
-      limb_check_(ctx.widget<QCheckBox>("proc_limb_check")),
-      job_(new app::TabJob(ctx.guard(), this)) {
+      limb_check_(ctx.widget<QCheckBox>("proc_limb_check")) {
     setUpView("proc_view", true, true);
     setObjectName(QStringLiteral("proc_tab"));
-    job_->setObjectName(QStringLiteral("proc_job"));
     // The automatic choice has a terse text; its item explains itself as the combo does.
     const int autoIndex = color_combo_->findText(QString::fromLatin1(kAutoLine));
     if (autoIndex >= 0) color_combo_->setItemData(autoIndex, color_combo_->toolTip(), Qt::ToolTipRole);
@@ -102,7 +100,7 @@ ProcTab::ProcTab(app::TabContext& ctx)
                                  limb_check_, crop_x_text_, crop_y_text_};
     for (const Button& b : buttons) inputs.push_back(ctx.widget<QPushButton>(b.name));
     if (auto* strong = ctx.window()->findChild<QRadioButton*>("proc_sharphigh_radio")) inputs.push_back(strong);
-    job_->setInputs(std::move(inputs));
+    job_ = makeJob("proc_job", std::move(inputs));
 }
 
 void ProcTab::showWhenDone(const char* handler, std::function<std::optional<cv::Mat>()> operation,

@@ -76,7 +76,7 @@ private:
     QCheckBox* add_conti_check_;
     QCheckBox* limb_check_;  // helium and flattening also divide out the limb darkening
     std::vector<QPushButton*> imageActions_;  // enabled once an image is open
-    app::TabJob* job_;
+    app::TabJob* job_ = nullptr;
 
     std::string file_proc_;
     cv::Mat original_data_;

@@ -54,8 +54,7 @@ SelectTab::SelectTab(app::TabContext& ctx)
       refView_(ctx.view("select_image_view_ref")),
       view_(ctx.view("select_image_view")),
       refLbl_(ctx.widget<QLabel>("select_file_lbl")),
-      curLbl_(ctx.widget<QLabel>("select_filesel_lbl")),
-      job_(new app::TabJob(ctx.guard(), this)) {
+      curLbl_(ctx.widget<QLabel>("select_filesel_lbl")) {
     setUpView("select_image_view_ref", false, false);
     setUpView("select_image_view", false, false);
     app::Guard& g = ctx.guard();
@@ -64,9 +63,8 @@ SelectTab::SelectTab(app::TabContext& ctx)
     std::vector<QWidget*> inputs{patternCombo_, filesList_, selList_};
     for (QPushButton* b : ctx.window()->findChildren<QPushButton*>())
         if (b->objectName().startsWith(QLatin1String("select_"))) inputs.push_back(b);
-    job_->setObjectName(QStringLiteral("select_job"));
-    job_->setInputs(std::move(inputs));
-    job_->setStoppedLine(translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Calcul des indices de qualité interrompu")));
+    job_ = makeJob("select_job", std::move(inputs), nullptr, nullptr,
+                   QT_TRANSLATE_NOOP("main_wnd_UI", "Calcul des indices de qualité interrompu"));
     button("select_open_dir_btn", "select_open_dir_clicked", [this] { select_open_dir_clicked(); });
     button("select_ref_btn", "select_ref_clicked", [this] { select_ref_clicked(); });
     button("select_log_btn", "select_log_clicked", [this] { select_log_clicked(); });

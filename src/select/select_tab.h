@@ -92,7 +92,7 @@ private:
     ImageView* view_;
     QLabel* refLbl_;
     QLabel* curLbl_;
-    app::TabJob* job_;
+    app::TabJob* job_ = nullptr;
 };
 
 }  // namespace pel::select

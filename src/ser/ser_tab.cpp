@@ -88,10 +88,8 @@ SerTab::SerTab(app::TabContext& ctx) : TabController(ctx) {
 
     // Writing a trimmed copy of a large recording is a job: the frames can still be browsed
     // and played meanwhile; opening another recording and the range wait for it.
-    job_ = new app::TabJob(ctx.guard(), this);
-    job_->setObjectName(QStringLiteral("ser_job"));
     auto* trimButton = ctx.widget<QPushButton>("ser_trim_save_btn");
-    job_->setInputs({ctx.widget("ser_open_btn"), trimButton, ser_trame_start_text_, ser_trame_end_text_});
+    job_ = makeJob("ser_job", {ctx.widget("ser_open_btn"), trimButton, ser_trame_start_text_, ser_trame_end_text_});
     auto* bar = new QProgressBar(trimButton->parentWidget());
     bar->setObjectName(QStringLiteral("ser_trim_progress_bar"));
     bar->setRange(0, 0);  // busy: the copy runs in the kernel, its pace is the disk's

@@ -101,7 +101,7 @@ private:
     QLineEdit* ser_goto_frame_text_;
     QLineEdit* ser_trame_start_text_;
     QLineEdit* ser_trame_end_text_;
-    app::TabJob* job_;
+    app::TabJob* job_ = nullptr;
 };
 
 }  // namespace pel::ser

@@ -106,7 +106,6 @@ SpecmapTab::SpecmapTab(app::TabContext& ctx)
       img_found_lbl_(ctx.widget<QLabel>("map_img_found_lbl")),
       jump_text_(new QLineEdit(goto_combo_->parentWidget())),
       lines_table_(new QTableWidget(0, 3, img_found_lbl_->parentWidget())),
-      job_(new app::TabJob(ctx.guard(), this)),
       lines_(atlas_lines()) {
     // The atlas scrolls along its rows only; the coloured strip is a fixed picture.
     ImageView* atlas = setUpView("map_image_ref_view", false, false);
@@ -117,7 +116,6 @@ SpecmapTab::SpecmapTab(app::TabContext& ctx)
     strip->setMouseEnabled(false, false);
     strip->setMenuEnabled(false);
     setObjectName(QStringLiteral("specmap_tab"));
-    job_->setObjectName(QStringLiteral("specmap_job"));
 
     // Any line or wavelength, under the list of the nine places.
     jump_text_->setObjectName(QStringLiteral("map_jump_text"));
@@ -163,7 +161,7 @@ SpecmapTab::SpecmapTab(app::TabContext& ctx)
                         });
     controls_ = {reset, goto_combo_, open, locate, pixel_size_text_, flipud_checkbox_, jump_text_, lines_table_};
     // While a picture is read or located, its inputs wait; the atlas can still be browsed.
-    job_->setInputs({open, locate, pixel_size_text_, flipud_checkbox_});
+    job_ = makeJob("specmap_job", {open, locate, pixel_size_text_, flipud_checkbox_});
 
     // The pictures are inflated and put into the views when the tab is first shown: inflating,
     // levelling and drawing the annotated atlas takes a moment that the window's start and the

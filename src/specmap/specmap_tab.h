@@ -103,7 +103,7 @@ private:
     QTableWidget* lines_table_;
     std::vector<QWidget*> controls_;
     QPointer<QWidget> page_;  // the tab's page
-    app::TabJob* job_;
+    app::TabJob* job_ = nullptr;
 
     cv::Mat atlas_;      // sun_spectre.png, 8-bit grey: what locations match against
     cv::Mat annotated_;  // sun_spectre_annot_V2.png, red, green, blue

@@ -60,8 +60,7 @@ StackTab::StackTab(app::TabContext& ctx)
       noAlign_(ctx.widget<QCheckBox>("stack_noalign_checkbox")),
       second_(ctx.widget<QComboBox>("stack_second_combo")),
       sharpLow_(ctx.widget<QRadioButton>("stack_sharplow_radio")),
-      runButton_(ctx.widget<QPushButton>("run_app_btn")),
-      job_(new app::TabJob(ctx.guard(), this)) {
+      runButton_(ctx.widget<QPushButton>("run_app_btn")) {
     setUpView("stack_image_view", false, false);
     view_->hideButtons(true);
     // The bar's place stays reserved while it is hidden: when a run starts, the panel neither
@@ -69,16 +68,13 @@ StackTab::StackTab(app::TabContext& ctx)
     QSizePolicy barPolicy = progress_->sizePolicy();
     barPolicy.setRetainSizeWhenHidden(true);
     progress_->setSizePolicy(barPolicy);
-    progress_->hide();
     // While a run goes, nothing that would change its series, its options or the files it reads
     // can be used; the images and results can still be looked at.
-    job_->setInputs({ctx.widget("stack_img_list_open"), ctx.widget("stack_open_sel_list_btn"),
-                     ctx.widget("stack_remove_btn"), ctx.widget("stack_flip_hb_btn"), ctx.widget("stack_flip_dg_btn"),
-                     noAlign_, second_, sharpLow_, ctx.widget("stack_sharphigh_radio"), runButton_});
-    job_->setObjectName(QStringLiteral("stack_job"));
-    job_->setProgressBar(progress_);
-    job_->setStopButton(app::addStopButton(progress_, "stack_stop_btn"));
-    job_->setStoppedLine(translated(QT_TRANSLATE_NOOP("main_wnd_UI", "Empilement arrêté")));
+    job_ = makeJob("stack_job",
+                   {ctx.widget("stack_img_list_open"), ctx.widget("stack_open_sel_list_btn"), ctx.widget("stack_remove_btn"),
+                    ctx.widget("stack_flip_hb_btn"), ctx.widget("stack_flip_dg_btn"), noAlign_, second_, sharpLow_,
+                    ctx.widget("stack_sharphigh_radio"), runButton_},
+                   progress_, "stack_stop_btn", QT_TRANSLATE_NOOP("main_wnd_UI", "Empilement arrêté"));
     // Thumbnails in one column, each name under its picture (the list is narrow).
     setUpThumbnailColumn(thumbs_, app::kThumbnailSide);
     // The two lists of the side panel share what room the panel has rather than asking for their

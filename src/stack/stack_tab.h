@@ -84,7 +84,7 @@ private:
     QComboBox* second_;
     QRadioButton* sharpLow_;
     QPushButton* runButton_;
-    app::TabJob* job_;
+    app::TabJob* job_ = nullptr;
 
     std::vector<std::string> file_result_;
     std::vector<std::string> file_name_result_;
