@@ -38,6 +38,8 @@ class Args;
 // Qt Network) in a plugin of their own, so that every other command starts without those.
 inline constexpr const char* kCommandsPlugin = "pelorin-commands";
 inline constexpr const char* kGridPlugin = "pelorin-grid-commands";
+// `angles` is arithmetic only: its plugin brings none of the image libraries.
+inline constexpr const char* kSolarPlugin = "pelorin-solar-commands";
 
 struct Command {
     std::string name;

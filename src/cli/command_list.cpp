@@ -17,7 +17,9 @@ const std::vector<Command>& command_list() {
     "YYYY-MM-DDThh:mm:ss (a blank may replace the T, seconds may have a fraction, the time may be\n"
     "hh:mm or left out for midnight). A date that cannot be read prints\n"
     "why and the exit status is 1.",
-     {}},
+     {},
+     false,
+     kSolarPlugin},
     {"grid",
      "draw the heliographic grid over an ORVA FITS disk",
      "IN.fits OUT.png",

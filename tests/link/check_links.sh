@@ -3,7 +3,7 @@
 # - no program or test loads OpenCV's codec or video module, or GDAL (which the codec module
 #   drags in with a hundred more libraries);
 # - pelorin-cli starts with Qt Core and the program's base library only: no OpenCV, no Qt Gui
-#   (its command plugins bring those);
+#   (its command plugins bring those), and the plugin of `angles` brings none of them either;
 # - the window starts without Qt Multimedia (its player plugin loads it);
 # - one copy of the program's state: the pixel limit, print sink and temporary-file table are
 #   defined in libpelorin_base alone, never in another library or plugin of the build.
@@ -27,6 +27,12 @@ heavy=$(ldd "$cli" | grep -E 'libopencv|libQt6(Gui|Network|Widgets)\.' | awk '{p
 echo "$checked programs checked; pelorin-cli loads $(ldd "$cli" | wc -l) libraries at start"
 if [ -n "$heavy" ]; then
   echo "pelorin-cli loads $heavy at start (its command plugins should)"
+  status=1
+fi
+# `angles` is arithmetic: its plugin starts without the image libraries.
+solar=$(ldd "$build/lib/pelorin-solar-commands.so" | grep -E 'libopencv|libQt6(Gui|Network|Widgets)\.' | awk '{print $1}' | tr '\n' ' ')
+if [ -n "$solar" ]; then
+  echo "the angles plugin loads $solar"
   status=1
 fi
 late=$(ldd "$window" | grep -E 'libQt6(Multimedia|MultimediaWidgets)\.' | awk '{print $1}' | tr '\n' ' ')
