@@ -132,8 +132,8 @@ void MosaicTab::load_mosa_imagettes(const std::vector<std::string>& my_file_list
         [this, my_file_list](std::size_t i, const app::Thumbnail& t) {
             if (t.kind == app::Thumbnail::Unreadable)
                 print(pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur lecture image :")), my_file_list[i], ":", t.why);
-            else if (!t.picture.isNull() && static_cast<int>(i) < thumbs_->count())
-                thumbs_->item(static_cast<int>(i))->setIcon(QIcon(QPixmap::fromImage(t.picture)));
+            else if (!t.picture.isNull())
+                setThumbnail(thumbs_, static_cast<int>(i), t.picture);
         },
         [this](const std::vector<app::Thumbnail>&) {
             view_->setHistogramVisible(false);

@@ -187,8 +187,8 @@ void StackTab::load_imagettes() {
                 print("Error " + files[i] +
                       (t.kind == app::Thumbnail::Colour ? pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image couleur"))
                                                         : pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image illisible"))));
-            } else if (!t.picture.isNull() && static_cast<int>(i) < thumbs_->count()) {
-                thumbs_->item(static_cast<int>(i))->setIcon(QIcon(QPixmap::fromImage(t.picture)));
+            } else if (!t.picture.isNull()) {
+                setThumbnail(thumbs_, static_cast<int>(i), t.picture);
             }
         },
         [this, files](const std::vector<app::Thumbnail>& all) {
@@ -295,7 +295,7 @@ void StackTab::flip(bool topBottom) {
     // Written over the file through a temporary file, depth and planes as stored.
     const cv::Mat flipped = flip_image_file(path, topBottom ? FlipAxis::TopBottom : FlipAxis::LeftRight);
     view_->setImage(flipped, false, true);
-    if (QListWidgetItem* item = thumbs_->item(i)) item->setIcon(QIcon(QPixmap::fromImage(app::thumbnail_of(flipped).picture)));
+    setThumbnail(thumbs_, i, app::thumbnail_of(flipped).picture);
     print(path + pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " enregistré")));
 }
 

@@ -1,6 +1,9 @@
 #include "widgets/thumbnail_list.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QListWidget>
+#include <QPixmap>
 
 namespace pel {
 
@@ -14,6 +17,14 @@ void setUpThumbnailColumn(QListWidget* list, int thumbSize) {
     list->setWordWrap(true);
     list->setTextElideMode(Qt::ElideMiddle);
     list->setSpacing(2);
+}
+
+void setThumbnail(QListWidget* list, int row, const QImage& picture) {
+    QListWidgetItem* item = list->item(row);
+    if (!item) return;
+    item->setIcon(QIcon(QPixmap::fromImage(picture)));
+    // The icon view keeps the sizes it laid out with; a row that grew needs a new layout.
+    list->doItemsLayout();
 }
 
 }  // namespace pel

@@ -44,6 +44,12 @@ protected:
         }
         return paths;
     }
+    // Rows laid out one under the other, a picture never over its neighbour's name.
+    static bool rowsApart(const QListWidget* list) {
+        for (int i = 1; i < list->count(); ++i)
+            if (list->visualItemRect(list->item(i)).top() <= list->visualItemRect(list->item(i - 1)).bottom()) return false;
+        return true;
+    }
     int withIcons(const QListWidget* list) const {
         int n = 0;
         for (int i = 0; i < list->count(); ++i) n += list->item(i)->icon().isNull() ? 0 : 1;
@@ -69,6 +75,7 @@ TEST_F(ThumbnailTest, ReadAsTheTabsJobAndStoppable) {
         EXPECT_FALSE(w<QPushButton>(tab.open)->isEnabled());
         waitForJobs();
         EXPECT_EQ(withIcons(list), scans.size());
+        EXPECT_TRUE(rowsApart(list));
         EXPECT_TRUE(w<QPushButton>(tab.open)->isEnabled());
 
         // Stop asked at once: the reading ends early with its line, every file keeps its row.
