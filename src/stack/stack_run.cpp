@@ -267,15 +267,14 @@ private:
 
 class Run {
 public:
-    Run(const std::vector<std::string>& files, const StackOptions& o, const StackProgress& p, std::stop_token stop)
+    Run(const std::vector<std::string>& files, const StackOptions& o, const Progress& p, std::stop_token stop)
         : files_(files), opt_(o), progress_(p), stop_(std::move(stop)) {}
 
     StackResult go() {
         try {
             body();
         } catch (const Stopped&) {
-            finishProgress();
-            throw;
+            throw;  // not a failure: the caller says so
         } catch (const RunError& e) {
             fail(e.file, e.reason);
         } catch (const std::exception& e) {
@@ -286,21 +285,15 @@ public:
 
 private:
     void fail(const std::string& file, const std::string& reason) {
-        finishProgress();
         result_.ok = false;
         print(tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur empilement :")), file, ":", reason);
         printFlush();
     }
 
-    void finishProgress() {
-        if (progressShown_ && progress_.finish) progress_.finish();
-        progressShown_ = false;
-    }
-
-    void step(int i) {
-        stop_point(stop_);
-        if (progress_.step) progress_.step(i);
-    }
+    // Before each image: a stop asked for ends the run here.
+    void step() { stop_point(stop_); }
+    // `done` images of the series are through.
+    void done(int count) { report(progress_, count, static_cast<int>(files_.size())); }
 
     void addResult(const std::string& path) {
         result_.files.push_back(path);
@@ -310,15 +303,12 @@ private:
     std::string out(const std::string& name) const { return join_path(opt_.workingDir, name); }
 
     void body() {
-        const int n = static_cast<int>(files_.size());
         addResult(files_.front());
-        if (progress_.start) progress_.start(n - 1);
-        progressShown_ = true;
+        done(0);
         if (opt_.plain)
             addPlain();
         else
             correctAndAdd();
-        finishProgress();
         stop_point(stop_);  // stopped before any result is written, none is
         writeResults();
         writer_.commit();
@@ -328,9 +318,11 @@ private:
     void addPlain() {
         const cv::Mat first = readInput(files_.front(), {});
         sum_.emplace(first);
+        done(1);
         for (int i = 1; i < static_cast<int>(files_.size()); ++i) {
-            step(i);
+            step();
             sum_->add(readInput(files_[i], first.size()));
+            done(i + 1);
         }
     }
 
@@ -356,7 +348,7 @@ private:
         Measurer measurer(reader, first, threshold);
         std::vector<cv::Mat> buffers[2];  // corrected input and companion: one being written, one filled
         for (int i = 0; i < n; ++i) {
-            step(i);
+            step();
             const Measurer::Measured job = measurer.take(i);
             if (job.error) std::rethrow_exception(job.error);
             std::vector<cv::Mat>& fixed = buffers[i % 2];
@@ -379,6 +371,7 @@ private:
             if (i >= 1) sum_->add(fixed[0]);
             print(short_name(files_[i]) + " deformed");
             printFlush();
+            done(i + 1);
         }
     }
 
@@ -462,10 +455,9 @@ private:
 
     const std::vector<std::string>& files_;
     const StackOptions& opt_;
-    const StackProgress& progress_;
+    const Progress& progress_;
     std::stop_token stop_;
     StackResult result_;
-    bool progressShown_ = false;
     std::optional<Sum> sum_, secondSum_;
     std::vector<std::string> companions_;
     Writer writer_;  // last member: the files being written are finished before the rest goes
@@ -518,7 +510,7 @@ int stack_threshold(const std::string& first_input, int depth) {
 }
 
 StackResult run_stack(const std::vector<std::string>& file_list, const StackOptions& options,
-                      const StackProgress& progress, std::stop_token stop) {
+                      const Progress& progress, std::stop_token stop) {
     if (file_list.empty()) return {};
     return Run(file_list, options, progress, std::move(stop)).go();
 }
