@@ -15,6 +15,7 @@
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/orva.h"
+#include "core/png_file.h"
 #include "core/print.h"
 #include "core/output_batch.h"
 #include "core/stop.h"
@@ -214,6 +215,11 @@ private:
     int threshold_;
 };
 
+// The corrected images are stored without compression: deflating a noisy 16-bit image costs
+// more than measuring and correcting it (five times a stored write) and saves a fifth of its
+// size only. Any PNG reader reads them; the results keep the usual compression.
+const PngCompression kCorrectedPng{0, 0, 0x08};
+
 // Stage "writing": files written on the pool behind the computing, each under a staged name
 // beside its target (OutputBatch). The corrected images go one at a time (the next waits for
 // the last, so that at most two are held); the results beside each other. wait() returns when
@@ -234,7 +240,7 @@ public:
         if (corrected_.isValid()) corrected_.result().get();
         for (auto& file : files) file.first = batch_.stage(file.first);
         corrected_ = beside([files = std::move(files)] {
-            for (const auto& [path, image] : files) write_image(path, image);
+            for (const auto& [path, image] : files) write_png(path, image, kCorrectedPng);
         });
     }
     // The FITS and PNG twins of a result. FITS keeps the picture's bottom row first, as ORVA's
