@@ -45,14 +45,18 @@ cv::Mat sharpenImage(const cv::Mat& image, int level) {
 }
 
 cv::Mat make_eclipse_effect(const cv::Mat& image, int diameter, int dx, int dy) {
+    cv::Mat out = image.clone();
+    black_out_disk(out, diameter, dx, dy);
+    return out;
+}
+
+void black_out_disk(cv::Mat& image, int diameter, int dx, int dy) {
     if (diameter > std::min(image.cols, image.rows) || diameter < 0)
         throw EclipseError("Le diamètre du disque doit être inférieur ou égal à la plus petite dimension de l'image.");
     cv::Mat mask = cv::Mat::zeros(image.size(), CV_8U);
     cv::circle(mask, cv::Point(dx, dy), diameter / 2, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
     cv::threshold(mask, mask, 254, 255, cv::THRESH_BINARY);  // the fully covered pixels only
-    cv::Mat out = image.clone();
-    out.setTo(cv::Scalar::all(0), mask);
-    return out;
+    image.setTo(cv::Scalar::all(0), mask);
 }
 
 }  // namespace pel

@@ -247,7 +247,9 @@ public:
     // FITS files do, so that every FITS reader shows the Sun the right way up.
     void pair(const std::string& base, const cv::Mat& image16) {
         const std::string png = batch_.stage(base + ".png"), fits = batch_.stage(base + ".fits");
-        pending_.push_back(beside([png, image16] { save_png_image(png, image16); }));
+        // The results are 16-bit already: written as they are, without a converted copy.
+        CV_Assert(image16.type() == CV_16UC1);
+        pending_.push_back(beside([png, image16] { write_png(png, image16); }));
         pending_.push_back(beside([fits, image16] {
             cv::Mat stored;
             cv::flip(image16, stored, 0);
@@ -450,8 +452,9 @@ private:
         const long diameter = 2 * static_cast<long>(std::floor(static_cast<double>(r) * 1.011));
         cv::Mat black;
         try {
-            black = make_eclipse_effect(sum_->mean16(n, 2), static_cast<int>(std::clamp(diameter, -1L, 1L << 30)),
-                                        static_cast<int>(cx), static_cast<int>(cy));
+            black = sum_->mean16(n, 2);
+            black_out_disk(black, static_cast<int>(std::clamp(diameter, -1L, 1L << 30)), static_cast<int>(cx),
+                           static_cast<int>(cy));
         } catch (const EclipseError& e) {
             throw RunError{logName, e.what()};
         }
