@@ -391,10 +391,11 @@ private:
         writer_.pair(out(root + "_stack"), mean16);
         addResult(out(root + "_stack.png"));
 
-        eclipse(n, root);
-
+        // The sharpened mean before the eclipse image: its file is the longest to write, and
+        // starts sooner so.
         const cv::Mat sharp = sharpenImage(mean16, opt_.sharpLevel);
         writer_.pair(out(root + "_stack_sharp"), sharp);
+        if (eclipse(n, root)) addResult(out(root + "_stack_protus.png"));
         addResult(out(root + "_stack_sharp.png"));
         result_.display = out(root + "_stack_sharp.fits");
 
@@ -432,13 +433,13 @@ private:
     }
 
     // The eclipse image: twice the mean with the disk of ORVA's log blacked out, so that the faint
-    // prominences stand out; saturated at 65535.
-    void eclipse(int n, const std::string& root) {
+    // prominences stand out; saturated at 65535. False when ORVA's log is missing (not written).
+    bool eclipse(int n, const std::string& root) {
         const std::string logName = log_name_for_image(files_.front(), opt_.workingDir);
         const LogGeometry geo = decode_log(logName);
         if (!geo.diskRead()) {
             print(tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Pas de fichier _log.txt pour image des protubérances")));
-            return;
+            return false;
         }
         long r = 0, cx = 0, cy = 0;
         try {
@@ -459,7 +460,7 @@ private:
             throw RunError{logName, e.what()};
         }
         writer_.pair(out(root + "_stack_protus"), black);
-        addResult(out(root + "_stack_protus.png"));
+        return true;
     }
 
     const std::vector<std::string>& files_;
