@@ -75,6 +75,10 @@ BENCHMARK(WritePng)
     ->Args({6, 0, 0x10, 1})
     ->Args({6, 0, 0xf8, 0})
     ->Args({6, 0, 0xf8, 1})
+    ->Args({0, 0, 0x08, 0})
+    ->Args({0, 0, 0x08, 1})
+    ->Args({1, 2, 0x08, 0})
+    ->Args({1, 2, 0x08, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
 

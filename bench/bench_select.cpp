@@ -77,7 +77,7 @@ void QualityIndices(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     std::vector<double> indices;
     for (auto _ : state) {
-        indices = *pel::compute_quality_indices(gPaths, {}, threads);
+        indices = pel::compute_quality_indices(gPaths, {}, {}, threads);
         benchmark::DoNotOptimize(indices.data());
     }
     state.counters["images/s"] = benchmark::Counter(static_cast<double>(kImages) * state.iterations(),

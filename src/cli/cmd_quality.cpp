@@ -11,7 +11,7 @@ int runQuality(const pel::cli::Args& args) {
     args.expectPositional(1, -1);
     const auto& files = args.positional();
     std::vector<std::string> reasons;
-    const std::vector<double> indices = *pel::compute_quality_indices(files, {}, 0, &reasons);
+    const std::vector<double> indices = pel::compute_quality_indices(files, {}, {}, 0, &reasons);
     for (const auto& why : reasons)
         if (!why.empty()) pel::print(why);
     auto entries = pel::make_quality_entries(files, indices);

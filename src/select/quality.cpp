@@ -1,8 +1,7 @@
 #include "select/quality.h"
 
-#include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
+#include "core/stop.h"
 
 namespace pel {
 
@@ -91,38 +91,43 @@ double img_variance(const std::string& path, std::string* why) {
     }
 }
 
-std::optional<std::vector<double>> compute_quality_indices(const std::vector<std::string>& paths,
-                                                        const QualityProgress& progress, int threads,
-                                                        std::vector<std::string>* reasons) {
+std::vector<double> compute_quality_indices(const std::vector<std::string>& paths, const Progress& progress,
+                                            std::stop_token stop, int threads, std::vector<std::string>* reasons) {
     const std::size_t total = paths.size();
     std::vector<double> result(total, -1);
     if (reasons) reasons->assign(total, std::string());
     if (total == 0) return result;
-    // The images are independent: one per worker, the workers a pool of their own so that the
-    // count asked for holds whatever else the program runs.
-    QThreadPool pool;
-    pool.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
-    std::vector<std::size_t> order(total);
-    for (std::size_t i = 0; i < total; ++i) order[i] = i;
-    std::atomic<bool> stop{false};
+    // Each worker takes the next image not yet taken: the files are decoded on every core at
+    // once, each worker reading its next file while the others compute.
+    const int available = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const int workers = static_cast<int>(std::min<std::size_t>(total, threads > 0 ? threads : available));
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
     std::mutex mutex;  // one progress call at a time, the count going up
     std::size_t done = 0;
     std::exception_ptr failure;
-    QtConcurrent::blockingMap(&pool, order, [&](std::size_t i) {
-        if (stop) return;
-        result[i] = img_variance(paths[i], reasons ? &(*reasons)[i] : nullptr);
-        if (!progress) return;
-        std::lock_guard lock(mutex);
-        if (stop) return;
-        try {
-            if (!progress(++done, total)) stop = true;
-        } catch (...) {
-            failure = std::current_exception();
-            stop = true;
+    auto work = [&] {
+        for (;;) {
+            if (stop.stop_requested() || failed) return;
+            const std::size_t i = next++;
+            if (i >= total) return;
+            result[i] = img_variance(paths[i], reasons ? &(*reasons)[i] : nullptr);
+            std::lock_guard lock(mutex);
+            ++done;
+            try {
+                report(progress, static_cast<int>(done), static_cast<int>(total));
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+                failed = true;
+            }
         }
-    });
+    };
+    std::vector<QFuture<void>> helpers;
+    for (int k = 1; k < workers; ++k) helpers.push_back(QtConcurrent::run(work));
+    work();
+    for (auto& h : helpers) h.waitForFinished();
     if (failure) std::rethrow_exception(failure);
-    if (stop) return std::nullopt;
+    if (done < total) stop_point(stop);
     return result;
 }
 

@@ -8,11 +8,12 @@
 // brightness, so that a thin cloud or a shorter exposure does not pass for blur, and 8- and
 // 16-bit copies of a scan score alike. Larger is sharper.
 
-#include <functional>
 #include <opencv2/core.hpp>
-#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
+
+#include "core/progress.h"
 
 namespace pel {
 
@@ -54,17 +55,14 @@ cv::Mat read_quality_window(const std::string& path);
 // as a line naming the file ("cannot read F: not a png, jpg, tif or fits file").
 double img_variance(const std::string& path, std::string* why = nullptr);
 
-// Called after each image with the number of images done and the total, on the worker that
-// measured it (one call at a time, the count going up). Returning false stops the computation:
-// the images under way are finished, no other is started.
-using QualityProgress = std::function<bool(std::size_t done, std::size_t total)>;
-
-// The indices of the files, in their order, computed on `threads` worker threads (0: one per
-// core; the images are independent). Returns nothing when the progress callback asked to stop.
+// The indices of the files, in their order, measured on `threads` workers at once (0: as many
+// as Qt's global pool has threads; the caller's thread is one of them; the images are
+// independent). `progress` gets the number of images done and the total after each image, one
+// call at a time, the count going up, from any of the workers. A stop asked through `stop` lets
+// the images under way finish, starts no other and throws Stopped (unless every image was done).
 // With `reasons`, it receives one text per file: why its index is -1, empty for the others.
-std::optional<std::vector<double>> compute_quality_indices(const std::vector<std::string>& paths,
-                                                        const QualityProgress& progress = {},
-                                                        int threads = 0,
-                                                        std::vector<std::string>* reasons = nullptr);
+std::vector<double> compute_quality_indices(const std::vector<std::string>& paths, const Progress& progress = {},
+                                            std::stop_token stop = {}, int threads = 0,
+                                            std::vector<std::string>* reasons = nullptr);
 
 }  // namespace pel

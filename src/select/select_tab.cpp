@@ -18,7 +18,6 @@
 #include "core/image_io.h"
 #include "core/print.h"
 #include "core/selection_list.h"
-#include "core/stop.h"
 #include "select/quality.h"
 #include "select/select_list.h"
 #include "widgets/image_view.h"
@@ -204,12 +203,7 @@ void SelectTab::rebuild(const std::string& folder, std::vector<std::string> name
     const bool started = job_->start(
         QStringLiteral("refresh_select_list"),
         [paths, indices](app::JobContext& job) {
-            auto r = compute_quality_indices(paths, [&job](std::size_t done, std::size_t) {
-                job.setValue(static_cast<int>(done));
-                return !job.stopRequested();
-            });
-            if (!r) throw Stopped();
-            *indices = std::move(*r);
+            *indices = compute_quality_indices(paths, job.progress(), job.stop());
         },
         [this, folder, names = std::move(names), indices]() mutable {
             showList(folder, std::move(names), std::move(*indices));

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "core/errors.h"
 #include "core/image_io.h"
+#include "proc/vector_clones.h"
 #include "stack/clough_tocher.h"
 #include "stack/delaunay.h"
 
@@ -30,18 +32,32 @@ cv::Mat asPlaneU16(const cv::Mat& image, const char* what) {
 // A few stripes per core: even load without setting up a workspace for every small piece.
 double stripes() { return std::max(1, cv::getNumThreads()) * 4.0; }
 
-// Weights of the four neighbours at fraction t of a pixel: Keys' cubic convolution, a = -1/2.
-inline void cubicWeights(double t, double w[4]) {
-    const double t2 = t * t, t3 = t2 * t;
-    w[0] = -0.5 * t3 + t2 - 0.5 * t;
-    w[1] = 1.5 * t3 - 2.5 * t2 + 1;
-    w[2] = -1.5 * t3 + 2 * t2 + 0.5 * t;
-    w[3] = 0.5 * t3 - 0.5 * t2;
+// Four doubles: the taps of the cubic at one pixel, on one vector register (two on SSE2).
+typedef double Taps __attribute__((vector_size(32)));
+typedef std::uint16_t Samples __attribute__((vector_size(8)));
+typedef std::int32_t Wide __attribute__((vector_size(16)));
+
+// Weights of the four neighbours at fraction t of a pixel: Keys' cubic convolution, a = -1/2,
+//   w0 = -t^3/2 + t^2 - t/2,  w1 = 3t^3/2 - 5t^2/2 + 1,  w2 = -3t^3/2 + 2t^2 + t/2,  w3 = t^3/2 - t^2/2,
+// all four at once by Horner's rule.
+inline void cubicWeights(double t, Taps& w) {
+    const Taps c0 = {0, 1, 0, 0}, c1 = {-0.5, 0, 0.5, 0}, c2 = {1, -2.5, 2, -0.5}, c3 = {-0.5, 1.5, -1.5, 0.5};
+    w = c0 + t * (c1 + t * (c2 + t * c3));
+}
+
+// Four neighbours of a row, as doubles, weighted by w and added to `sum`.
+inline void addRow(const std::uint16_t* p, double w, Taps& sum) {
+    Samples v;
+    std::memcpy(&v, p, sizeof v);
+    // through 32-bit integers: two vector instructions, where a direct conversion goes sample by sample
+    sum += w * __builtin_convertvector(__builtin_convertvector(v, Wide), Taps);
 }
 
 // Row y of the corrected image: the cubic value of `in` (CV_16U) at (x - dx, y - dy).
-void resampleRow(const cv::Mat& in, int y, const double* dxr, const double* dyr, std::uint16_t* o) {
+PEL_VECTOR_CLONES void resampleRow(const cv::Mat& in, int y, const double* dxr, const double* dyr, std::uint16_t* o) {
     const int rows = in.rows, cols = in.cols;
+    const std::size_t stride = in.step1();
+    const auto* base = in.ptr<std::uint16_t>(0);
     for (int x = 0; x < cols; ++x) {
         // Beyond two pixels outside, the replicated border gives the same value: clamping
         // there keeps the index arithmetic in range whatever the field holds.
@@ -51,23 +67,24 @@ void resampleRow(const cv::Mat& in, int y, const double* dxr, const double* dyr,
         const double sy = std::clamp(y - ddy, -2.0, static_cast<double>(rows + 1));
         // floor by truncation of a positive number (sx + 2 >= 0)
         const int x0 = static_cast<int>(sx + 2.0) - 2, y0 = static_cast<int>(sy + 2.0) - 2;
-        double wx[4], wy[4];
+        Taps wx, wy;
         cubicWeights(sx - x0, wx);
         cubicWeights(sy - y0, wy);
-        double v = 0;
+        // The four rows weighted and added column by column, then the columns weighted.
+        Taps column = {0, 0, 0, 0};
         if (x0 >= 1 && x0 + 2 < cols && y0 >= 1 && y0 + 2 < rows) {
-            for (int j = 0; j < 4; ++j) {
-                const auto* r = in.ptr<std::uint16_t>(y0 - 1 + j) + (x0 - 1);
-                v += wy[j] * (wx[0] * r[0] + wx[1] * r[1] + wx[2] * r[2] + wx[3] * r[3]);
-            }
+            const std::uint16_t* r = base + (y0 - 1) * stride + (x0 - 1);
+            for (int j = 0; j < 4; ++j) addRow(r + j * stride, wy[j], column);
         } else {
             int xs[4];
             for (int i = 0; i < 4; ++i) xs[i] = std::clamp(x0 - 1 + i, 0, cols - 1);
             for (int j = 0; j < 4; ++j) {
                 const auto* r = in.ptr<std::uint16_t>(std::clamp(y0 - 1 + j, 0, rows - 1));
-                v += wy[j] * (wx[0] * r[xs[0]] + wx[1] * r[xs[1]] + wx[2] * r[xs[2]] + wx[3] * r[xs[3]]);
+                column += wy[j] * Taps{double(r[xs[0]]), double(r[xs[1]]), double(r[xs[2]]), double(r[xs[3]])};
             }
         }
+        const Taps t = wx * column;
+        const double v = (t[0] + t[1]) + (t[2] + t[3]);
         // to the nearest integer, halves upward, within the 16-bit range (the cubic overshoots a
         // little beside sharp edges)
         o[x] = static_cast<std::uint16_t>(std::clamp(v + 0.5, 0.0, 65535.0));

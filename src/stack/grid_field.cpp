@@ -121,16 +121,15 @@ void GridField::setValues(const std::vector<cv::Mat>& nodeValues) {
 
 void GridField::evaluateRow(int y, int width, double* const* out) const {
     const int nx = grid_.nx, ny = grid_.ny, s = grid_.step, sets = ct_->sets();
-    const int lastX = grid_.x0 + (nx - 1) * s, lastY = grid_.y0 + (ny - 1) * s;
+    const int lastY = grid_.y0 + (ny - 1) * s;
     // The cell of the row and the offset in it, nearest point of the rectangle beyond it.
     const int cy = std::clamp(y, grid_.y0, lastY);
     const int j = std::min((cy - grid_.y0) / s, ny - 2), py = cy - grid_.y0 - j * s;
     const CloughTocher::Basis* rowTable = &table_[static_cast<std::size_t>(py) * (s + 1)];
     const int* rowTriangle = &triangleOfOffset_[static_cast<std::size_t>(py) * (s + 1)];
     const int firstTriangle = j * (nx - 1) * 2;
-    for (int x = 0; x < width; ++x) {
-        const int cx = std::clamp(x, grid_.x0, lastX);
-        const int i = std::min((cx - grid_.x0) / s, nx - 2), px = cx - grid_.x0 - i * s;
+    // Pixel x at offset px of cell i of the row.
+    auto put = [&](int x, int i, int px) {
         const CloughTocher::Basis& b = rowTable[px];
         const double* c = ct_->coefficients(firstTriangle + 2 * i + rowTriangle[px], b.micro);
         for (int k = 0; k < sets; ++k, c += 10) {
@@ -138,6 +137,22 @@ void GridField::evaluateRow(int y, int width, double* const* out) const {
             for (int n = 0; n < 10; ++n) sum += b.w[n] * c[n];
             out[k][x] = sum;
         }
+    };
+    // Cell by cell, so that no pixel needs a division to find its cell. Left of the first node
+    // the values of the grid's left edge, right of the last node those of its right edge.
+    const int left = std::min(width, grid_.x0);
+    if (left > 0) {
+        put(0, 0, 0);
+        for (int k = 0; k < sets; ++k) std::fill(out[k] + 1, out[k] + left, out[k][0]);
+    }
+    int x = left;
+    for (int i = 0; i < nx - 1 && x < width; ++i) {
+        const int start = grid_.x0 + i * s, end = std::min(width, start + s);
+        for (; x < end; ++x) put(x, i, x - start);
+    }
+    if (x < width) {
+        put(x, nx - 2, s);
+        for (int k = 0; k < sets; ++k) std::fill(out[k] + x + 1, out[k] + width, out[k][x]);
     }
 }
 

@@ -39,5 +39,7 @@ public:
 // may reach past the image when its centre is near an edge.
 // Throws EclipseError when the diameter exceeds the smaller image dimension (or is negative).
 cv::Mat make_eclipse_effect(const cv::Mat& image, int diameter, int dx, int dy);
+// The same on `image` itself.
+void black_out_disk(cv::Mat& image, int diameter, int dx, int dy);
 
 }  // namespace pel

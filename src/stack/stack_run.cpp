@@ -15,6 +15,7 @@
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/orva.h"
+#include "core/png_file.h"
 #include "core/print.h"
 #include "core/output_batch.h"
 #include "core/stop.h"
@@ -214,6 +215,11 @@ private:
     int threshold_;
 };
 
+// The corrected images are stored without compression: deflating a noisy 16-bit image costs
+// more than measuring and correcting it (five times a stored write) and saves a fifth of its
+// size only. Any PNG reader reads them; the results keep the usual compression.
+const PngCompression kCorrectedPng{0, 0, 0x08};
+
 // Stage "writing": files written on the pool behind the computing, each under a staged name
 // beside its target (OutputBatch). The corrected images go one at a time (the next waits for
 // the last, so that at most two are held); the results beside each other. wait() returns when
@@ -234,14 +240,16 @@ public:
         if (corrected_.isValid()) corrected_.result().get();
         for (auto& file : files) file.first = batch_.stage(file.first);
         corrected_ = beside([files = std::move(files)] {
-            for (const auto& [path, image] : files) write_image(path, image);
+            for (const auto& [path, image] : files) write_png(path, image, kCorrectedPng);
         });
     }
     // The FITS and PNG twins of a result. FITS keeps the picture's bottom row first, as ORVA's
     // FITS files do, so that every FITS reader shows the Sun the right way up.
     void pair(const std::string& base, const cv::Mat& image16) {
         const std::string png = batch_.stage(base + ".png"), fits = batch_.stage(base + ".fits");
-        pending_.push_back(beside([png, image16] { save_png_image(png, image16); }));
+        // The results are 16-bit already: written as they are, without a converted copy.
+        CV_Assert(image16.type() == CV_16UC1);
+        pending_.push_back(beside([png, image16] { write_png(png, image16); }));
         pending_.push_back(beside([fits, image16] {
             cv::Mat stored;
             cv::flip(image16, stored, 0);
@@ -267,15 +275,14 @@ private:
 
 class Run {
 public:
-    Run(const std::vector<std::string>& files, const StackOptions& o, const StackProgress& p, std::stop_token stop)
+    Run(const std::vector<std::string>& files, const StackOptions& o, const Progress& p, std::stop_token stop)
         : files_(files), opt_(o), progress_(p), stop_(std::move(stop)) {}
 
     StackResult go() {
         try {
             body();
         } catch (const Stopped&) {
-            finishProgress();
-            throw;
+            throw;  // not a failure: the caller says so
         } catch (const RunError& e) {
             fail(e.file, e.reason);
         } catch (const std::exception& e) {
@@ -286,21 +293,15 @@ public:
 
 private:
     void fail(const std::string& file, const std::string& reason) {
-        finishProgress();
         result_.ok = false;
         print(tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Erreur empilement :")), file, ":", reason);
         printFlush();
     }
 
-    void finishProgress() {
-        if (progressShown_ && progress_.finish) progress_.finish();
-        progressShown_ = false;
-    }
-
-    void step(int i) {
-        stop_point(stop_);
-        if (progress_.step) progress_.step(i);
-    }
+    // Before each image: a stop asked for ends the run here.
+    void step() { stop_point(stop_); }
+    // `done` images of the series are through.
+    void done(int count) { report(progress_, count, static_cast<int>(files_.size())); }
 
     void addResult(const std::string& path) {
         result_.files.push_back(path);
@@ -310,15 +311,12 @@ private:
     std::string out(const std::string& name) const { return join_path(opt_.workingDir, name); }
 
     void body() {
-        const int n = static_cast<int>(files_.size());
         addResult(files_.front());
-        if (progress_.start) progress_.start(n - 1);
-        progressShown_ = true;
+        done(0);
         if (opt_.plain)
             addPlain();
         else
             correctAndAdd();
-        finishProgress();
         stop_point(stop_);  // stopped before any result is written, none is
         writeResults();
         writer_.commit();
@@ -328,9 +326,11 @@ private:
     void addPlain() {
         const cv::Mat first = readInput(files_.front(), {});
         sum_.emplace(first);
+        done(1);
         for (int i = 1; i < static_cast<int>(files_.size()); ++i) {
-            step(i);
+            step();
             sum_->add(readInput(files_[i], first.size()));
+            done(i + 1);
         }
     }
 
@@ -356,7 +356,7 @@ private:
         Measurer measurer(reader, first, threshold);
         std::vector<cv::Mat> buffers[2];  // corrected input and companion: one being written, one filled
         for (int i = 0; i < n; ++i) {
-            step(i);
+            step();
             const Measurer::Measured job = measurer.take(i);
             if (job.error) std::rethrow_exception(job.error);
             std::vector<cv::Mat>& fixed = buffers[i % 2];
@@ -379,6 +379,7 @@ private:
             if (i >= 1) sum_->add(fixed[0]);
             print(short_name(files_[i]) + " deformed");
             printFlush();
+            done(i + 1);
         }
     }
 
@@ -390,10 +391,11 @@ private:
         writer_.pair(out(root + "_stack"), mean16);
         addResult(out(root + "_stack.png"));
 
-        eclipse(n, root);
-
+        // The sharpened mean before the eclipse image: its file is the longest to write, and
+        // starts sooner so.
         const cv::Mat sharp = sharpenImage(mean16, opt_.sharpLevel);
         writer_.pair(out(root + "_stack_sharp"), sharp);
+        if (eclipse(n, root)) addResult(out(root + "_stack_protus.png"));
         addResult(out(root + "_stack_sharp.png"));
         result_.display = out(root + "_stack_sharp.fits");
 
@@ -431,13 +433,13 @@ private:
     }
 
     // The eclipse image: twice the mean with the disk of ORVA's log blacked out, so that the faint
-    // prominences stand out; saturated at 65535.
-    void eclipse(int n, const std::string& root) {
+    // prominences stand out; saturated at 65535. False when ORVA's log is missing (not written).
+    bool eclipse(int n, const std::string& root) {
         const std::string logName = log_name_for_image(files_.front(), opt_.workingDir);
         const LogGeometry geo = decode_log(logName);
         if (!geo.diskRead()) {
             print(tr(QT_TRANSLATE_NOOP("main_wnd_UI", "Pas de fichier _log.txt pour image des protubérances")));
-            return;
+            return false;
         }
         long r = 0, cx = 0, cy = 0;
         try {
@@ -451,21 +453,21 @@ private:
         const long diameter = 2 * static_cast<long>(std::floor(static_cast<double>(r) * 1.011));
         cv::Mat black;
         try {
-            black = make_eclipse_effect(sum_->mean16(n, 2), static_cast<int>(std::clamp(diameter, -1L, 1L << 30)),
-                                        static_cast<int>(cx), static_cast<int>(cy));
+            black = sum_->mean16(n, 2);
+            black_out_disk(black, static_cast<int>(std::clamp(diameter, -1L, 1L << 30)), static_cast<int>(cx),
+                           static_cast<int>(cy));
         } catch (const EclipseError& e) {
             throw RunError{logName, e.what()};
         }
         writer_.pair(out(root + "_stack_protus"), black);
-        addResult(out(root + "_stack_protus.png"));
+        return true;
     }
 
     const std::vector<std::string>& files_;
     const StackOptions& opt_;
-    const StackProgress& progress_;
+    const Progress& progress_;
     std::stop_token stop_;
     StackResult result_;
-    bool progressShown_ = false;
     std::optional<Sum> sum_, secondSum_;
     std::vector<std::string> companions_;
     Writer writer_;  // last member: the files being written are finished before the rest goes
@@ -518,7 +520,7 @@ int stack_threshold(const std::string& first_input, int depth) {
 }
 
 StackResult run_stack(const std::vector<std::string>& file_list, const StackOptions& options,
-                      const StackProgress& progress, std::stop_token stop) {
+                      const Progress& progress, std::stop_token stop) {
     if (file_list.empty()) return {};
     return Run(file_list, options, progress, std::move(stop)).go();
 }

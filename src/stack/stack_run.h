@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
 #include "stack/sharpen.h"
 
 namespace pel {
@@ -19,14 +20,6 @@ struct StackOptions {
     bool plain = false;            // add the images without aligning them
     std::string second = "None";   // companion series: "None", or an ORVA suffix without its "_" ("clahe", "Protus"...)
     int sharpLevel = kSharpHigh;   // level of the sharpened results
-};
-
-// Progress of a run: start(maximum) when the bar appears, step(value) as images are done,
-// finish() when it goes (also when the run stops on an error). Any member may be empty.
-struct StackProgress {
-    std::function<void(int maximum)> start;
-    std::function<void(int value)> step;
-    std::function<void()> finish;
 };
 
 struct StackResult {
@@ -41,10 +34,11 @@ struct StackResult {
 // read, is not one plane or differs in size from the first, a pair whose distortion cannot be
 // measured, or a disk too large for the eclipse image stop the run with one line naming the file
 // and the reason; files written so far stay and the result has ok == false. An empty list does
-// nothing. A stop asked through `stop` ends the run before its next image (or before the results)
-// by throwing Stopped: the corrected images written so far stay, whole, and no result is written.
+// nothing. `progress` counts the images of the series done (their number in all as the total).
+// A stop asked through `stop` ends the run before its next image (or before the results) by
+// throwing Stopped: nothing of the run is left (its files are put in place together at its end).
 StackResult run_stack(const std::vector<std::string>& file_list, const StackOptions& options,
-                      const StackProgress& progress = {}, std::stop_token stop = {});
+                      const Progress& progress = {}, std::stop_token stop = {});
 
 // Root name of the outputs: the first input's short name up to its first ".", "-", then the
 // last input's short name up to its first "." without its first character

@@ -336,10 +336,7 @@ void StackTab::run_stack_clicked() {
     job_->start(
         QStringLiteral("run_stack_clicked"),
         [files, options, result](app::JobContext& job) {
-            StackProgress progress;
-            progress.start = [&job](int maximum) { job.setMaximum(maximum); };
-            progress.step = [&job](int value) { job.setValue(value); };
-            *result = run_stack(files, options, progress, job.stop());
+            *result = run_stack(files, options, job.progress(), job.stop());
         },
         [this, result] { showResults(*result); });
 }

@@ -381,12 +381,12 @@ TEST_F(StackTabTest, RunWithCompanionsListsAndShowsTheResults) {
     w<QRadioButton>("stack_sharplow_radio")->setChecked(true);
     w<QCheckBox>("stack_noalign_checkbox")->setChecked(false);
     window->state().sharp_level = 3;
-    // The bar shows while the run goes, with one step per image after the first, and its Stop
+    // The bar shows while the run goes, with one step per image of the series, and its Stop
     // button beside it. Meanwhile the run button is off (a second click cannot start it again).
     int shownSteps = 0;
     bool buttonOff = true, stopShown = true;
     QObject::connect(bar, &QProgressBar::valueChanged, [&](int) {
-        if (bar->isVisible() && bar->maximum() == 1) ++shownSteps;
+        if (bar->isVisible() && bar->maximum() == 2) ++shownSteps;
         buttonOff = buttonOff && !w<QPushButton>("run_app_btn")->isEnabled();
         stopShown = stopShown && w<QPushButton>("stack_stop_btn")->isVisible();
     });

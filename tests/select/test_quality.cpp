@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <numeric>
+#include <stop_token>
 #include <opencv2/imgproc.hpp>
 
 #include "common/temp_dir.h"
 #include "core/image_io.h"
+#include "core/stop.h"
 #include "select/quality.h"
 
 namespace {
@@ -179,24 +182,34 @@ TEST(QualityIndices, ParallelRunKeepsOrderReportsProgressAndStops) {
     }
     paths.push_back(dir.file("missing.png"));
 
-    std::vector<std::size_t> seen;
+    std::vector<int> seen;
     const auto indices = pel::compute_quality_indices(
         paths,
-        [&](std::size_t done, std::size_t total) {
-            EXPECT_EQ(total, paths.size());
+        [&](int done, int total) {
+            EXPECT_EQ(total, static_cast<int>(paths.size()));
             seen.push_back(done);
-            return true;
         },
-        2);
-    ASSERT_TRUE(indices.has_value());
-    ASSERT_EQ(indices->size(), paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ((*indices)[i], pel::img_variance(paths[i])) << i;
-    ASSERT_FALSE(seen.empty());
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_EQ(seen.back(), paths.size());
+        {}, 2);
+    ASSERT_EQ(indices.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(indices[i], pel::img_variance(paths[i])) << i;
+    std::vector<int> counted(paths.size());
+    std::iota(counted.begin(), counted.end(), 1);
+    EXPECT_EQ(seen, counted);  // every image once, one call at a time, the count going up
 
-    EXPECT_FALSE(pel::compute_quality_indices(paths, [](std::size_t, std::size_t) { return false; }, 2).has_value());
-    EXPECT_TRUE(pel::compute_quality_indices({}, {}, 2)->empty());
+    // A stop asked after the third image: the images under way finish, no other starts.
+    std::stop_source stop;
+    int last = 0;
+    const pel::Progress stopAtThree = [&](int done, int) {
+        last = done;
+        if (done == 3) stop.request_stop();
+    };
+    EXPECT_THROW(pel::compute_quality_indices(paths, stopAtThree, stop.get_token(), 2), pel::Stopped);
+    EXPECT_GE(last, 3);
+    EXPECT_LE(last, 4);  // the other worker's image under way
+    std::stop_source already;
+    already.request_stop();
+    EXPECT_THROW(pel::compute_quality_indices(paths, {}, already.get_token()), pel::Stopped);
+    EXPECT_TRUE(pel::compute_quality_indices({}, {}, already.get_token(), 2).empty());
 }
 
 }  // namespace

@@ -49,11 +49,10 @@ TEST(SelectionList, ListNamingMissingFilesOpensWithoutIndices) {
     const std::string path = dir.write("t5_sel.txt", "gone_1_disk.png\ngone_2_disk.png\n");
     const auto paths = pel::selection_list_paths(path);
     const auto indices = pel::compute_quality_indices(paths);
-    ASSERT_TRUE(indices.has_value());
-    EXPECT_EQ(*indices, (std::vector<double>{-1, -1}));
+    EXPECT_EQ(indices, (std::vector<double>{-1, -1}));
 
     pel::SelectState s;
-    s.setList(dir.path().string(), pel::read_selection_list(path), *indices);
+    s.setList(dir.path().string(), pel::read_selection_list(path), indices);
     EXPECT_EQ(s.label(s.current()), "gone_2_disk.png -1");
     EXPECT_TRUE(s.sortByQuality());
     EXPECT_EQ(s.names().front(), "gone_2_disk.png");

@@ -58,14 +58,16 @@ public:
     cv::Mat frame(const std::function<cv::Point2d(double, double)>& D, int noiseSeed) const {
         cv::Mat out(kSize, kSize, CV_16U);
         cv::parallel_for_(cv::Range(0, kSize), [&](const cv::Range& rows) {
-            cv::RNG rng(static_cast<std::uint64_t>(noiseSeed + 1) * 7919 + rows.start);
-            for (int y = rows.start; y < rows.end; ++y)
+            for (int y = rows.start; y < rows.end; ++y) {
+                // a generator per row: the same noise however the rows are shared out
+                cv::RNG rng(static_cast<std::uint64_t>(noiseSeed + 1) * 7919 + y);
                 for (int x = 0; x < kSize; ++x) {
                     const cv::Point2d d = D(x, y);
                     double v = at(x + d.x, y + d.y);
                     if (noiseSeed >= 0) v += rng.gaussian(std::sqrt(v + 400));  // photons and 20 of read noise
                     out.at<std::uint16_t>(y, x) = cv::saturate_cast<std::uint16_t>(v);
                 }
+            }
         });
         return out;
     }

@@ -93,13 +93,14 @@ TEST(StackRun, PlainModeMeanOfUniformImages) {
         pel::write_image(files.back(), cv::Mat(40, 60, CV_16U, cv::Scalar(v)));
     }
     std::vector<std::string> progress;
-    pel::StackProgress p{[&](int max) { progress.push_back("start " + std::to_string(max)); },
-                         [&](int v) { progress.push_back(std::to_string(v)); }, [&] { progress.push_back("end"); }};
+    const pel::Progress p = [&](int done, int total) {
+        progress.push_back(std::to_string(done) + "/" + std::to_string(total));
+    };
     pel::testing::PrintCapture console;
     const auto r = pel::run_stack(files, {dir.path().string(), true, "None", 1}, p);
     ASSERT_TRUE(r.ok) << console.text();
     const std::string root = dir.file("_u100_disk-u300_disk");
-    EXPECT_EQ(progress, (std::vector<std::string>{"start 2", "1", "2", "end"}));
+    EXPECT_EQ(progress, (std::vector<std::string>{"0/3", "1/3", "2/3", "3/3"}));
     EXPECT_EQ(r.files, (std::vector<std::string>{files[0], root + "_stack.png", root + "_stack_sharp.png"}));
     EXPECT_EQ(r.names.back(), "_u100_disk-u300_disk_stack_sharp.png");
     EXPECT_EQ(r.display, root + "_stack_sharp.fits");
@@ -317,12 +318,9 @@ TEST(StackRun, FailuresStopWithALineNamingTheFile) {
         pel::testing::TempDir dir;
         std::vector<std::string> files{dir.file("_f1_disk.png"), dir.file("_f2_disk.png")};
         c.setUp(dir, files);
-        int finished = 0;
-        pel::StackProgress p{{}, {}, [&] { ++finished; }};
         pel::testing::PrintCapture console;
-        const auto r = pel::run_stack(files, {dir.path().string(), false, "None", 3}, p);
+        const auto r = pel::run_stack(files, {dir.path().string(), false, "None", 3});
         EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_EQ(finished, 1) << c.what;
         EXPECT_TRUE(console.contains("Erreur empilement : " + dir.file(c.file) + " : ")) << c.what << "\n" << console.text();
         EXPECT_TRUE(console.contains(c.reason)) << c.what << "\n" << console.text();
         EXPECT_TRUE(std::none_of(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator(),
@@ -349,13 +347,16 @@ TEST(StackRun, AStopEndsTheRunBeforeItsResults) {
         files.push_back(dir.file("_s" + std::to_string(i) + "_disk.png"));
         pel::write_image(files.back(), textured({120, 100}, 20 + i));
     }
-    // Asked while the second image is measured: it is finished, the third is not started.
+    // Asked once the second image is done: the third is not started.
     std::stop_source stop;
-    bool finished = false;
-    pel::StackProgress p{{}, [&](int v) { if (v == 1) stop.request_stop(); }, [&] { finished = true; }};
+    int last = -1;
+    const pel::Progress p = [&](int done, int) {
+        last = done;
+        if (done == 2) stop.request_stop();
+    };
     pel::testing::PrintCapture console;
     EXPECT_THROW(pel::run_stack(files, {dir.path().string(), false, "None", 1}, p, stop.get_token()), pel::Stopped);
-    EXPECT_TRUE(finished);  // the bar goes
+    EXPECT_EQ(last, 2);
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
