@@ -215,11 +215,6 @@ private:
     int threshold_;
 };
 
-// The corrected images are stored without compression: deflating a noisy 16-bit image costs
-// more than measuring and correcting it (five times a stored write) and saves a fifth of its
-// size only. Any PNG reader reads them; the results keep the usual compression.
-const PngCompression kCorrectedPng{0, 0, 0x08};
-
 // Stage "writing": files written on the pool behind the computing, each under a staged name
 // beside its target (OutputBatch). The corrected images go one at a time (the next waits for
 // the last, so that at most two are held); the results beside each other. wait() returns when
@@ -240,7 +235,7 @@ public:
         if (corrected_.isValid()) corrected_.result().get();
         for (auto& file : files) file.first = batch_.stage(file.first);
         corrected_ = beside([files = std::move(files)] {
-            for (const auto& [path, image] : files) write_png(path, image, kCorrectedPng);
+            for (const auto& [path, image] : files) write_png(path, image);
         });
     }
     // The FITS and PNG twins of a result. FITS keeps the picture's bottom row first, as ORVA's
