@@ -26,7 +26,7 @@ int runMosaic(const pel::cli::Args& args) {
     for (const auto& f : args.positional()) files.push_back(std::filesystem::absolute(f).lexically_normal().string());
     const std::string workDir = args.value("workdir", pel::get_dirpath(files.front()));
     if (!std::filesystem::is_directory(workDir)) throw pel::cli::UsageError("no folder " + workDir);
-    const pel::MosaicResult result = pel::run_mosaic(files, workDir, level, {}, options);
+    const pel::MosaicResult result = pel::run_mosaic(files, workDir, level, options);
     return result.status == pel::MosaicStatus::Done ? 0 : 1;
 }
 

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/print.h"
+#include "core/stop.h"
 #include "mosaic/blend_bands.h"
 #include "mosaic/mosaic.h"
 #include "mosaic/mosaic_output.h"
@@ -126,15 +127,17 @@ std::string seamsLine(const std::vector<int>& seams) {
     return line + "]";
 }
 
+// Progress by steps; a stop asked for ends the run at the next step.
 struct Steps {
-    const MosaicControl& control;
+    const Progress& progress;
+    const std::stop_token& stop;
     int total = 0;
     int done = 0;
     void step() {
         ++done;
-        if (control.step) control.step(done, total);
+        report(progress, done, total);
+        stop_point(stop);
     }
-    bool stopped() const { return control.stop && control.stop(); }
 };
 
 }  // namespace
@@ -183,8 +186,8 @@ cv::Mat rowsAsDouble(const cv::Mat& plane, int a, int b) {
 
 }  // namespace
 
-MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const MosaicControl& control,
-                         const MosaicOptions& options) {
+MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const MosaicOptions& options,
+                         const Progress& progress, std::stop_token stop) {
     MosaicResult result;
     const int n = static_cast<int>(strips.myimg.size());
     if (strips.flag_error || n < 2) return result;
@@ -254,7 +257,7 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
     for (int k = 0; k + 1 < n; ++k)
         if (overlapOf(k) > kMinOverlap) L = std::min(L, depth_for_overlap(overlapOf(k)));
 
-    Steps steps{control, planes * (2 * n) + 1};
+    Steps steps{progress, stop, planes * (2 * n) + 1};
     bool failed = false;
     std::vector<Image<std::int64_t>> S;
     for (int p = 0; p < planes; ++p) {
@@ -302,10 +305,6 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
             if (ratio[k] > 1) print("Correction exposition Img1 :", gain[k]);
             else if (ratio[k] > 0) print("Correction exposition Img2 :", gain[k + 1]);
             steps.step();
-            if (steps.stopped()) {
-                result.status = MosaicStatus::Stopped;
-                return result;
-            }
         }
         if (failed) continue;
 
@@ -333,10 +332,6 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
             }));
             im[k] = Plane{};  // the strip lives on in its pyramid
             steps.step();
-            if (steps.stopped()) {
-                result.status = MosaicStatus::Stopped;
-                return result;
-            }
         }
         trad("Recomposition de l'image.......", "Image recomposition.......");
 
@@ -394,10 +389,6 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
         for (std::size_t i = 0, m = square.size(); i < m; ++i) d[i] = std::max<std::int64_t>(d[i], 0);
         S.push_back(std::move(square));
         steps.step();
-        if (steps.stopped()) {
-            result.status = MosaicStatus::Stopped;
-            return result;
-        }
     }
     if (failed) return result;
 
@@ -412,7 +403,7 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
         print(e.what());
         return result;
     }
-    steps.step();
+    report(progress, steps.total, steps.total);  // written: too late to stop
     result.fits = strips.ext == ".fits";
     result.status = MosaicStatus::Done;
     return result;

@@ -15,6 +15,7 @@
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/orva.h"
+#include "core/stop.h"
 #include "demo/demo_data.h"
 #include "demo/demo_mosaic.h"
 #include "mosaic/mosaic.h"
@@ -252,7 +253,7 @@ Joined joinFits(const TempDir& dir, const std::vector<Strip>& strips, pel::Mosai
     std::vector<std::string> paths;
     for (const auto& s : strips) paths.push_back(writeFits(dir, s));
     PrintCapture out;
-    const auto res = pel::run_mosaic(paths, dir.path().string(), 0, {}, options);
+    const auto res = pel::run_mosaic(paths, dir.path().string(), 0, options);
     Joined j;
     j.text = out.text();
     if (res.status != pel::MosaicStatus::Done) return j;
@@ -672,18 +673,25 @@ TEST(Mosaic, StopEndsTheRunBetweenStepsWithoutWriting) {
     const auto paths = writeAll(dir, sceneStrips(200, 700, {0, 400}, 650, 100, 90));
     const auto before = filesIn(dir);
     int steps = 0, total = 0;
-    pel::MosaicControl control;
-    control.step = [&](int done, int all) {
+    std::stop_source source;
+    const pel::Progress progress = [&](int done, int all) {
         steps = done;
         total = all;
+        if (done == 2) source.request_stop();
     };
-    control.stop = [&] { return steps >= 2; };
     PrintCapture out;
-    EXPECT_EQ(pel::run_mosaic(paths, dir.path().string(), 0, control).status, pel::MosaicStatus::Stopped);
+    EXPECT_THROW(pel::run_mosaic(paths, dir.path().string(), 1, {}, progress, source.get_token()), pel::Stopped);
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(filesIn(dir), before);
-    control.stop = {};
-    EXPECT_EQ(pel::run_mosaic(paths, dir.path().string(), 0, control).status, pel::MosaicStatus::Done);
+    EXPECT_FALSE(out.has("Succès !!"));
+    // Stopped while the sharpened copy is made: the mosaic staged before it goes too.
+    std::stop_source late;
+    const pel::Progress atEnd = [&](int done, int all) {
+        if (done == all) late.request_stop();
+    };
+    EXPECT_THROW(pel::run_mosaic(paths, dir.path().string(), 1, {}, atEnd, late.get_token()), pel::Stopped);
+    EXPECT_EQ(filesIn(dir), before);
+    EXPECT_EQ(pel::run_mosaic(paths, dir.path().string(), 0, {}, progress).status, pel::MosaicStatus::Done);
     EXPECT_EQ(steps, total);
     EXPECT_EQ(total, 5);  // one pair, two pyramids, the collapse, the files
 }
