@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "mosaic/big_buffer.h"
+
 namespace pel {
 
 template <class T>
@@ -24,10 +26,10 @@ class Image {
 public:
     Image() = default;
     // Samples are left uninitialised.
-    Image(int rows, int cols, int channels = 1)
-        : rows_(rows), cols_(cols), channels_(channels),
-          data_(rows > 0 && cols > 0 ? new T[std::size_t(rows) * cols * channels] : nullptr) {
+    Image(int rows, int cols, int channels = 1) : rows_(rows), cols_(cols), channels_(channels) {
         if (rows < 0 || cols < 0 || channels < 1) throw std::invalid_argument("invalid image size");
+        const std::size_t bytes = size() * sizeof(T);
+        if (bytes) data_ = Data(static_cast<T*>(big_alloc(bytes)), Free{bytes});
     }
     static Image zeros(int rows, int cols, int channels = 1) {
         Image im(rows, cols, channels);
@@ -71,8 +73,13 @@ public:
     }
 
 private:
+    struct Free {
+        std::size_t bytes = 0;
+        void operator()(T* p) const noexcept { big_free(p, bytes); }
+    };
+    using Data = std::unique_ptr<T[], Free>;
     int rows_ = 0, cols_ = 0, channels_ = 1;
-    std::unique_ptr<T[]> data_;
+    Data data_;
 };
 
 template <class T>
