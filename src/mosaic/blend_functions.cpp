@@ -187,6 +187,7 @@ int halfUp(int n) { return (n + 1) / 2; }
 
 // (R + B) / 2 rounded down.
 inline std::int64_t halfDown(std::int64_t a, std::int64_t b) { return (a + b) >> 1; }
+inline std::int32_t halfDown(std::int32_t a, std::int32_t b) { return std::int32_t((std::int64_t(a) + b) >> 1); }
 inline double halfDown(double a, double b) { return std::floor((a + b) / 2); }
 
 // One level of the join: the pyramid of image k (k >= 1) enters `J` at seam s; J's rows up to
@@ -502,5 +503,6 @@ std::vector<double> joined_band_weight(int rows, const std::vector<std::pair<int
 
 PEL_BLEND_INSTANTIATE(double)
 PEL_BLEND_INSTANTIATE(std::int64_t)
+PEL_BLEND_INSTANTIATE(std::int32_t)
 
 }  // namespace pel

@@ -3,8 +3,10 @@
 // joining of several pyramids along horizontal seams, so that strips of the Sun are blended over a
 // wide band at low frequencies and a narrow one at fine detail.
 //
-// Images are `Image<T>` for T = double or std::int64_t (OpenCV has no 64-bit integer matrix): rows
-// by columns, with an optional trailing channel axis (samples of a pixel stored side by side).
+// Images are `Image<T>` for T = double, std::int64_t (OpenCV has no 64-bit integer matrix) or
+// std::int32_t (the same results in half the memory while the samples stay well inside its
+// range): rows by columns, with an optional trailing channel axis (samples of a pixel stored side
+// by side).
 // Every function keeps the element type of its input. The filters compute each output sample in
 // double precision and store it converted to the element type, after each of the two
 // one-dimensional passes; integer types truncate toward zero. Differences and sums of levels are

@@ -26,7 +26,8 @@ struct Stretch {
     // 16 bits. A flat mosaic gives 0 everywhere.
     std::uint16_t apply(double v) const;
 };
-Stretch mosaic_stretch(const Image<std::int64_t>& samples);
+template <class T>  // std::int32_t, std::int64_t
+Stretch mosaic_stretch(const Image<T>& samples);
 Stretch mosaic_stretch(const cv::Mat& bgr8);
 
 struct MosaicOutput {
@@ -43,8 +44,9 @@ struct MosaicOutput {
 // point in place for the FITS writer (`planes` is spent). Throws IoError when a file cannot be
 // written. With `batch`, the files are written under names staged there (`written` still names
 // the targets).
+template <class T>  // std::int32_t, std::int64_t
 MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, const std::string& ext,
-                          std::vector<Image<std::int64_t>>& planes, const FitsHeader* firstHeader, int centreCol,
+                          std::vector<Image<T>>& planes, const FitsHeader* firstHeader, int centreCol,
                           int centreRow, int radius, OutputBatch* batch = nullptr);
 
 }  // namespace pel
