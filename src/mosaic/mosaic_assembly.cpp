@@ -178,10 +178,10 @@ cv::Mat greyOf(const cv::Mat& img) {
     return out;
 }
 
-// Rows [a, b) of a plane as floating point.
-cv::Mat rowsAsDouble(const cv::Mat& plane, int a, int b) {
+// The part `box` of a plane as single precision floats, what the shift is measured on.
+cv::Mat patchOf(const cv::Mat& plane, const cv::Rect& box) {
     cv::Mat out;
-    plane.rowRange(a, b).convertTo(out, CV_64F);
+    plane(box).convertTo(out, CV_32F);
     return out;
 }
 
@@ -316,9 +316,8 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
                 const int rows = std::min(O, kRegRows), top = (O - rows) / 2;
                 const int cols = std::min(w, kRegCols);
                 const int left = std::clamp(strips.centerX[0] - cols / 2, 0, w - cols);
-                const cv::Rect box(left, 0, cols, rows);
-                const auto s = overlap_shift(rowsAsDouble(prev, a + offset[k] + top, a + offset[k] + top + rows)(box),
-                                             rowsAsDouble(next, a + top, a + top + rows)(box));
+                const auto s = overlap_shift(patchOf(prev, cv::Rect(left, a + offset[k] + top, cols, rows)),
+                                             patchOf(next, cv::Rect(left, a + top, cols, rows)));
                 if (!s) {
                     shiftLines[k] = "nostructure";
                 } else {
