@@ -375,9 +375,10 @@ std::vector<BandImage<T>> band_laplacian_pyramid(const Image<T>& band, int first
 }
 
 template <class T>
-PyramidJoin<T>::PyramidJoin(int rows, int cols, int layers, std::vector<int> mid_point) : mid_(std::move(mid_point)) {
+PyramidJoin<T>::PyramidJoin(int rows, int cols, int layers, std::vector<int> mid_point, std::size_t level0Bytes)
+    : mid_(std::move(mid_point)) {
     for (int k = 0; k <= layers; ++k) {
-        levels_.emplace_back(rows, cols, 1);
+        levels_.emplace_back(rows, cols, 1, k == 0 ? level0Bytes : 0);
         rows = halfUp(rows);
         cols = halfUp(cols);
     }

@@ -27,10 +27,12 @@ template <class T>
 class Image {
 public:
     Image() = default;
-    // Samples are left uninitialised.
-    Image(int rows, int cols, int channels = 1) : rows_(rows), cols_(cols), channels_(channels) {
+    // Samples are left uninitialised. `minBytes`: room for at least that many bytes (a picture
+    // later turned into wider samples where it lies).
+    Image(int rows, int cols, int channels = 1, std::size_t minBytes = 0)
+        : rows_(rows), cols_(cols), channels_(channels) {
         if (rows < 0 || cols < 0 || channels < 1) throw std::invalid_argument("invalid image size");
-        const std::size_t bytes = size() * sizeof(T);
+        const std::size_t bytes = std::max(size() * sizeof(T), minBytes);
         if (bytes) data_ = Data(static_cast<T*>(big_alloc(bytes)), Free{bytes});
     }
     static Image zeros(int rows, int cols, int channels = 1) {
@@ -60,6 +62,8 @@ public:
     const T* row(int r) const { return data_.get() + r * rowSize(); }
     T& at(int r, int c, int ch = 0) { return row(r)[std::size_t(c) * channels_ + ch]; }
     const T& at(int r, int c, int ch = 0) const { return row(r)[std::size_t(c) * channels_ + ch]; }
+    // Bytes allocated from data().
+    std::size_t capacity() const { return data_.get_deleter().bytes; }
     // Drops the rows from n on (the samples stay allocated).
     void keepRows(int n) { rows_ = std::clamp(n, 0, rows_); }
     void fill(T v) {

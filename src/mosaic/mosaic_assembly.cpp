@@ -202,7 +202,9 @@ template <class T>
 Image<T> joinPlane(std::vector<Plane>& im, const Canvas& canvas, Steps& steps, cv::Point& centre) {
     const auto& [n, w, H, L, A, seams, bands, C0, X0] = canvas;
     trad("Calcul des niveaux de résolution.......", "Resolution levels computation.......");
-    PyramidJoin<T> join(H, w, L, seams);
+    // The square cut from the joined canvas may be turned into the FITS writer's doubles where it
+    // lies: level 0 has room for them.
+    PyramidJoin<T> join(H, w, L, seams, std::size_t(w) * w * sizeof(double));
     for (int k = 0; k < n; ++k) {
         const Plane& plane = im[k];
         const int ak = A[k];
@@ -370,7 +372,10 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
     std::vector<Image<std::int64_t>> S64;
     for (int p = 0; p < planes; ++p) {
         std::vector<Plane> im(n);
-        for (int k = 0; k < n; ++k) im[k].raw = placed_plane(planeOf(strips.myimg[k], p), place[k]);
+        for (int k = 0; k < n; ++k) {
+            im[k].raw = placed_plane(planeOf(strips.myimg[k], p), place[k]);
+            if (p == planes - 1) strips.myimg[k].release();  // each strip lives on in its plane alone
+        }
 
         // Exposure: every strip tied to the darkest through the chain of pair ratios measured on the
         // rows each pair shares, so that neighbours agree and nothing is brightened past its range.

@@ -150,12 +150,14 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
         for (const char* key : {"BZERO", "BSCALE", "BLANK", "DATAMIN", "DATAMAX", "CHECKSUM", "DATASUM"}) hdr.remove(key);
         if (colour) {
             data = colour8;
-        } else if constexpr (sizeof(T) == sizeof(double)) {
-            // Whole values, exact as doubles below 2^53, converted where they lie.
+        } else if (planes[0].capacity() >= planes[0].size() * sizeof(double)) {
+            // Whole values, exact as doubles below 2^53, converted where they lie: from the last
+            // on, so that a wider sample only covers samples already converted.
             T* s = planes[0].data();
-            for (std::size_t i = 0, n = planes[0].size(); i < n; ++i) {
+            auto* d = reinterpret_cast<unsigned char*>(s);
+            for (std::size_t i = planes[0].size(); i-- > 0;) {
                 const double v = double(s[i]);
-                std::memcpy(s + i, &v, sizeof v);
+                std::memcpy(d + i * sizeof v, &v, sizeof v);
             }
             data = cv::Mat(rows, cols, CV_64F, static_cast<void*>(s));
         } else {

@@ -41,7 +41,7 @@ struct MosaicOutput {
 // checksums) and nom_base.png into `dir`.
 // One plane: a 16-bit grey PNG. Three planes (red, green, blue): each saturated to 8 bits, then
 // stretched together and written as a 16-bit colour PNG. The grey samples are turned into floating
-// point in place for the FITS writer (`planes` is spent). Throws IoError when a file cannot be
+// point for the FITS writer, in place when their array has room (`planes` is spent). Throws IoError when a file cannot be
 // written. With `batch`, the files are written under names staged there (`written` still names
 // the targets).
 template <class T>  // std::int32_t, std::int64_t
