@@ -123,11 +123,22 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
     } else {
         const Stretch st = mosaic_stretch(planes[0]);
         png = big_mat(rows, cols, CV_16U);
+        // Whole samples over a range not much wider than their number: each value stretched once.
+        const auto [lo, hi] = std::minmax_element(planes[0].data(), planes[0].data() + planes[0].size());
+        const std::int64_t lowest = *lo, span = std::int64_t(*hi) - *lo;
+        std::vector<std::uint16_t> lut;
+        if (span < std::int64_t(planes[0].size()) && span < (std::int64_t(1) << 24)) {
+            lut.resize(std::size_t(span) + 1);
+            for (std::size_t v = 0; v < lut.size(); ++v) lut[v] = st.apply(double(lowest + std::int64_t(v)));
+        }
         cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
             for (int r = range.start; r < range.end; ++r) {
                 const T* s = planes[0].row(rows - 1 - r);
                 std::uint16_t* d = png.ptr<std::uint16_t>(r);
-                for (int c = 0; c < cols; ++c) d[c] = st.apply(double(s[c]));
+                if (!lut.empty())
+                    for (int c = 0; c < cols; ++c) d[c] = lut[std::size_t(std::int64_t(s[c]) - lowest)];
+                else
+                    for (int c = 0; c < cols; ++c) d[c] = st.apply(double(s[c]));
             }
         });
         out.display = png;
