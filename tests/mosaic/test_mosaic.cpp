@@ -48,7 +48,8 @@ std::string writePng(const TempDir& dir, const Strip& s) {
     return path;
 }
 
-std::string writeFits(const TempDir& dir, const Strip& s, bool boxKeywords = true) {
+// `factor` other than 1: floating samples, the picture times it.
+std::string writeFits(const TempDir& dir, const Strip& s, bool boxKeywords = true, double factor = 1) {
     pel::FitsHeader hdr;
     hdr.setInteger("CENTER_X", s.cx);
     hdr.setInteger("CENTER_Y", s.cy);
@@ -61,8 +62,9 @@ std::string writeFits(const TempDir& dir, const Strip& s, bool boxKeywords = tru
     }
     cv::Mat stored;
     cv::flip(s.picture, stored, 0);
+    if (factor != 1) stored.convertTo(stored, CV_32F, factor);
     const std::string path = dir.file(s.name);
-    pel::save_fits_image(path, stored, hdr, 16);
+    pel::save_fits_image(path, stored, hdr, factor != 1 ? 32 : 16);
     return path;
 }
 
@@ -249,9 +251,10 @@ struct Joined {
     std::string text;
 };
 
-Joined joinFits(const TempDir& dir, const std::vector<Strip>& strips, pel::MosaicOptions options = {}) {
+Joined joinFits(const TempDir& dir, const std::vector<Strip>& strips, pel::MosaicOptions options = {},
+                double factor = 1) {
     std::vector<std::string> paths;
-    for (const auto& s : strips) paths.push_back(writeFits(dir, s));
+    for (const auto& s : strips) paths.push_back(writeFits(dir, s, true, factor));
     PrintCapture out;
     const auto res = pel::run_mosaic(paths, dir.path().string(), 0, options);
     Joined j;
@@ -315,6 +318,21 @@ TEST(MosaicScene, FlatDiskJoinsFlatAtEveryOverlapAndDepth) {
             EXPECT_LT(worstOnDisk(j, sc.r, kFlat), 0.005) << overlap << " rows, " << layers << " levels\n" << j.text;
         }
     }
+}
+
+// Floating strips of values far beyond 16 bits (the disk at 6e8) are joined on 64-bit samples,
+// as flat as 16-bit ones.
+TEST(MosaicScene, WideRangeStripsJoinFlat) {
+    const int rows = 400, overlap = 200, height = 3 * rows - 2 * overlap, cols = height;
+    const Scene sc{cols / 2.0, height / 2.0, 0.42 * height};
+    std::vector<Strip> strips;
+    for (int k = 0; k < 3; ++k)
+        strips.push_back(fitsStrip(sc, std::string("_") + char('a' + k) + "_recon.fits", rows, cols, k * (rows - overlap)));
+    TempDir dir;
+    const double factor = 20000;
+    const Joined j = joinFits(dir, strips, {}, factor);
+    ASSERT_FALSE(j.samples.empty()) << j.text;
+    EXPECT_LT(worstOnDisk(j, sc.r, kFlat * factor), 0.005) << j.text;
 }
 
 // Overlaps of 80 then 270 rows: the shallower seam sets the depth of both.
