@@ -146,7 +146,6 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
 
     const bool fits = ext == ".fits";
     FitsHeader hdr;
-    cv::Mat data;
     if (fits) {
         hdr = firstHeader ? *firstHeader : FitsHeader{};
         // The disk where it lies in the mosaic, so that the grid and any viewer find it.
@@ -159,9 +158,11 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
                                          {"ORVA_Y2", rows}})
             if (hdr.has(key)) hdr.setInteger(key, value);
         for (const char* key : {"BZERO", "BSCALE", "BLANK", "DATAMIN", "DATAMAX", "CHECKSUM", "DATASUM"}) hdr.remove(key);
-        if (colour) {
-            data = colour8;
-        } else if (planes[0].capacity() >= planes[0].size() * sizeof(double)) {
+    }
+    // The FITS samples: the 8-bit colour planes, or the grey samples as doubles.
+    const auto fitsData = [&]() -> cv::Mat {
+        if (colour) return colour8;
+        if (planes[0].capacity() >= planes[0].size() * sizeof(double)) {
             // Whole values, exact as doubles below 2^53, converted where they lie: from the last
             // on, so that a wider sample only covers samples already converted.
             T* s = planes[0].data();
@@ -170,20 +171,20 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
                 const double v = double(s[i]);
                 std::memcpy(d + i * sizeof v, &v, sizeof v);
             }
-            data = cv::Mat(rows, cols, CV_64F, static_cast<void*>(s));
-        } else {
-            data = big_mat(rows, cols, CV_64F);
-            cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
-                for (int r = range.start; r < range.end; ++r) {
-                    const T* s = planes[0].row(r);
-                    double* d = data.ptr<double>(r);
-                    for (int c = 0; c < cols; ++c) d[c] = double(s[c]);
-                }
-            });
+            return cv::Mat(rows, cols, CV_64F, static_cast<void*>(s));
         }
-    }
+        cv::Mat wide = big_mat(rows, cols, CV_64F);
+        cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+            for (int r = range.start; r < range.end; ++r) {
+                const T* s = planes[0].row(r);
+                double* d = wide.ptr<double>(r);
+                for (int c = 0; c < cols; ++c) d[c] = double(s[c]);
+            }
+        });
+        return wide;
+    };
     // Both files staged first (a target that cannot be replaced fails before anything is
-    // written), then the FITS written on another thread while the PNG is encoded here.
+    // written), then the FITS made and written on another thread while the PNG is encoded here.
     const std::string fitsName = join_path(dir, nom_base + ".fits"), pngName = join_path(dir, nom_base + ".png");
     const std::string fitsPath = fits ? where(fitsName) : std::string(), pngPath = where(pngName);
     std::exception_ptr fitsError;
@@ -191,7 +192,7 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
     if (fits)
         fitsWrite = QtConcurrent::run([&] {
             try {
-                save_fits_image(fitsPath, data, hdr, 64);  // rows as on the canvas: the bottom row first
+                save_fits_image(fitsPath, fitsData(), hdr, 64);  // rows as on the canvas: the bottom row first
             } catch (...) {
                 fitsError = std::current_exception();
             }
