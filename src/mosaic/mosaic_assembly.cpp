@@ -306,53 +306,35 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
     // Registration: strip k + 1 measured against strip k as placed, on the rows they share.
     std::vector<std::string> shiftLines(n);
     if (options.registration) {
-        struct Measure {
-            bool measured = false;               // the pair shares enough rows
-            std::optional<cv::Point2d> shift;    // nullopt: too little structure
-        };
-        // Pair k with both strips where `place` puts them now.
-        auto measure = [&](int k) {
-            Measure m;
+        cv::Mat prev = placed_plane(greyOf(strips.myimg[0]), place[0]);
+        for (int k = 0; k + 1 < n; ++k) {
+            const cv::Mat grey = greyOf(strips.myimg[k + 1]);
+            cv::Mat next = placed_plane(grey, place[k + 1]);
             const int O = overlapOf(k);
             const int a = place[k + 1].y1;
-            if (!(O > kMinOverlap && a + offset[k] >= 0)) return m;
-            // The middle of the overlap, at most kRegRows x kRegCols about the disk's centre
-            // column: enough structure for a sure shift, at a small cost.
-            const int rows = std::min(O, kRegRows), top = (O - rows) / 2;
-            const int cols = std::min(w, kRegCols);
-            const int left = std::clamp(strips.centerX[0] - cols / 2, 0, w - cols);
-            const cv::Mat prev = placed_plane(greyOf(strips.myimg[k]), place[k]);
-            const cv::Mat next = placed_plane(greyOf(strips.myimg[k + 1]), place[k + 1]);
-            m.measured = true;
-            m.shift = overlap_shift(patchOf(prev, cv::Rect(left, a + offset[k] + top, cols, rows)),
-                                    patchOf(next, cv::Rect(left, a + top, cols, rows)));
-            return m;
-        };
-        // Every pair measured at once on the logged positions; a pair whose first strip the pair
-        // before it moved is measured again where that strip went.
-        std::vector<Measure> logged(n - 1);
-        cv::parallel_for_(cv::Range(0, n - 1), [&](const cv::Range& range) {
-            for (int k = range.start; k < range.end; ++k) logged[k] = measure(k);
-        });
-        bool moved = false;
-        for (int k = 0; k + 1 < n; ++k) {
-            const Measure m = moved ? measure(k) : logged[k];
-            moved = false;
-            if (!m.measured) continue;
-            if (!m.shift) {
-                shiftLines[k] = "nostructure";
-                continue;
+            if (O > kMinOverlap && a + offset[k] >= 0) {
+                // The middle of the overlap, at most kRegRows x kRegCols about the disk's centre
+                // column: enough structure for a sure shift, at a small cost.
+                const int rows = std::min(O, kRegRows), top = (O - rows) / 2;
+                const int cols = std::min(w, kRegCols);
+                const int left = std::clamp(strips.centerX[0] - cols / 2, 0, w - cols);
+                const auto s = overlap_shift(patchOf(prev, cv::Rect(left, a + offset[k] + top, cols, rows)),
+                                             patchOf(next, cv::Rect(left, a + top, cols, rows)));
+                if (!s) {
+                    shiftLines[k] = "nostructure";
+                } else {
+                    shiftLines[k] = toText(std::round(s->x * 100) / 100) + " " + toText(std::round(s->y * 100) / 100);
+                    // A strip already in place is left as it is.
+                    if (std::abs(s->x) >= 0.05 || std::abs(s->y) >= 0.05) {
+                        const auto& p = place[k + 1];
+                        place[k + 1] = place_strip(strips.centerX[k + 1], C[k + 1], strips.solarR[k + 1],
+                                                   strips.y1[k + 1], strips.y2[k + 1], strips.centerX[0],
+                                                   strips.solarR[0], h, p.dx + s->x, p.dy + s->y);
+                        next = placed_plane(grey, place[k + 1]);
+                    }
+                }
             }
-            const cv::Point2d s = *m.shift;
-            shiftLines[k] = toText(std::round(s.x * 100) / 100) + " " + toText(std::round(s.y * 100) / 100);
-            // A strip already in place is left as it is.
-            if (std::abs(s.x) >= 0.05 || std::abs(s.y) >= 0.05) {
-                const auto& p = place[k + 1];
-                place[k + 1] = place_strip(strips.centerX[k + 1], C[k + 1], strips.solarR[k + 1], strips.y1[k + 1],
-                                           strips.y2[k + 1], strips.centerX[0], strips.solarR[0], h, p.dx + s.x,
-                                           p.dy + s.y);
-                moved = true;
-            }
+            prev = next;
         }
     }
 
