@@ -1,11 +1,7 @@
 // Reading the strips of a mosaic and their disk geometry.
 
-#include <QFuture>
-#include <QScopeGuard>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <filesystem>
 #include <numeric>
 #include <opencv2/imgproc.hpp>
@@ -131,28 +127,11 @@ Strip readFits(const std::string& path, const cv::Mat& reuse) {
     return s;
 }
 
-// A strip's picture decoded ahead, as pictureAsStrip gives it, or why it could not be read.
-struct Decoded {
-    cv::Mat img;
-    std::exception_ptr error;
-};
-
-Decoded decode(const std::string& path) {
-    try {
-        return {pictureAsStrip(read_image(path)), nullptr};
-    } catch (...) {
-        return {cv::Mat(), std::current_exception()};
-    }
-}
-
-// Reads one PNG (or TIFF) strip, its picture from `picture`; throws IoError or NotWhole for the
-// format error.
-Strip readPng(const std::string& path, QFuture<Decoded>& picture) {
+// Reads one PNG (or TIFF) strip; throws IoError or NotWhole for the format error.
+Strip readPng(const std::string& path) {
     Strip s;
     s.path = path;
-    const Decoded d = picture.result();
-    if (d.error) std::rethrow_exception(d.error);  // the reader's IoError
-    s.img = d.img;
+    s.img = pictureAsStrip(read_image(path));
     s.h = s.img.rows;
     s.w = s.img.cols;
     const LogGeometry g = decode_log(logPath(path));
@@ -226,15 +205,6 @@ MosaicFiles prepare_files(const std::vector<std::string>& ImgFiles) {
         return failed;
     };
 
-    // The pictures are decoded side by side on the pool; each is taken, or its error thrown, in
-    // the strips' order, with the lines of that strip. Decoding prints nothing.
-    std::vector<QFuture<Decoded>> pictures;
-    if (!fits && (out.ext == ".png" || out.ext == ".tif" || out.ext == ".tiff"))
-        for (const auto& path : ImgFiles) pictures.push_back(QtConcurrent::run(decode, path));
-    const auto waitAll = qScopeGuard([&] {
-        for (auto& p : pictures) p.waitForFinished();
-    });
-
     bool flagError = false;
     std::vector<Strip> strips;
     for (const auto& path : ImgFiles) {
@@ -246,7 +216,7 @@ MosaicFiles prepare_files(const std::vector<std::string>& ImgFiles) {
                     reuse = big_mat(strips[0].img.rows, strips[0].img.cols, strips[0].img.type());
                 strips.push_back(readFits(path, reuse));
             }
-            else if (!pictures.empty()) strips.push_back(readPng(path, pictures[strips.size()]));
+            else if (out.ext == ".png" || out.ext == ".tif" || out.ext == ".tiff") strips.push_back(readPng(path));
             else return formatError();
         } catch (const std::runtime_error& e) {  // IoError, NotWhole
             print(e.what());
