@@ -1,10 +1,10 @@
 #include "mosaic/mosaic_output.h"
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <opencv2/imgproc.hpp>
 
