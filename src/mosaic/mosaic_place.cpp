@@ -85,9 +85,12 @@ cv::Mat placed_plane(const cv::Mat& plane, const StripPlace& place) {
 std::optional<cv::Point2d> overlap_shift(const cv::Mat& fixed, const cv::Mat& moving) {
     if (fixed.size() != moving.size() || fixed.rows < 8 || fixed.cols < 8) return std::nullopt;
     // Single precision is plenty for a shift and halves the cost of the transforms.
+    // (Patches already in single precision are only read here: they are taken as they are.)
     Patches p;
-    fixed.convertTo(p.a, CV_32F);
-    moving.convertTo(p.b, CV_32F);
+    if (fixed.type() == CV_32F) p.a = fixed;
+    else fixed.convertTo(p.a, CV_32F);
+    if (moving.type() == CV_32F) p.b = moving;
+    else moving.convertTo(p.b, CV_32F);
     const cv::Mat &a = p.a, &b = p.b;
     // A featureless patch (one value, the sky) correlates with itself anywhere.
     for (const cv::Mat* m : {&a, &b}) {
