@@ -1,5 +1,5 @@
 // Speed and memory of the mosaic on three 16-bit grey strips of 700 x 1500 (disk radius 600,
-// centres 400 rows apart, 300 rows of overlap: seven pyramid levels), the whole run as the tab
+// centres 400 rows apart, 300 rows of overlap: five pyramid levels), the whole run as the tab
 // and the command do it: read and prepare the strips, assemble, write the PNG (and the FITS for
 // FITS strips). Also the whole `pelorin-cli mosaic --sharp none` process on the same strips
 // (start-up included; cli_peak_rss_MB is that process's peak) and the join alone.
@@ -170,16 +170,18 @@ void cliRun(benchmark::State& state, const std::vector<std::string>& files) {
 void BM_CliMosaicPng(benchmark::State& state) { cliRun(state, strips().png); }
 void BM_CliMosaicFits(benchmark::State& state) { cliRun(state, strips().fits); }
 
-// The multiresolution join alone: three canvases of 2100 x 1500, seven levels, collapsed.
+// The multiresolution join alone: three canvases of 2100 x 1500, seven levels, collapsed, on
+// 64-bit samples and on the 32-bit ones the mosaic takes for 16-bit strips.
+template <class T>
 void BM_PyramidJoin(benchmark::State& state) {
-    std::vector<pel::Image<std::int64_t>> bands;
+    std::vector<pel::Image<T>> bands;
     for (int k = 0; k < 3; ++k) {
-        pel::Image<std::int64_t> b(kH, kW);
-        for (std::size_t i = 0; i < b.size(); ++i) b.data()[i] = std::int64_t((i * 2654435761u) % 50000);
+        pel::Image<T> b(kH, kW);
+        for (std::size_t i = 0; i < b.size(); ++i) b.data()[i] = T((i * 2654435761u) % 50000);
         bands.push_back(std::move(b));
     }
     for (auto _ : state) {
-        pel::PyramidJoin<std::int64_t> join(3 * kH, kW, 7, {550, 950});
+        pel::PyramidJoin<T> join(3 * kH, kW, 7, {550, 950});
         for (int k = 0; k < 3; ++k) join.add(k, pel::band_laplacian_pyramid(bands[k], k * kStep, 3 * kH, 7));
         auto J = join.collapse(kW);
         benchmark::DoNotOptimize(J.data());
@@ -190,7 +192,8 @@ BENCHMARK(BM_CliMosaicPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliMosaicFits)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MosaicWholeRunPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MosaicWholeRunFits)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PyramidJoin)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PyramidJoin<std::int64_t>)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PyramidJoin<std::int32_t>)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

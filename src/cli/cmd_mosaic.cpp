@@ -1,5 +1,7 @@
 // The mosaic of partial disk scans, as the mosaic tab makes it.
 
+#include <malloc.h>
+
 #include <filesystem>
 
 #include "cli/cli.h"
@@ -9,8 +11,18 @@
 
 namespace {
 
+// The command is one mosaic in a process of its own: memory freed by a step stays with the process
+// for the next one instead of going back to the system and being faulted in again page by page
+// (OpenCV's transforms make and drop arrays of a few hundred kilobytes at every call). It all goes
+// back when the command ends.
+void keepFreedMemory() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
 int runMosaic(const pel::cli::Args& args) {
     args.expectPositional(1, -1);
+    keepFreedMemory();
     const std::string sharp = args.value("sharp", "1");
     int level = 0;
     if (sharp == "1") level = pel::kSharpLow;
@@ -26,7 +38,7 @@ int runMosaic(const pel::cli::Args& args) {
     for (const auto& f : args.positional()) files.push_back(std::filesystem::absolute(f).lexically_normal().string());
     const std::string workDir = args.value("workdir", pel::get_dirpath(files.front()));
     if (!std::filesystem::is_directory(workDir)) throw pel::cli::UsageError("no folder " + workDir);
-    const pel::MosaicResult result = pel::run_mosaic(files, workDir, level, {}, options);
+    const pel::MosaicResult result = pel::run_mosaic(files, workDir, level, options);
     return result.status == pel::MosaicStatus::Done ? 0 : 1;
 }
 

@@ -40,7 +40,8 @@ template <class T>
 class PyramidJoin {
 public:
     // Level sizes of a canvas of rows x cols with `layers` reductions; `mid_point`: the n - 1 seams.
-    PyramidJoin(int rows, int cols, int layers, std::vector<int> mid_point);
+    // Level 0 has room for at least `level0Bytes` bytes.
+    PyramidJoin(int rows, int cols, int layers, std::vector<int> mid_point, std::size_t level0Bytes = 0);
     // Adds pyramid k (k = 0, 1, ... n - 1, in this order).
     void add(int k, const std::vector<BandImage<T>>& pyr);
     // Collapses the first `rows` rows of the joined pyramid in place and returns level 0 with its

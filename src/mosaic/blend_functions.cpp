@@ -187,6 +187,7 @@ int halfUp(int n) { return (n + 1) / 2; }
 
 // (R + B) / 2 rounded down.
 inline std::int64_t halfDown(std::int64_t a, std::int64_t b) { return (a + b) >> 1; }
+inline std::int32_t halfDown(std::int32_t a, std::int32_t b) { return std::int32_t((std::int64_t(a) + b) >> 1); }
 inline double halfDown(double a, double b) { return std::floor((a + b) / 2); }
 
 // One level of the join: the pyramid of image k (k >= 1) enters `J` at seam s; J's rows up to
@@ -374,9 +375,10 @@ std::vector<BandImage<T>> band_laplacian_pyramid(const Image<T>& band, int first
 }
 
 template <class T>
-PyramidJoin<T>::PyramidJoin(int rows, int cols, int layers, std::vector<int> mid_point) : mid_(std::move(mid_point)) {
+PyramidJoin<T>::PyramidJoin(int rows, int cols, int layers, std::vector<int> mid_point, std::size_t level0Bytes)
+    : mid_(std::move(mid_point)) {
     for (int k = 0; k <= layers; ++k) {
-        levels_.emplace_back(rows, cols, 1);
+        levels_.emplace_back(rows, cols, 1, k == 0 ? level0Bytes : 0);
         rows = halfUp(rows);
         cols = halfUp(cols);
     }
@@ -502,5 +504,6 @@ std::vector<double> joined_band_weight(int rows, const std::vector<std::pair<int
 
 PEL_BLEND_INSTANTIATE(double)
 PEL_BLEND_INSTANTIATE(std::int64_t)
+PEL_BLEND_INSTANTIATE(std::int32_t)
 
 }  // namespace pel

@@ -3,8 +3,10 @@
 // joining of several pyramids along horizontal seams, so that strips of the Sun are blended over a
 // wide band at low frequencies and a narrow one at fine detail.
 //
-// Images are `Image<T>` for T = double or std::int64_t (OpenCV has no 64-bit integer matrix): rows
-// by columns, with an optional trailing channel axis (samples of a pixel stored side by side).
+// Images are `Image<T>` for T = double, std::int64_t (OpenCV has no 64-bit integer matrix) or
+// std::int32_t (the same results in half the memory while the samples stay well inside its
+// range): rows by columns, with an optional trailing channel axis (samples of a pixel stored side
+// by side).
 // Every function keeps the element type of its input. The filters compute each output sample in
 // double precision and store it converted to the element type, after each of the two
 // one-dimensional passes; integer types truncate toward zero. Differences and sums of levels are
@@ -17,17 +19,21 @@
 #include <stdexcept>
 #include <vector>
 
+#include "mosaic/big_buffer.h"
+
 namespace pel {
 
 template <class T>
 class Image {
 public:
     Image() = default;
-    // Samples are left uninitialised.
-    Image(int rows, int cols, int channels = 1)
-        : rows_(rows), cols_(cols), channels_(channels),
-          data_(rows > 0 && cols > 0 ? new T[std::size_t(rows) * cols * channels] : nullptr) {
+    // Samples are left uninitialised. `minBytes`: room for at least that many bytes (a picture
+    // later turned into wider samples where it lies).
+    Image(int rows, int cols, int channels = 1, std::size_t minBytes = 0)
+        : rows_(rows), cols_(cols), channels_(channels) {
         if (rows < 0 || cols < 0 || channels < 1) throw std::invalid_argument("invalid image size");
+        const std::size_t bytes = std::max(size() * sizeof(T), minBytes);
+        if (bytes) data_ = Data(static_cast<T*>(big_alloc(bytes)), Free{bytes});
     }
     static Image zeros(int rows, int cols, int channels = 1) {
         Image im(rows, cols, channels);
@@ -56,6 +62,8 @@ public:
     const T* row(int r) const { return data_.get() + r * rowSize(); }
     T& at(int r, int c, int ch = 0) { return row(r)[std::size_t(c) * channels_ + ch]; }
     const T& at(int r, int c, int ch = 0) const { return row(r)[std::size_t(c) * channels_ + ch]; }
+    // Bytes allocated from data().
+    std::size_t capacity() const { return data_.get_deleter().bytes; }
     // Drops the rows from n on (the samples stay allocated).
     void keepRows(int n) { rows_ = std::clamp(n, 0, rows_); }
     void fill(T v) {
@@ -71,8 +79,13 @@ public:
     }
 
 private:
+    struct Free {
+        std::size_t bytes = 0;
+        void operator()(T* p) const noexcept { big_free(p, bytes); }
+    };
+    using Data = std::unique_ptr<T[], Free>;
     int rows_ = 0, cols_ = 0, channels_ = 1;
-    std::unique_ptr<T[]> data_;
+    Data data_;
 };
 
 template <class T>

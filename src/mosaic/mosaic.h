@@ -7,12 +7,13 @@
 // Every message is a printed line (core/print.h), printed as the run goes, so a job that forwards
 // printed lines shows the pair lines as they come. No widgets here.
 
-#include <functional>
 #include <opencv2/core.hpp>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "core/fits_header.h"
+#include "core/progress.h"
 
 namespace pel {
 
@@ -44,14 +45,6 @@ struct MosaicFiles {
 // (radius not positive, box rows outside the picture).
 MosaicFiles prepare_files(const std::vector<std::string>& ImgFiles);
 
-// Progress and Stop for a run that goes off the window's thread. `step(done, total)` after each
-// step (a pair measured, a pyramid joined, a plane collapsed, the files written); `stop` is asked
-// between steps and a true answer ends the run before anything is written. Either may be empty.
-struct MosaicControl {
-    std::function<void(int done, int total)> step;
-    std::function<bool()> stop;
-};
-
 // Choices of a run. `registration`: each strip is moved by the shift measured on its overlap with
 // the strip before it (the logged position is kept when the overlap has too little structure).
 // `layers`: the deepest pyramid; each pair's overlap may ask for fewer levels.
@@ -66,7 +59,6 @@ struct MosaicOptions {
 enum class MosaicStatus {
     Done,        // files written
     Failed,      // the reason was printed (preparation, overlap, a file that cannot be written)
-    Stopped,     // stopped between steps; nothing written
 };
 
 struct MosaicResult {
@@ -86,8 +78,10 @@ struct MosaicResult {
 // and 1.05 x the 99.9999th) into `WorkDir`, replacing files of the same name.
 // An overlap of 40 rows or less in any pair ends it with nothing written. The success lines are
 // run_mosaic's, printed once every file of the run (the sharpened copies too) is written.
-MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const MosaicControl& control = {},
-                         const MosaicOptions& options = {});
+// `progress` after each step (a pair measured, a pyramid joined, a plane collapsed, the files
+// written); `stop` is looked at between steps: a stop throws Stopped with nothing written.
+MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const MosaicOptions& options = {},
+                         const Progress& progress = {}, std::stop_token stop = {});
 
 // Pyramid depth that a seam with `overlap` rows of common ground can carry (1 to 7): the coarsest
 // level's filters reach about 6 x 2^depth rows, which must stay inside the overlap.
@@ -99,8 +93,10 @@ std::string mosaic_base_name(const std::vector<std::string>& files);
 // The whole run of the mosaic tab: prepare_files on `file_list` ("Erreur lecture géométrie" when it
 // fails), create_mosa into `workDir`, and with `sharpLevel` 1..3 the sharpened copy of the
 // stretched mosaic: nom_base_sharp.png, and nom_base_sharp.fits for a grey mosaic (16-bit,
-// rows in FITS order like the mosaic FITS). sharpLevel 0 writes no copy.
+// rows in FITS order like the mosaic FITS). sharpLevel 0 writes no copy. A stop throws Stopped
+// and leaves the folder as it was.
 MosaicResult run_mosaic(const std::vector<std::string>& file_list, const std::string& workDir, int sharpLevel,
-                        const MosaicControl& control = {}, const MosaicOptions& options = {});
+                        const MosaicOptions& options = {}, const Progress& progress = {},
+                        std::stop_token stop = {});
 
 }  // namespace pel

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/print.h"
+#include "core/stop.h"
 #include "mosaic/blend_bands.h"
 #include "mosaic/mosaic.h"
 #include "mosaic/mosaic_output.h"
@@ -104,10 +105,11 @@ std::optional<double> meanOfRows(const Plane& img, int a, int b) {
 }
 
 // Row r of a strip as whole samples (truncated toward zero).
-void wholeRow(const Plane& plane, int r, std::int64_t* d) {
+template <class T>
+void wholeRow(const Plane& plane, int r, T* d) {
     if (plane.integral()) {
         withRow(plane.raw, r, [&](const auto* p) {
-            for (int c = 0; c < plane.raw.cols; ++c) d[c] = static_cast<std::int64_t>(p[c]);
+            for (int c = 0; c < plane.raw.cols; ++c) d[c] = static_cast<T>(p[c]);
         });
         return;
     }
@@ -115,7 +117,7 @@ void wholeRow(const Plane& plane, int r, std::int64_t* d) {
         for (int c = 0; c < plane.raw.cols; ++c) {
             double v = double(p[c]);
             for (double f : plane.factors) v *= f;
-            d[c] = static_cast<std::int64_t>(v);
+            d[c] = static_cast<T>(v);
         }
     });
 }
@@ -126,15 +128,17 @@ std::string seamsLine(const std::vector<int>& seams) {
     return line + "]";
 }
 
+// Progress by steps; a stop asked for ends the run at the next step.
 struct Steps {
-    const MosaicControl& control;
+    const Progress& progress;
+    const std::stop_token& stop;
     int total = 0;
     int done = 0;
     void step() {
         ++done;
-        if (control.step) control.step(done, total);
+        report(progress, done, total);
+        stop_point(stop);
     }
-    bool stopped() const { return control.stop && control.stop(); }
 };
 
 }  // namespace
@@ -174,17 +178,103 @@ cv::Mat greyOf(const cv::Mat& img) {
     return out;
 }
 
-// Rows [a, b) of a plane as floating point.
-cv::Mat rowsAsDouble(const cv::Mat& plane, int a, int b) {
+// The part `box` of a plane as single precision floats, what the shift is measured on.
+cv::Mat patchOf(const cv::Mat& plane, const cv::Rect& box) {
     cv::Mat out;
-    plane.rowRange(a, b).convertTo(out, CV_64F);
+    plane(box).convertTo(out, CV_32F);
     return out;
+}
+
+// The canvas every plane of a mosaic is joined on: strip k's row 0 lies on canvas row A[k], its
+// rows on the canvas are bands[k]; the n - 1 seams; the first strip's disk centre (X0, C0).
+struct Canvas {
+    int n = 0, w = 0, H = 0, L = 0;
+    std::vector<int> A;
+    std::vector<int> seams;
+    std::vector<std::pair<int, int>> bands;
+    int C0 = 0, X0 = 0;
+};
+
+// One plane of the strips joined by the multiresolution spline and cut to the square around the
+// disk, negative samples at 0; `centre` the disk centre in it (column, row from the bottom). The
+// strips are spent (each lives on in its pyramid until the join holds it).
+template <class T>
+Image<T> joinPlane(std::vector<Plane>& im, const Canvas& canvas, Steps& steps, cv::Point& centre) {
+    const auto& [n, w, H, L, A, seams, bands, C0, X0] = canvas;
+    trad("Calcul des niveaux de résolution.......", "Resolution levels computation.......");
+    // The square cut from the joined canvas may be turned into the FITS writer's doubles where it
+    // lies: level 0 has room for them.
+    PyramidJoin<T> join(H, w, L, seams, std::size_t(w) * w * sizeof(double));
+    for (int k = 0; k < n; ++k) {
+        const Plane& plane = im[k];
+        const int ak = A[k];
+        join.add(k, band_laplacian_pyramid<T>(bands[k].first, bands[k].second, w, H, L, [&](int row, T* dst) {
+            wholeRow(plane, row - ak, dst);
+        }));
+        im[k] = Plane{};  // the strip lives on in its pyramid
+        steps.step();
+    }
+    trad("Recomposition de l'image.......", "Image recomposition.......");
+
+    // The disk fills the first 2 C0 rows; a square of the strips' width around it is cut.
+    const int kept = std::clamp(std::max(2 * C0, w), 0, H);
+    const int dy = C0 - w / 2, dx = X0 - w / 2;
+    const bool cut = dy <= 0 && dx >= 0;
+    const int needed = !cut ? kept : w <= H ? std::clamp(w + dy, 0, kept) : H;
+    Image<T> J = join.collapse(needed);
+    // The zeros around each band thin the joined scene near the seams: divide them out, on the
+    // rows some strip covers.
+    const std::vector<double> weight = joined_band_weight(H, bands, L, seams);
+    cv::parallel_for_(cv::Range(0, needed), [&](const cv::Range& range) {
+        for (int r = range.start; r < range.end; ++r) {
+            const double wr = weight[r];
+            const bool covered = std::any_of(bands.begin(), bands.end(),
+                                             [&](const auto& b) { return r >= b.first && r < b.second; });
+            if (!covered || !(wr > 0.05) || std::abs(wr - 1) < 1e-9) continue;
+            T* row = J.row(r);
+            for (int c = 0; c < w; ++c) row[c] = static_cast<T>(std::llround(double(row[c]) / wr));
+        }
+    });
+    int centreRow = C0, centreCol = X0;
+    Image<T> square;
+    if (cut && w <= H) {
+        // In place: rows 0 up to w + dy move down to rows -dy up to w, columns dx on to the left.
+        const int rowsIn = std::max(0, w + dy), sx = std::min(dx, w);
+        for (int r = rowsIn - 1; r >= 0; --r) {
+            T* row = J.row(r - dy);
+            std::memmove(row, J.row(r) + sx, std::size_t(w - sx) * sizeof(T));
+            std::fill(row + (w - sx), row + w, 0);
+        }
+        for (int r = 0; r < std::min(-dy, w); ++r) std::fill(J.row(r), J.row(r) + w, 0);
+        J.keepRows(w);
+        square = std::move(J);
+        centreRow = C0 - dy;
+        centreCol = X0 - dx;
+    } else if (cut) {
+        square = Image<T>::zeros(w, w);
+        const int rowsIn = std::min(H, w + dy);  // rows of J that fit
+        for (int r = 0; r < rowsIn; ++r) {
+            const T* src = J.row(r);
+            T* dst = square.row(r - dy);
+            for (int c = dx; c < w; ++c) dst[c - dx] = src[c];
+        }
+        centreRow = C0 - dy;
+        centreCol = X0 - dx;
+    } else {
+        trad("Allo Houston, on n'a un problème", "Allo houston, we have a problem..");
+        J.keepRows(kept);
+        square = std::move(J);
+    }
+    centre = {centreCol, centreRow};
+    T* d = square.data();
+    for (std::size_t i = 0, m = square.size(); i < m; ++i) d[i] = std::max<T>(d[i], T(0));
+    return square;
 }
 
 }  // namespace
 
-MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const MosaicControl& control,
-                         const MosaicOptions& options) {
+MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const MosaicOptions& options,
+                         const Progress& progress, std::stop_token stop) {
     MosaicResult result;
     const int n = static_cast<int>(strips.myimg.size());
     if (strips.flag_error || n < 2) return result;
@@ -228,9 +318,8 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
                 const int rows = std::min(O, kRegRows), top = (O - rows) / 2;
                 const int cols = std::min(w, kRegCols);
                 const int left = std::clamp(strips.centerX[0] - cols / 2, 0, w - cols);
-                const cv::Rect box(left, 0, cols, rows);
-                const auto s = overlap_shift(rowsAsDouble(prev, a + offset[k] + top, a + offset[k] + top + rows)(box),
-                                             rowsAsDouble(next, a + top, a + top + rows)(box));
+                const auto s = overlap_shift(patchOf(prev, cv::Rect(left, a + offset[k] + top, cols, rows)),
+                                             patchOf(next, cv::Rect(left, a + top, cols, rows)));
                 if (!s) {
                     shiftLines[k] = "nostructure";
                 } else {
@@ -254,12 +343,39 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
     for (int k = 0; k + 1 < n; ++k)
         if (overlapOf(k) > kMinOverlap) L = std::min(L, depth_for_overlap(overlapOf(k)));
 
-    Steps steps{control, planes * (2 * n) + 1};
+    Steps steps{progress, stop, planes * (2 * n) + 1};
     bool failed = false;
-    std::vector<Image<std::int64_t>> S;
+    Canvas canvas{n, w, H, L, A, {}, std::vector<std::pair<int, int>>(n), C[0], strips.centerX[0]};
+    for (int k = 0; k + 1 < n; ++k)
+        canvas.seams.push_back(((A[k + 1] + place[k + 1].y1) + (A[k] + place[k].y2)) / 2);
+    for (int k = 0; k < n; ++k) {
+        // Rows of strip k on its canvas; the last strip also gives its rows y1 up to h - y1.
+        int first = k == 0 ? 0 : place[k].y1;
+        int last = place[k].y2;
+        if (k == n - 1) last = std::max(last, h - place[k].y1);
+        first = std::clamp(first, 0, h);
+        last = std::clamp(last, first, h);
+        const int top = std::clamp(A[k] + first, 0, H), bottom = std::clamp(A[k] + last, top, H);
+        canvas.bands[k] = {top, bottom};
+    }
+    // The join runs on 32-bit samples when the strips' values leave room for the filters, the
+    // exposure factors (at most 1) and the seam weights; on 64 bits otherwise. The results are
+    // the same.
+    bool narrow = true;
+    for (const cv::Mat& img : strips.myimg) {
+        if (img.depth() == CV_8U || img.depth() == CV_8S || img.depth() == CV_16U || img.depth() == CV_16S) continue;
+        double lo = 0, hi = 0;
+        cv::minMaxLoc(img.reshape(1), &lo, &hi);
+        if (!(std::max(-lo, hi) < double(1 << 26))) narrow = false;
+    }
+    std::vector<Image<std::int32_t>> S32;
+    std::vector<Image<std::int64_t>> S64;
     for (int p = 0; p < planes; ++p) {
         std::vector<Plane> im(n);
-        for (int k = 0; k < n; ++k) im[k].raw = placed_plane(planeOf(strips.myimg[k], p), place[k]);
+        for (int k = 0; k < n; ++k) {
+            im[k].raw = placed_plane(planeOf(strips.myimg[k], p), place[k]);
+            if (p == planes - 1) strips.myimg[k].release();  // each strip lives on in its plane alone
+        }
 
         // Exposure: every strip tied to the darkest through the chain of pair ratios measured on the
         // rows each pair shares, so that neighbours agree and nothing is brightened past its range.
@@ -302,109 +418,23 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
             if (ratio[k] > 1) print("Correction exposition Img1 :", gain[k]);
             else if (ratio[k] > 0) print("Correction exposition Img2 :", gain[k + 1]);
             steps.step();
-            if (steps.stopped()) {
-                result.status = MosaicStatus::Stopped;
-                return result;
-            }
         }
         if (failed) continue;
 
-        std::vector<int> seams;
-        for (int k = 0; k + 1 < n; ++k) seams.push_back(((A[k + 1] + place[k + 1].y1) + (A[k] + place[k].y2)) / 2);
-        print(seamsLine(seams));
+        print(seamsLine(canvas.seams));
         print("");
-
-        trad("Calcul des niveaux de résolution.......", "Resolution levels computation.......");
-        PyramidJoin<std::int64_t> join(H, w, L, seams);
-        std::vector<std::pair<int, int>> bands(n);
-        for (int k = 0; k < n; ++k) {
-            // Rows of strip k on its canvas; the last strip also gives its rows y1 up to h - y1.
-            int first = k == 0 ? 0 : place[k].y1;
-            int last = place[k].y2;
-            if (k == n - 1) last = std::max(last, h - place[k].y1);
-            first = std::clamp(first, 0, h);
-            last = std::clamp(last, first, h);
-            const int top = std::clamp(A[k] + first, 0, H), bottom = std::clamp(A[k] + last, top, H);
-            bands[k] = {top, bottom};
-            const Plane& plane = im[k];
-            const int ak = A[k];
-            join.add(k, band_laplacian_pyramid<std::int64_t>(top, bottom, w, H, L, [&](int row, std::int64_t* dst) {
-                wholeRow(plane, row - ak, dst);
-            }));
-            im[k] = Plane{};  // the strip lives on in its pyramid
-            steps.step();
-            if (steps.stopped()) {
-                result.status = MosaicStatus::Stopped;
-                return result;
-            }
-        }
-        trad("Recomposition de l'image.......", "Image recomposition.......");
-
-        // The disk fills the first 2 C0 rows; a square of the strips' width around it is cut.
-        const int kept = std::clamp(std::max(2 * C[0], w), 0, H);
-        const int dy = C[0] - w / 2, dx = strips.centerX[0] - w / 2;
-        const bool cut = dy <= 0 && dx >= 0;
-        const int needed = !cut ? kept : w <= H ? std::clamp(w + dy, 0, kept) : H;
-        Image<std::int64_t> J = join.collapse(needed);
-        // The zeros around each band thin the joined scene near the seams: divide them out, on the
-        // rows some strip covers.
-        const std::vector<double> weight = joined_band_weight(H, bands, L, seams);
-        cv::parallel_for_(cv::Range(0, needed), [&](const cv::Range& range) {
-            for (int r = range.start; r < range.end; ++r) {
-                const double wr = weight[r];
-                const bool covered = std::any_of(bands.begin(), bands.end(),
-                                                 [&](const auto& b) { return r >= b.first && r < b.second; });
-                if (!covered || !(wr > 0.05) || std::abs(wr - 1) < 1e-9) continue;
-                std::int64_t* row = J.row(r);
-                for (int c = 0; c < w; ++c) row[c] = std::llround(double(row[c]) / wr);
-            }
-        });
-        int centreRow = C[0], centreCol = strips.centerX[0];
-        Image<std::int64_t> square;
-        if (cut && w <= H) {
-            // In place: rows 0 up to w + dy move down to rows -dy up to w, columns dx on to the left.
-            const int rowsIn = std::max(0, w + dy), sx = std::min(dx, w);
-            for (int r = rowsIn - 1; r >= 0; --r) {
-                std::int64_t* row = J.row(r - dy);
-                std::memmove(row, J.row(r) + sx, std::size_t(w - sx) * sizeof(std::int64_t));
-                std::fill(row + (w - sx), row + w, 0);
-            }
-            for (int r = 0; r < std::min(-dy, w); ++r) std::fill(J.row(r), J.row(r) + w, 0);
-            J.keepRows(w);
-            square = std::move(J);
-            centreRow = C[0] - dy;
-            centreCol = strips.centerX[0] - dx;
-        } else if (cut) {
-            square = Image<std::int64_t>::zeros(w, w);
-            const int rowsIn = std::min(H, w + dy);  // rows of J that fit
-            for (int r = 0; r < rowsIn; ++r) {
-                const std::int64_t* src = J.row(r);
-                std::int64_t* dst = square.row(r - dy);
-                for (int c = dx; c < w; ++c) dst[c - dx] = src[c];
-            }
-            centreRow = C[0] - dy;
-            centreCol = strips.centerX[0] - dx;
-        } else {
-            trad("Allo Houston, on n'a un problème", "Allo houston, we have a problem..");
-            J.keepRows(kept);
-            square = std::move(J);
-        }
-        result.centre = {centreCol, centreRow};
-        std::int64_t* d = square.data();
-        for (std::size_t i = 0, m = square.size(); i < m; ++i) d[i] = std::max<std::int64_t>(d[i], 0);
-        S.push_back(std::move(square));
+        if (narrow) S32.push_back(joinPlane<std::int32_t>(im, canvas, steps, result.centre));
+        else S64.push_back(joinPlane<std::int64_t>(im, canvas, steps, result.centre));
         steps.step();
-        if (steps.stopped()) {
-            result.status = MosaicStatus::Stopped;
-            return result;
-        }
     }
     if (failed) return result;
 
     try {
-        MosaicOutput out = write_mosaic(WorkDir, result.nom_base, strips.ext, S,
-                                        strips.ext == ".fits" ? &strips.headers[0] : nullptr, result.centre.x,
-                                        result.centre.y, strips.solarR[0], options.batch);
+        const FitsHeader* header = strips.ext == ".fits" ? &strips.headers[0] : nullptr;
+        MosaicOutput out = narrow ? write_mosaic(WorkDir, result.nom_base, strips.ext, S32, header, result.centre.x,
+                                                 result.centre.y, strips.solarR[0], options.batch)
+                                  : write_mosaic(WorkDir, result.nom_base, strips.ext, S64, header, result.centre.x,
+                                                 result.centre.y, strips.solarR[0], options.batch);
         result.im = out.display;
         result.planes = planes;
         result.written = out.written;
@@ -412,7 +442,7 @@ MosaicResult create_mosa(const std::string& WorkDir, MosaicFiles strips, const M
         print(e.what());
         return result;
     }
-    steps.step();
+    report(progress, steps.total, steps.total);  // written: too late to stop
     result.fits = strips.ext == ".fits";
     result.status = MosaicStatus::Done;
     return result;

@@ -1,8 +1,11 @@
 #include "mosaic/mosaic_output.h"
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <opencv2/imgproc.hpp>
 
 #include "core/file_names.h"
@@ -54,19 +57,20 @@ std::uint16_t Stretch::apply(double v) const {
     return x >= 65535 ? 65535 : static_cast<std::uint16_t>(x);
 }
 
-Stretch mosaic_stretch(const Image<std::int64_t>& samples) {
+template <class T>
+Stretch mosaic_stretch(const Image<T>& samples) {
     const std::size_t n = samples.size();
     if (n == 0) return {};
-    const std::int64_t* p = samples.data();
+    const T* p = samples.data();
     const auto [lo, hi] = std::minmax_element(p, p + n);
-    const std::int64_t lowest = *lo, range = *hi - *lo;
+    const std::int64_t lowest = *lo, range = std::int64_t(*hi) - *lo;
     // Whole samples over a range not much wider than their number are counted, not sorted.
     if (range < std::int64_t(4 * n) && range < (std::int64_t(1) << 26)) {
         std::vector<std::uint32_t> counts(std::size_t(range) + 1, 0);
         for (std::size_t i = 0; i < n; ++i) ++counts[std::size_t(p[i] - lowest)];
         return stretchOf(n, [&](std::size_t k) { return kthOfCounts(counts, lowest, k); });
     }
-    std::vector<std::int64_t> sorted(p, p + n);
+    std::vector<T> sorted(p, p + n);
     return stretchOf(n, [&](std::size_t k) {
         std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(k), sorted.end());
         return double(sorted[k]);
@@ -82,8 +86,9 @@ Stretch mosaic_stretch(const cv::Mat& bgr8) {
     return stretchOf(bgr8.total() * bgr8.channels(), [&](std::size_t k) { return kthOfCounts(counts, 0, k); });
 }
 
+template <class T>
 MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, const std::string& ext,
-                          std::vector<Image<std::int64_t>>& planes, const FitsHeader* firstHeader, int centreCol,
+                          std::vector<Image<T>>& planes, const FitsHeader* firstHeader, int centreCol,
                           int centreRow, int radius, OutputBatch* batch) {
     const auto where = [batch](const std::string& target) { return batch ? batch->stage(target) : target; };
     MosaicOutput out;
@@ -93,7 +98,7 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
     // The colour planes saturated to 8 bits, blue, green, red.
     cv::Mat colour8;
     if (colour) {
-        colour8.create(rows, cols, CV_8UC3);
+        colour8 = big_mat(rows, cols, CV_8UC3);
         for (int r = 0; r < rows; ++r) {
             std::uint8_t* d = colour8.ptr<std::uint8_t>(r);
             for (int c = 0; c < cols; ++c)
@@ -108,7 +113,7 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
         const Stretch st = mosaic_stretch(colour8);
         std::uint16_t lut[256];
         for (int v = 0; v < 256; ++v) lut[v] = st.apply(v);
-        png.create(rows, cols, CV_16UC3);
+        png = big_mat(rows, cols, CV_16UC3);
         for (int r = 0; r < rows; ++r) {
             const std::uint8_t* s = colour8.ptr<std::uint8_t>(rows - 1 - r);
             std::uint16_t* d = png.ptr<std::uint16_t>(r);
@@ -117,19 +122,32 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
         cv::cvtColor(png, out.display, cv::COLOR_BGR2RGB);
     } else {
         const Stretch st = mosaic_stretch(planes[0]);
-        png.create(rows, cols, CV_16U);
+        png = big_mat(rows, cols, CV_16U);
+        // Whole samples over a range not much wider than their number: each value stretched once.
+        const auto [lo, hi] = std::minmax_element(planes[0].data(), planes[0].data() + planes[0].size());
+        const std::int64_t lowest = *lo, span = std::int64_t(*hi) - *lo;
+        std::vector<std::uint16_t> lut;
+        if (span < std::int64_t(planes[0].size()) && span < (std::int64_t(1) << 24)) {
+            lut.resize(std::size_t(span) + 1);
+            for (std::size_t v = 0; v < lut.size(); ++v) lut[v] = st.apply(double(lowest + std::int64_t(v)));
+        }
         cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
             for (int r = range.start; r < range.end; ++r) {
-                const std::int64_t* s = planes[0].row(rows - 1 - r);
+                const T* s = planes[0].row(rows - 1 - r);
                 std::uint16_t* d = png.ptr<std::uint16_t>(r);
-                for (int c = 0; c < cols; ++c) d[c] = st.apply(double(s[c]));
+                if (!lut.empty())
+                    for (int c = 0; c < cols; ++c) d[c] = lut[std::size_t(std::int64_t(s[c]) - lowest)];
+                else
+                    for (int c = 0; c < cols; ++c) d[c] = st.apply(double(s[c]));
             }
         });
         out.display = png;
     }
 
-    if (ext == ".fits") {
-        FitsHeader hdr = firstHeader ? *firstHeader : FitsHeader{};
+    const bool fits = ext == ".fits";
+    FitsHeader hdr;
+    if (fits) {
+        hdr = firstHeader ? *firstHeader : FitsHeader{};
         // The disk where it lies in the mosaic, so that the grid and any viewer find it.
         hdr.setInteger("CENTER_X", centreCol);
         hdr.setInteger("CENTER_Y", centreRow);
@@ -140,26 +158,64 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
                                          {"ORVA_Y2", rows}})
             if (hdr.has(key)) hdr.setInteger(key, value);
         for (const char* key : {"BZERO", "BSCALE", "BLANK", "DATAMIN", "DATAMAX", "CHECKSUM", "DATASUM"}) hdr.remove(key);
-        cv::Mat data;
-        if (colour) {
-            data = colour8;
-        } else {
-            // Whole values, exact as doubles below 2^53, converted where they lie.
-            std::int64_t* s = planes[0].data();
-            for (std::size_t i = 0, n = planes[0].size(); i < n; ++i) {
-                const double v = double(s[i]);
-                std::memcpy(s + i, &v, sizeof v);
-            }
-            data = cv::Mat(rows, cols, CV_64F, static_cast<void*>(s));
-        }
-        const std::string name = join_path(dir, nom_base + ".fits");
-        save_fits_image(where(name), data, hdr, 64);  // rows as on the canvas: the bottom row first
-        out.written.push_back(name);
     }
-    const std::string name = join_path(dir, nom_base + ".png");
-    write_image(where(name), png);
-    out.written.push_back(name);
+    // The FITS samples: the 8-bit colour planes, or the grey samples as doubles.
+    const auto fitsData = [&]() -> cv::Mat {
+        if (colour) return colour8;
+        if (planes[0].capacity() >= planes[0].size() * sizeof(double)) {
+            // Whole values, exact as doubles below 2^53, converted where they lie: from the last
+            // on, so that a wider sample only covers samples already converted.
+            T* s = planes[0].data();
+            auto* d = reinterpret_cast<unsigned char*>(s);
+            for (std::size_t i = planes[0].size(); i-- > 0;) {
+                const double v = double(s[i]);
+                std::memcpy(d + i * sizeof v, &v, sizeof v);
+            }
+            return cv::Mat(rows, cols, CV_64F, static_cast<void*>(s));
+        }
+        cv::Mat wide = big_mat(rows, cols, CV_64F);
+        cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+            for (int r = range.start; r < range.end; ++r) {
+                const T* s = planes[0].row(r);
+                double* d = wide.ptr<double>(r);
+                for (int c = 0; c < cols; ++c) d[c] = double(s[c]);
+            }
+        });
+        return wide;
+    };
+    // Both files staged first (a target that cannot be replaced fails before anything is
+    // written), then the FITS made and written on another thread while the PNG is encoded here.
+    const std::string fitsName = join_path(dir, nom_base + ".fits"), pngName = join_path(dir, nom_base + ".png");
+    const std::string fitsPath = fits ? where(fitsName) : std::string(), pngPath = where(pngName);
+    std::exception_ptr fitsError;
+    QFuture<void> fitsWrite;
+    if (fits)
+        fitsWrite = QtConcurrent::run([&] {
+            try {
+                save_fits_image(fitsPath, fitsData(), hdr, 64);  // rows as on the canvas: the bottom row first
+            } catch (...) {
+                fitsError = std::current_exception();
+            }
+        });
+    std::exception_ptr pngError;
+    try {
+        write_image(pngPath, png);
+    } catch (...) {
+        pngError = std::current_exception();
+    }
+    fitsWrite.waitForFinished();
+    if (fitsError) std::rethrow_exception(fitsError);
+    if (pngError) std::rethrow_exception(pngError);
+    if (fits) out.written.push_back(fitsName);
+    out.written.push_back(pngName);
     return out;
 }
+
+template Stretch mosaic_stretch(const Image<std::int32_t>&);
+template Stretch mosaic_stretch(const Image<std::int64_t>&);
+template MosaicOutput write_mosaic(const std::string&, const std::string&, const std::string&,
+                                   std::vector<Image<std::int32_t>>&, const FitsHeader*, int, int, int, OutputBatch*);
+template MosaicOutput write_mosaic(const std::string&, const std::string&, const std::string&,
+                                   std::vector<Image<std::int64_t>>&, const FitsHeader*, int, int, int, OutputBatch*);
 
 }  // namespace pel

@@ -26,7 +26,8 @@ struct Stretch {
     // 16 bits. A flat mosaic gives 0 everywhere.
     std::uint16_t apply(double v) const;
 };
-Stretch mosaic_stretch(const Image<std::int64_t>& samples);
+template <class T>  // std::int32_t, std::int64_t
+Stretch mosaic_stretch(const Image<T>& samples);
 Stretch mosaic_stretch(const cv::Mat& bgr8);
 
 struct MosaicOutput {
@@ -40,11 +41,12 @@ struct MosaicOutput {
 // checksums) and nom_base.png into `dir`.
 // One plane: a 16-bit grey PNG. Three planes (red, green, blue): each saturated to 8 bits, then
 // stretched together and written as a 16-bit colour PNG. The grey samples are turned into floating
-// point in place for the FITS writer (`planes` is spent). Throws IoError when a file cannot be
+// point for the FITS writer, in place when their array has room (`planes` is spent). Throws IoError when a file cannot be
 // written. With `batch`, the files are written under names staged there (`written` still names
 // the targets).
+template <class T>  // std::int32_t, std::int64_t
 MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, const std::string& ext,
-                          std::vector<Image<std::int64_t>>& planes, const FitsHeader* firstHeader, int centreCol,
+                          std::vector<Image<T>>& planes, const FitsHeader* firstHeader, int centreCol,
                           int centreRow, int radius, OutputBatch* batch = nullptr);
 
 }  // namespace pel

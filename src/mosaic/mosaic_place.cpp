@@ -19,18 +19,26 @@ constexpr double kInPlace = 0.02;
 // A shift is taken only when it leaves at most this share of the difference between the patches.
 constexpr double kMinGain = 0.75;
 
-// OpenCV's phase correlation applies the window in place when the patch needs no padding: it is
-// given copies.
-cv::Point2d correlate(const cv::Mat& a, const cv::Mat& b, const cv::Mat& window, double* response = nullptr) {
-    return cv::phaseCorrelate(a.clone(), b.clone(), window, response);
-}
+// The patches of one measurement and the arrays it works in, made once: each fresh array of a few
+// hundred kilobytes costs more in page faults than the filter that fills it.
+struct Patches {
+    cv::Mat a, b, window;
+    cv::Mat ca, cb, moved;
 
-cv::Mat shifted(const cv::Mat& img, cv::Point2d by) {
-    cv::Mat out;
-    const cv::Matx23d m(1, 0, by.x, 0, 1, by.y);
-    cv::warpAffine(img, out, m, img.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
-    return out;
-}
+    // OpenCV's phase correlation applies the window in place when the patch needs no padding: it
+    // is given copies.
+    cv::Point2d correlate(const cv::Mat& moving, double* response = nullptr) {
+        a.copyTo(ca);
+        moving.copyTo(cb);
+        return cv::phaseCorrelate(ca, cb, window, response);
+    }
+    // b moved by `by`, edges mirrored; valid until the next call.
+    const cv::Mat& shifted(cv::Point2d by) {
+        const cv::Matx23d m(1, 0, by.x, 0, 1, by.y);
+        cv::warpAffine(b, moved, m, b.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+        return moved;
+    }
+};
 
 }  // namespace
 
@@ -77,25 +85,28 @@ cv::Mat placed_plane(const cv::Mat& plane, const StripPlace& place) {
 std::optional<cv::Point2d> overlap_shift(const cv::Mat& fixed, const cv::Mat& moving) {
     if (fixed.size() != moving.size() || fixed.rows < 8 || fixed.cols < 8) return std::nullopt;
     // Single precision is plenty for a shift and halves the cost of the transforms.
-    cv::Mat a, b;
-    fixed.convertTo(a, CV_32F);
-    moving.convertTo(b, CV_32F);
+    // (Patches already in single precision are only read here: they are taken as they are.)
+    Patches p;
+    if (fixed.type() == CV_32F) p.a = fixed;
+    else fixed.convertTo(p.a, CV_32F);
+    if (moving.type() == CV_32F) p.b = moving;
+    else moving.convertTo(p.b, CV_32F);
+    const cv::Mat &a = p.a, &b = p.b;
     // A featureless patch (one value, the sky) correlates with itself anywhere.
     for (const cv::Mat* m : {&a, &b}) {
         cv::Scalar mean, sd;
         cv::meanStdDev(*m, mean, sd);
         if (!(sd[0] > 1e-3 * std::abs(mean[0]) + 1e-9)) return std::nullopt;
     }
-    cv::Mat window;
-    cv::createHanningWindow(window, a.size(), CV_32F);
+    cv::createHanningWindow(p.window, a.size(), CV_32F);
     double response = 0;
     // moving ≈ fixed moved by `s`: moving back by -s carries it onto fixed.
-    cv::Point2d s = correlate(a, b, window, &response);
+    cv::Point2d s = p.correlate(b, &response);
     if (!(response >= kMinResponse)) return std::nullopt;
     // Strips already in place (the usual case) are not measured any further.
     if (std::abs(s.x) < kInPlace && std::abs(s.y) < kInPlace) return cv::Point2d(0, 0);
     for (int i = 0; i < kRefineRounds; ++i) {
-        const cv::Point2d left = correlate(a, shifted(b, -s), window);
+        const cv::Point2d left = p.correlate(p.shifted(-s));
         s += left;
         if (std::abs(left.x) < 1e-3 && std::abs(left.y) < 1e-3) break;
     }
@@ -107,7 +118,7 @@ std::optional<cv::Point2d> overlap_shift(const cv::Mat& fixed, const cv::Mat& mo
     const int my0 = std::min(a.rows / 4, static_cast<int>(std::ceil(std::abs(s.y))) + 3);
     const cv::Rect core(mx0, my0, a.cols - 2 * mx0, a.rows - 2 * my0);
     auto cost = [&](cv::Point2d at) {
-        const double d = cv::norm(a(core), shifted(b, -at)(core), cv::NORM_L2);
+        const double d = cv::norm(a(core), p.shifted(-at)(core), cv::NORM_L2);
         return d * d;
     };
     for (const double step : {0.5, 0.25, 0.125}) {
@@ -126,7 +137,7 @@ std::optional<cv::Point2d> overlap_shift(const cv::Mat& fixed, const cv::Mat& mo
     const int my = std::min(a.rows / 4, static_cast<int>(std::ceil(std::abs(s.y))) + 2);
     const cv::Rect inner(mx, my, a.cols - 2 * mx, a.rows - 2 * my);
     const double before = cv::norm(a(inner), b(inner), cv::NORM_L1);
-    const double after = cv::norm(a(inner), shifted(b, -s)(inner), cv::NORM_L1);
+    const double after = cv::norm(a(inner), p.shifted(-s)(inner), cv::NORM_L1);
     if (!(after < kMinGain * before)) return cv::Point2d(0, 0);
     return -s;
 }

@@ -7,13 +7,14 @@
 #include "core/image_io.h"
 #include "core/output_batch.h"
 #include "core/print.h"
+#include "core/stop.h"
 #include "mosaic/mosaic.h"
 #include "stack/sharpen.h"
 
 namespace pel {
 
 MosaicResult run_mosaic(const std::vector<std::string>& file_list, const std::string& workDir, int sharpLevel,
-                        const MosaicControl& control, const MosaicOptions& options) {
+                        const MosaicOptions& options, const Progress& progress, std::stop_token stop) {
     MosaicResult result;
     if (file_list.empty()) return result;
     MosaicFiles strips = prepare_files(file_list);
@@ -26,7 +27,7 @@ MosaicResult run_mosaic(const std::vector<std::string>& file_list, const std::st
     OutputBatch batch;
     MosaicOptions staged = options;
     staged.batch = &batch;
-    result = create_mosa(workDir, std::move(strips), control, staged);
+    result = create_mosa(workDir, std::move(strips), staged, progress, stop);
     if (result.status != MosaicStatus::Done) return result;
     // Success is said once the last file of the run is in place.
     const auto succeeded = [&] {
@@ -47,6 +48,7 @@ MosaicResult run_mosaic(const std::vector<std::string>& file_list, const std::st
     if (sharpLevel <= 0) return succeeded();
 
     result.sharp = to_u16(sharpenImage(result.im, sharpLevel));
+    stop_point(stop);  // the staged mosaic goes with the batch
     try {
         if (result.planes == 1) {
             // FITS keeps the bottom row first, like the mosaic's own FITS.

@@ -204,14 +204,7 @@ void MosaicTab::run_mosa_clicked() {
     job_->start(
         QStringLiteral("run_mosa_clicked"),
         [files, folder, level, result](app::JobContext& job) {
-            MosaicControl control;
-            control.step = [&job](int done, int total) {
-                job.setMaximum(total);
-                job.setValue(done);
-            };
-            control.stop = [&job] { return job.stopRequested(); };
-            *result = run_mosaic(files, folder, level, control);
-            if (result->status == MosaicStatus::Stopped) throw Stopped();
+            *result = run_mosaic(files, folder, level, {}, job.progress(), job.stop());
         },
         [this, result] { showResult(*result); });
 }

@@ -217,3 +217,30 @@ TEST(Blend, BandPyramidsAndStreamedJoinMatchTheWholeCanvas) {
 }
 
 }  // namespace
+
+TEST(Blend, ThirtyTwoBitJoinGivesTheSixtyFourBitResult) {
+    // The mosaic joins on 32-bit samples while the strips stay well inside that range: the same
+    // pyramids, seams and collapse sample for sample, sharp edges and values up to 2^26 included.
+    const int rows = 300, cols = 211, layers = 6;
+    const std::vector<std::pair<int, int>> bands{{0, 130}, {90, 220}, {180, 300}};
+    const std::vector<int> seams{110, 200};
+    for (const double hi : {65535.0, double(1 << 26) - 1}) {
+        pel::PyramidJoin<I64> wide(rows, cols, layers, seams);
+        pel::PyramidJoin<std::int32_t> narrow(rows, cols, layers, seams, std::size_t(rows) * cols * 8);
+        for (std::size_t k = 0; k < bands.size(); ++k) {
+            const auto band = randomImage<I64>(bands[k].second - bands[k].first, cols, 1, 70 + unsigned(k), 0, hi);
+            auto fill = [&](int r, auto* dst) {
+                for (int c = 0; c < cols; ++c) dst[c] = static_cast<std::remove_pointer_t<decltype(dst)>>(band.at(r - bands[k].first, c));
+            };
+            wide.add(int(k), pel::band_laplacian_pyramid<I64>(bands[k].first, bands[k].second, cols, rows, layers,
+                                                              [&](int r, I64* d) { fill(r, d); }));
+            narrow.add(int(k), pel::band_laplacian_pyramid<std::int32_t>(bands[k].first, bands[k].second, cols, rows,
+                                                                         layers, [&](int r, std::int32_t* d) { fill(r, d); }));
+        }
+        const auto a = wide.collapse(rows);
+        const auto b = narrow.collapse(rows);
+        EXPECT_GE(b.capacity(), std::size_t(rows) * cols * 8);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) ASSERT_EQ(I64(b.at(r, c)), a.at(r, c)) << hi << ": " << r << "," << c;
+    }
+}

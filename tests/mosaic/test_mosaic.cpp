@@ -15,6 +15,7 @@
 #include "core/file_names.h"
 #include "core/image_io.h"
 #include "core/orva.h"
+#include "core/stop.h"
 #include "demo/demo_data.h"
 #include "demo/demo_mosaic.h"
 #include "mosaic/mosaic.h"
@@ -47,7 +48,8 @@ std::string writePng(const TempDir& dir, const Strip& s) {
     return path;
 }
 
-std::string writeFits(const TempDir& dir, const Strip& s, bool boxKeywords = true) {
+// `factor` other than 1: floating samples, the picture times it.
+std::string writeFits(const TempDir& dir, const Strip& s, bool boxKeywords = true, double factor = 1) {
     pel::FitsHeader hdr;
     hdr.setInteger("CENTER_X", s.cx);
     hdr.setInteger("CENTER_Y", s.cy);
@@ -60,8 +62,9 @@ std::string writeFits(const TempDir& dir, const Strip& s, bool boxKeywords = tru
     }
     cv::Mat stored;
     cv::flip(s.picture, stored, 0);
+    if (factor != 1) stored.convertTo(stored, CV_32F, factor);
     const std::string path = dir.file(s.name);
-    pel::save_fits_image(path, stored, hdr, 16);
+    pel::save_fits_image(path, stored, hdr, factor != 1 ? 32 : 16);
     return path;
 }
 
@@ -248,11 +251,12 @@ struct Joined {
     std::string text;
 };
 
-Joined joinFits(const TempDir& dir, const std::vector<Strip>& strips, pel::MosaicOptions options = {}) {
+Joined joinFits(const TempDir& dir, const std::vector<Strip>& strips, pel::MosaicOptions options = {},
+                double factor = 1) {
     std::vector<std::string> paths;
-    for (const auto& s : strips) paths.push_back(writeFits(dir, s));
+    for (const auto& s : strips) paths.push_back(writeFits(dir, s, true, factor));
     PrintCapture out;
-    const auto res = pel::run_mosaic(paths, dir.path().string(), 0, {}, options);
+    const auto res = pel::run_mosaic(paths, dir.path().string(), 0, options);
     Joined j;
     j.text = out.text();
     if (res.status != pel::MosaicStatus::Done) return j;
@@ -314,6 +318,21 @@ TEST(MosaicScene, FlatDiskJoinsFlatAtEveryOverlapAndDepth) {
             EXPECT_LT(worstOnDisk(j, sc.r, kFlat), 0.005) << overlap << " rows, " << layers << " levels\n" << j.text;
         }
     }
+}
+
+// Floating strips of values far beyond 16 bits (the disk at 6e8) are joined on 64-bit samples,
+// as flat as 16-bit ones.
+TEST(MosaicScene, WideRangeStripsJoinFlat) {
+    const int rows = 400, overlap = 200, height = 3 * rows - 2 * overlap, cols = height;
+    const Scene sc{cols / 2.0, height / 2.0, 0.42 * height};
+    std::vector<Strip> strips;
+    for (int k = 0; k < 3; ++k)
+        strips.push_back(fitsStrip(sc, std::string("_") + char('a' + k) + "_recon.fits", rows, cols, k * (rows - overlap)));
+    TempDir dir;
+    const double factor = 20000;
+    const Joined j = joinFits(dir, strips, {}, factor);
+    ASSERT_FALSE(j.samples.empty()) << j.text;
+    EXPECT_LT(worstOnDisk(j, sc.r, kFlat * factor), 0.005) << j.text;
 }
 
 // Overlaps of 80 then 270 rows: the shallower seam sets the depth of both.
@@ -672,18 +691,25 @@ TEST(Mosaic, StopEndsTheRunBetweenStepsWithoutWriting) {
     const auto paths = writeAll(dir, sceneStrips(200, 700, {0, 400}, 650, 100, 90));
     const auto before = filesIn(dir);
     int steps = 0, total = 0;
-    pel::MosaicControl control;
-    control.step = [&](int done, int all) {
+    std::stop_source source;
+    const pel::Progress progress = [&](int done, int all) {
         steps = done;
         total = all;
+        if (done == 2) source.request_stop();
     };
-    control.stop = [&] { return steps >= 2; };
     PrintCapture out;
-    EXPECT_EQ(pel::run_mosaic(paths, dir.path().string(), 0, control).status, pel::MosaicStatus::Stopped);
+    EXPECT_THROW(pel::run_mosaic(paths, dir.path().string(), 1, {}, progress, source.get_token()), pel::Stopped);
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(filesIn(dir), before);
-    control.stop = {};
-    EXPECT_EQ(pel::run_mosaic(paths, dir.path().string(), 0, control).status, pel::MosaicStatus::Done);
+    EXPECT_FALSE(out.has("Succès !!"));
+    // Stopped while the sharpened copy is made: the mosaic staged before it goes too.
+    std::stop_source late;
+    const pel::Progress atEnd = [&](int done, int all) {
+        if (done == all) late.request_stop();
+    };
+    EXPECT_THROW(pel::run_mosaic(paths, dir.path().string(), 1, {}, atEnd, late.get_token()), pel::Stopped);
+    EXPECT_EQ(filesIn(dir), before);
+    EXPECT_EQ(pel::run_mosaic(paths, dir.path().string(), 0, {}, progress).status, pel::MosaicStatus::Done);
     EXPECT_EQ(steps, total);
     EXPECT_EQ(total, 5);  // one pair, two pyramids, the collapse, the files
 }
