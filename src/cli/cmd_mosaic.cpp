@@ -1,7 +1,5 @@
 // The mosaic of partial disk scans, as the mosaic tab makes it.
 
-#include <malloc.h>
-
 #include <filesystem>
 
 #include "cli/cli.h"
@@ -11,18 +9,8 @@
 
 namespace {
 
-// The command is one mosaic in a process of its own: memory freed by a step stays with the process
-// for the next one instead of going back to the system and being faulted in again page by page
-// (OpenCV's transforms make and drop arrays of a few hundred kilobytes at every call). It all goes
-// back when the command ends.
-void keepFreedMemory() {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-}
-
 int runMosaic(const pel::cli::Args& args) {
     args.expectPositional(1, -1);
-    keepFreedMemory();
     const std::string sharp = args.value("sharp", "1");
     int level = 0;
     if (sharp == "1") level = pel::kSharpLow;

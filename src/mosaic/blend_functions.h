@@ -14,12 +14,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
-
-#include "mosaic/big_buffer.h"
 
 namespace pel {
 
@@ -33,7 +33,11 @@ public:
         : rows_(rows), cols_(cols), channels_(channels) {
         if (rows < 0 || cols < 0 || channels < 1) throw std::invalid_argument("invalid image size");
         const std::size_t bytes = std::max(size() * sizeof(T), minBytes);
-        if (bytes) data_ = Data(static_cast<T*>(big_alloc(bytes)), Free{bytes});
+        if (bytes) {
+            void* p = std::malloc(bytes);
+            if (!p) throw std::bad_alloc();
+            data_ = Data(static_cast<T*>(p), Free{bytes});
+        }
     }
     static Image zeros(int rows, int cols, int channels = 1) {
         Image im(rows, cols, channels);
@@ -81,7 +85,7 @@ public:
 private:
     struct Free {
         std::size_t bytes = 0;
-        void operator()(T* p) const noexcept { big_free(p, bytes); }
+        void operator()(T* p) const noexcept { std::free(p); }
     };
     using Data = std::unique_ptr<T[], Free>;
     int rows_ = 0, cols_ = 0, channels_ = 1;

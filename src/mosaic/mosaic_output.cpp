@@ -98,7 +98,7 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
     // The colour planes saturated to 8 bits, blue, green, red.
     cv::Mat colour8;
     if (colour) {
-        colour8 = big_mat(rows, cols, CV_8UC3);
+        colour8 = cv::Mat(rows, cols, CV_8UC3);
         for (int r = 0; r < rows; ++r) {
             std::uint8_t* d = colour8.ptr<std::uint8_t>(r);
             for (int c = 0; c < cols; ++c)
@@ -113,7 +113,7 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
         const Stretch st = mosaic_stretch(colour8);
         std::uint16_t lut[256];
         for (int v = 0; v < 256; ++v) lut[v] = st.apply(v);
-        png = big_mat(rows, cols, CV_16UC3);
+        png = cv::Mat(rows, cols, CV_16UC3);
         for (int r = 0; r < rows; ++r) {
             const std::uint8_t* s = colour8.ptr<std::uint8_t>(rows - 1 - r);
             std::uint16_t* d = png.ptr<std::uint16_t>(r);
@@ -122,7 +122,7 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
         cv::cvtColor(png, out.display, cv::COLOR_BGR2RGB);
     } else {
         const Stretch st = mosaic_stretch(planes[0]);
-        png = big_mat(rows, cols, CV_16U);
+        png = cv::Mat(rows, cols, CV_16U);
         // Whole samples over a range not much wider than their number: each value stretched once.
         const auto [lo, hi] = std::minmax_element(planes[0].data(), planes[0].data() + planes[0].size());
         const std::int64_t lowest = *lo, span = std::int64_t(*hi) - *lo;
@@ -173,7 +173,7 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
             }
             return cv::Mat(rows, cols, CV_64F, static_cast<void*>(s));
         }
-        cv::Mat wide = big_mat(rows, cols, CV_64F);
+        cv::Mat wide = cv::Mat(rows, cols, CV_64F);
         cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
             for (int r = range.start; r < range.end; ++r) {
                 const T* s = planes[0].row(r);

@@ -12,7 +12,6 @@
 #include "core/image_io.h"
 #include "core/orva.h"
 #include "core/print.h"
-#include "mosaic/big_buffer.h"
 #include "mosaic/mosaic.h"
 
 namespace pel {
@@ -93,12 +92,11 @@ cv::Mat pictureAsStrip(const cv::Mat& picture) {
     return flipped;
 }
 
-// Reads one FITS strip, into `reuse` when it has the strip's size and type; throws IoError or
-// NotWhole for the format error.
-Strip readFits(const std::string& path, const cv::Mat& reuse) {
+// Reads one FITS strip; throws IoError or NotWhole for the format error.
+Strip readFits(const std::string& path) {
     Strip s;
     s.path = path;
-    FitsImage f = read_fits_stored(path, -1, reuse);
+    FitsImage f = read_fits_stored(path);
     s.img = f.image;
     s.header = std::move(f.header);
     s.h = s.header.has("NAXIS2") ? wholeKeyword(s.header, "NAXIS2") : s.img.rows;
@@ -209,13 +207,7 @@ MosaicFiles prepare_files(const std::vector<std::string>& ImgFiles) {
     std::vector<Strip> strips;
     for (const auto& path : ImgFiles) {
         try {
-            if (fits) {
-                // The strips after the first are read straight into large arrays of its size.
-                cv::Mat reuse;
-                if (!strips.empty() && strips[0].img.channels() == 1 && strips[0].img.dims == 2)
-                    reuse = big_mat(strips[0].img.rows, strips[0].img.cols, strips[0].img.type());
-                strips.push_back(readFits(path, reuse));
-            }
+            if (fits) strips.push_back(readFits(path));
             else if (out.ext == ".png" || out.ext == ".tif" || out.ext == ".tiff") strips.push_back(readPng(path));
             else return formatError();
         } catch (const std::runtime_error& e) {  // IoError, NotWhole
