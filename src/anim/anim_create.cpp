@@ -19,6 +19,7 @@
 #include "anim/anim_frames.h"
 #include "anim/anim_image.h"
 #include "anim/anim_register.h"
+#include "anim/frame_png.h"
 #include "anim/gif_writer.h"
 #include "anim/mp4_writer.h"
 #include "core/errors.h"
@@ -370,7 +371,10 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
                         const double at = double(timing.d_sec[b.i0]) + b.u * double(timing.d_sec[b.i1] - timing.d_sec[b.i0]);
                         stampFrame(f16, utc_stamp(timing.start, at));
                     }
-                    write_image(framePath(options.workingDir, k), f16);
+                    write_replacing(framePath(options.workingDir, k), [&](const std::string& temp) {
+                        write_frame_png(temp, f16);
+                        return true;
+                    });
                     // Slot k is the encoder's only once ready > k.
                     q.frames[k] = video_frame(f16, vsize);
                     q.gifFrames[k] = GifWriter::encode(q.frames[k], gifDelay);
