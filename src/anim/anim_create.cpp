@@ -14,7 +14,6 @@
 #include <locale>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "anim/anim_frames.h"
 #include "anim/anim_image.h"
@@ -27,6 +26,9 @@
 #include "core/image_io.h"
 #include "core/png_file.h"
 #include "core/print.h"
+#include "core/stop.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace pel {
 
@@ -90,13 +92,6 @@ void encode(EncoderQueue& q, const std::string& mp4Path, const std::string& gifP
 }
 
 bool fs_exists(const std::string& path) { return std::filesystem::exists(path); }
-
-struct FinishOnExit {
-    const AnimProgress& p;
-    ~FinishOnExit() {
-        if (p.finish) p.finish();
-    }
-};
 
 }  // namespace
 
@@ -248,10 +243,9 @@ std::string framePath(const std::string& dir, int k) { return join_path(dir, "fr
 
 }  // namespace
 
-AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, const AnimProgress& progress) {
+AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, const Progress& progress, std::stop_token stop) {
     AnimResult res;
     if (timing.n == 0) return res;  // an empty series: nothing to do
-    const auto stopped = [&] { return options.stopRequested && options.stopRequested(); };
     auto fail = [&](const std::string& why) {
         res.status = AnimResult::Status::Failed;
         res.error = why;
@@ -262,7 +256,6 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         res.error = timing.fault;  // printed by the validation
         return res;
     }
-    FinishOnExit finishOnExit{progress};
     const cv::Size firstSize = video_size(timing.width, timing.height, options.scale);
     if (firstSize.width < 1 || firstSize.height < 1)
         return fail(tr("facteur d'échelle : la vidéo aurait moins d'un pixel de côté"));
@@ -292,14 +285,16 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
     q.frames.resize(plan.size());
     q.gifFrames.resize(plan.size());
     const int gifDelay = 1000 / timing.frps;
-    std::thread encoder(encode, std::ref(q), mp4Path, gifPath, vsize, timing.frps, options.crf);
+    QFuture<void> encoder = QtConcurrent::run([&q, mp4Path, gifPath, vsize, fps = timing.frps, crf = options.crf] {
+        encode(q, mp4Path, gifPath, vsize, fps, crf);
+    });
     auto endEncoder = [&](bool abort) {
         {
             std::lock_guard lock(q.m);
             if (abort) q.abort = true;
             q.changed.notify_all();
         }
-        if (encoder.joinable()) encoder.join();
+        encoder.waitForFinished();
     };
     // Whatever ends this function, the encoder is stopped and joined (its files dropped).
     struct Joiner {
@@ -307,10 +302,21 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         ~Joiner() { end(); }
     } joiner{[&] { endEncoder(true); }};
 
+    // A stop leaves the frames written so far (the videos are not written): say which.
+    const auto stopPoint = [&] {
+        if (!stop.stop_requested()) return;
+        endEncoder(true);
+        if (!res.frames.empty())
+            print(tr("Trames laissées :"), short_name(res.frames.front()), "..", short_name(res.frames.back()),
+                  "(" + std::to_string(res.frames.size()) + ")", options.workingDir);
+        throw Stopped();
+    };
+    stopPoint();
+
     print(timing.n, "fichiers");
     print("Datations : ", times_text(timing.d_sec));
     print(total, "trames");
-    if (progress.start) progress.start(2 * total);
+    report(progress, 0, 2 * total);
 
     std::vector<double> factors(plan.size(), 1.0);
     if (options.roi) {
@@ -320,6 +326,7 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         } catch (const IoError& e) {
             return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
         }
+        stopPoint();
     }
 
     if (options.registration) {
@@ -328,19 +335,11 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         } catch (const IoError& e) {
             return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
         }
+        stopPoint();
     }
 
     const bool stamping = options.stamp && timing.dated;
     if (options.stamp && !timing.dated) print(tr("Date sur les trames : la série n'est pas datée par ses journaux"));
-
-    // A stop leaves the frames written so far (the videos are not written): say which.
-    const auto stoppedHere = [&] {
-        res.status = AnimResult::Status::Stopped;
-        if (!res.frames.empty())
-            print(tr("Trames laissées :"), short_name(res.frames.front()), "..", short_name(res.frames.back()),
-                  "(" + std::to_string(res.frames.size()) + ")", options.workingDir);
-        return res;
-    };
 
     // The frames of an earlier run in this folder go: a folder never mixes two films.
     for (int k = 0; fs_exists(framePath(options.workingDir, k)); ++k) std::remove(framePath(options.workingDir, k).c_str());
@@ -397,15 +396,12 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
             q.changed.notify_all();
             encoderError = q.error;
         }
-        if (progress.step) progress.step(end);
+        report(progress, end, 2 * total);
         if (!encoderError.empty()) {
             endEncoder(true);
             return fail(encoderError);
         }
-        if (stopped()) {
-            endEncoder(true);
-            return stoppedHere();
-        }
+        stopPoint();
     }
 
     print("create video");
@@ -415,12 +411,9 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         const bool done = q.done;
         const int encoded = q.encoded;
         lock.unlock();
-        if (progress.step) progress.step(total + encoded);
+        report(progress, total + encoded, 2 * total);
         if (done) break;
-        if (stopped()) {
-            endEncoder(true);
-            return stoppedHere();
-        }
+        stopPoint();
     }
     endEncoder(false);
     if (!q.error.empty()) return fail(q.error);

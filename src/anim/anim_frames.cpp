@@ -8,6 +8,7 @@
 #include "anim/anim_timing.h"
 #include "core/errors.h"
 #include "core/image_io.h"
+#include "core/stop.h"
 
 namespace pel {
 
@@ -50,15 +51,14 @@ cv::Mat anim_plane16(const cv::Mat& stored) {
     return sixteenBits(bgr);
 }
 
-std::vector<cv::Mat> read_anim_series(const std::vector<std::string>& files,
-                                      const std::function<bool()>& stopRequested) {
+std::vector<cv::Mat> read_anim_series(const std::vector<std::string>& files, std::stop_token stop) {
     const int n = static_cast<int>(files.size());
     std::vector<cv::Mat> series(n);
     std::vector<std::string> errors(n);
     // Read two at a time so that a stop is seen between images; PNG decoding is the cost here.
     const int batch = std::max(2, cv::getNumThreads());
     for (int start = 0; start < n; start += batch) {
-        if (stopRequested && stopRequested()) return {};
+        stop_point(stop);
         const int end = std::min(n, start + batch);
         cv::parallel_for_(cv::Range(start, end), [&](const cv::Range& r) {
             for (int i = r.start; i < r.end; ++i) {

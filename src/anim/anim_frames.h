@@ -4,8 +4,8 @@
 // evened out over a region.
 
 #include <cstdint>
-#include <functional>
 #include <opencv2/core.hpp>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -22,10 +22,9 @@ cv::Mat anim_grey16(const cv::Mat& stored);
 cv::Mat anim_plane16(const cv::Mat& stored);
 
 // Reads every image of the series as anim_grey16 planes, both cores at work. Throws IoError naming
-// the first file that cannot be read or whose size differs from the first image's.
-// `stopRequested` (may be empty) is asked between images; a stop gives an empty vector.
-std::vector<cv::Mat> read_anim_series(const std::vector<std::string>& files,
-                                      const std::function<bool()>& stopRequested = {});
+// the first file that cannot be read or whose size differs from the first image's; a stop between
+// images throws Stopped.
+std::vector<cv::Mat> read_anim_series(const std::vector<std::string>& files, std::stop_token stop = {});
 
 // Frame k is img[i0] * (1 - u) + img[i1] * u.
 struct FrameBlend {

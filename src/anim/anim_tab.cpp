@@ -29,7 +29,6 @@
 #include "core/image_io.h"
 #include "core/print.h"
 #include "core/selection_list.h"
-#include "core/stop.h"
 #include "select/flip_file.h"
 #include "widgets/image_view.h"
 #include "widgets/view_items.h"
@@ -469,14 +468,9 @@ void AnimTab::anim_create() {
     auto result = std::make_shared<AnimResult>();
     job_->start(
         QStringLiteral("anim_create"),
-        [timing, options, result](app::JobContext& job) mutable {
-            options.stopRequested = [&job] { return job.stopRequested(); };
-            AnimProgress progress;
-            progress.start = [&job](int maximum) { job.setMaximum(maximum); };
-            progress.step = [&job](int value) { job.setValue(value); };
-            *result = pel::anim_create(timing, options, progress);
-            // Nothing of the videos is left under their names; the job prints its stop line.
-            if (result->status == AnimResult::Status::Stopped) throw Stopped();
+        [timing, options, result](app::JobContext& job) {
+            // A stop leaves nothing of the videos under their names; the job prints its stop line.
+            *result = pel::anim_create(timing, options, job.progress(), job.stop());
         },
         [this, result] {
             if (result->status != AnimResult::Status::Done) return;  // its reason was printed
