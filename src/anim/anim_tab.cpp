@@ -29,6 +29,7 @@
 #include "core/image_io.h"
 #include "core/print.h"
 #include "core/selection_list.h"
+#include "core/stop.h"
 #include "select/flip_file.h"
 #include "widgets/image_view.h"
 #include "widgets/view_items.h"
