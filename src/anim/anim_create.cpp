@@ -145,46 +145,75 @@ bool checkSeries(const std::vector<std::string>& files) {
     return colour;
 }
 
-// The images a stretch of frames needs, read when first needed and dropped when no longer:
-// the series is never held whole.
+// The images a stretch of frames needs, dropped when no longer needed: the series is never held
+// whole. The images of the next stretch are read on the thread pool while this one's frames are
+// made, so that decoding them keeps a core busy that would otherwise wait for the slowest frame.
 class SeriesWindow {
 public:
     SeriesWindow(const std::vector<std::string>& files, const std::vector<cv::Point2d>& shifts)
         : files_(files), shifts_(shifts) {}
-    // Makes images [i for each frame of plan[a, b)] available.
-    void hold(const std::vector<FrameBlend>& plan, int a, int b) {
-        std::vector<int> need;
-        for (int k = a; k < b; ++k) {
-            need.push_back(plan[k].i0);
-            need.push_back(plan[k].i1);
-        }
-        std::sort(need.begin(), need.end());
-        need.erase(std::unique(need.begin(), need.end()), need.end());
+    ~SeriesWindow() {
+        for (auto& [i, read] : ahead_) read.waitForFinished();
+    }
+    SeriesWindow(const SeriesWindow&) = delete;
+    SeriesWindow& operator=(const SeriesWindow&) = delete;
+
+    // Makes the images of the frames plan[a, b) available, and starts reading those of plan[b, c)
+    // beside. Throws IoError naming an image that cannot be read.
+    void hold(const std::vector<FrameBlend>& plan, int a, int b, int c) {
+        const std::vector<int> need = images(plan, a, b);
         for (auto it = held_.begin(); it != held_.end();)
             it = std::binary_search(need.begin(), need.end(), it->first) ? std::next(it) : held_.erase(it);
         std::vector<int> missing;
-        for (int i : need)
-            if (!held_.count(i)) missing.push_back(i);
-        std::vector<cv::Mat> read(missing.size());
-        std::vector<std::string> errors(missing.size());
-        cv::parallel_for_(cv::Range(0, static_cast<int>(missing.size())), [&](const cv::Range& r) {
-            for (int j = r.start; j < r.end; ++j) {
-                try {
-                    read[j] = anim_plane16(anim_read(files_[missing[j]]));
-                    if (static_cast<std::size_t>(missing[j]) < shifts_.size()) read[j] = moved(read[j], shifts_[missing[j]]);
-                } catch (const std::exception& e) {
-                    errors[j] = files_[missing[j]] + ": " + e.what();
-                }
+        for (int i : need) {
+            if (held_.count(i)) continue;
+            if (const auto it = ahead_.find(i); it != ahead_.end()) {
+                held_[i] = take(it->second.result());
+                ahead_.erase(it);
+            } else {
+                missing.push_back(i);
             }
-        });
-        for (std::size_t j = 0; j < missing.size(); ++j) {
-            if (!errors[j].empty()) throw IoError(errors[j]);
-            held_[missing[j]] = read[j];
         }
+        std::vector<Read> read(missing.size());
+        cv::parallel_for_(cv::Range(0, static_cast<int>(missing.size())), [&](const cv::Range& r) {
+            for (int j = r.start; j < r.end; ++j) read[j] = readOne(missing[j]);
+        });
+        for (std::size_t j = 0; j < missing.size(); ++j) held_[missing[j]] = take(std::move(read[j]));
+        for (int i : images(plan, b, c))
+            if (!held_.count(i) && !ahead_.count(i)) ahead_[i] = QtConcurrent::run([this, i] { return readOne(i); });
     }
     const cv::Mat& operator[](int i) const { return held_.at(i); }
 
 private:
+    struct Read {
+        cv::Mat image;
+        std::string error;  // the file and why it cannot be read
+    };
+    static std::vector<int> images(const std::vector<FrameBlend>& plan, int a, int b) {
+        std::vector<int> out;
+        for (int k = a; k < std::min(b, static_cast<int>(plan.size())); ++k) {
+            out.push_back(plan[k].i0);
+            out.push_back(plan[k].i1);
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+    // Image i as the frames take it: 16-bit, moved by its shift when the series is registered.
+    Read readOne(int i) const {
+        Read r;
+        try {
+            r.image = anim_plane16(anim_read(files_[i]));
+            if (static_cast<std::size_t>(i) < shifts_.size()) r.image = moved(r.image, shifts_[i]);
+        } catch (const std::exception& e) {
+            r.error = files_[i] + ": " + e.what();
+        }
+        return r;
+    }
+    static cv::Mat take(Read r) {
+        if (!r.error.empty()) throw IoError(r.error);
+        return std::move(r.image);
+    }
     static cv::Mat moved(const cv::Mat& img, cv::Point2d by) {
         if (by == cv::Point2d(0, 0)) return img;
         cv::Mat out;
@@ -194,6 +223,7 @@ private:
     const std::vector<std::string>& files_;
     const std::vector<cv::Point2d>& shifts_;
     std::map<int, cv::Mat> held_;
+    std::map<int, QFuture<Read>> ahead_;
 };
 
 // The brightness factors over `roi`, from the region of each image alone (as luma).
@@ -356,7 +386,7 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
             q.changed.wait(lock, [&] { return q.done || q.encoded >= start - 2 * batch; });
         }
         try {
-            series.hold(plan, start, end);
+            series.hold(plan, start, end, end + batch);
         } catch (const IoError& e) {
             endEncoder(true);
             return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
