@@ -43,6 +43,22 @@ struct EncoderQueue {
     std::vector<GifWriter::Encoded> gifFrames;  // the same frames compressed for the GIF
     int ready = 0;                // frames[0 .. ready - 1] are filled
     int encoded = 0;
+    // Buffers of frames encoded, for the next frames: no fresh memory (page faults) for each one.
+    std::vector<cv::Mat> spareFrames;
+    std::vector<GifWriter::Encoded> spareGif;
+
+    // A buffer of each kind for the next frame, empty when none is spare.
+    void reuse(cv::Mat& frame, GifWriter::Encoded& gifFrame) {
+        std::lock_guard lock(m);
+        if (!spareFrames.empty()) {
+            frame = std::move(spareFrames.back());
+            spareFrames.pop_back();
+        }
+        if (!spareGif.empty()) {
+            gifFrame = std::move(spareGif.back());
+            spareGif.pop_back();
+        }
+    }
     bool abort = false;
     bool done = false;            // the encoder has ended (see error)
     std::string error;
@@ -69,6 +85,8 @@ void encode(EncoderQueue& q, const std::string& mp4Path, const std::string& gifP
             gif.add(gifFrame);
             std::lock_guard lock(q.m);
             q.frames[k].release();
+            q.spareFrames.push_back(std::move(frame));
+            q.spareGif.push_back(std::move(gifFrame));
             q.encoded = k + 1;
             q.changed.notify_all();
         }
@@ -394,7 +412,8 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         cv::parallel_for_(cv::Range(start, end), [&](const cv::Range& r) {
             for (int k = r.start; k < r.end; ++k) {
                 try {
-                    cv::Mat f16 = blend_frame_u16(series[plan[k].i0], series[plan[k].i1], plan[k].u, factors[k]);
+                    thread_local cv::Mat f16;  // each frame maker's own, kept from frame to frame
+                    blend_frame_u16(series[plan[k].i0], series[plan[k].i1], plan[k].u, factors[k], f16);
                     if (stamping) {
                         const FrameBlend& b = plan[k];
                         const double at = double(timing.d_sec[b.i0]) + b.u * double(timing.d_sec[b.i1] - timing.d_sec[b.i0]);
@@ -405,8 +424,13 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
                         return true;
                     });
                     // Slot k is the encoder's only once ready > k.
-                    q.frames[k] = video_frame(f16, vsize);
-                    q.gifFrames[k] = GifWriter::encode(q.frames[k], gifDelay);
+                    cv::Mat frame;
+                    GifWriter::Encoded gifFrame;
+                    q.reuse(frame, gifFrame);
+                    video_frame(f16, vsize, frame);
+                    GifWriter::encode(frame, gifDelay, gifFrame);
+                    q.frames[k] = std::move(frame);
+                    q.gifFrames[k] = std::move(gifFrame);
                 } catch (const std::exception& e) {
                     errors[k] = e.what();
                 }

@@ -45,6 +45,8 @@ cv::Mat blend_frame(const std::vector<cv::Mat>& series, const FrameBlend& b, con
 cv::Mat blend_frame_u16(const std::vector<cv::Mat>& series, const FrameBlend& b, double factor = 1.0);
 // a0 x (1 - u) + a1 x u times `factor`, as above, for two 16-bit images of one size and planes.
 cv::Mat blend_frame_u16(const cv::Mat& a0, const cv::Mat& a1, double u, double factor = 1.0);
+// The same into `out` (its memory reused when it has the size and type).
+void blend_frame_u16(const cv::Mat& a0, const cv::Mat& a1, double u, double factor, cv::Mat& out);
 
 // Median of the values of a one-plane array (the mean of the two middle values for an even count).
 double median_of(const cv::Mat& values);
@@ -62,6 +64,8 @@ std::vector<double> equalise_factors(const std::vector<cv::Mat>& series, const s
 // The 8-bit picture of a 16-bit frame (grey or colour) for the video: each sample's high byte,
 // resized to `size` by area averaging.
 cv::Mat video_frame(const cv::Mat& frame16, const cv::Size& size);
+// The same into `out` (its memory reused when it has the size and type).
+void video_frame(const cv::Mat& frame16, const cv::Size& size, cv::Mat& out);
 
 // The video size: trunc(w x scale) by trunc(h x scale).
 cv::Size video_size(int width, int height, double scale);
