@@ -14,6 +14,7 @@
 #include <locale>
 #include <mutex>
 #include <sstream>
+#include <tuple>
 
 #include "anim/anim_frames.h"
 #include "anim/anim_image.h"
@@ -41,8 +42,8 @@ struct EncoderQueue {
     std::condition_variable changed;
     std::vector<cv::Mat> frames;  // 8-bit video frames, filled in order
     std::vector<GifWriter::Encoded> gifFrames;  // the same frames compressed for the GIF
-    int ready = 0;                // frames[0 .. ready - 1] are filled
-    int encoded = 0;
+    std::vector<char> filled;     // frames[k] and gifFrames[k] are made (in any order)
+    int encoded = 0;              // frames[0 .. encoded - 1] went to the videos
     // Buffers of frames encoded, for the next frames: no fresh memory (page faults) for each one.
     std::vector<cv::Mat> spareFrames;
     std::vector<GifWriter::Encoded> spareGif;
@@ -76,7 +77,7 @@ void encode(EncoderQueue& q, const std::string& mp4Path, const std::string& gifP
             GifWriter::Encoded gifFrame;
             {
                 std::unique_lock lock(q.m);
-                q.changed.wait(lock, [&] { return q.abort || q.ready > k; });
+                q.changed.wait(lock, [&] { return q.abort || q.filled[k]; });
                 if (q.abort) break;
                 frame = q.frames[k];
                 gifFrame = std::move(q.gifFrames[k]);
@@ -163,85 +164,70 @@ bool checkSeries(const std::vector<std::string>& files) {
     return colour;
 }
 
-// The images a stretch of frames needs, dropped when no longer needed: the series is never held
-// whole. The images of the next stretch are read on the thread pool while this one's frames are
-// made, so that decoding them keeps a core busy that would otherwise wait for the slowest frame.
+// The images the frames being made need, read on the thread pool a few frames ahead of them and
+// dropped once every frame that uses them is made: the series is never held whole. Safe to use
+// from every frame maker at once.
 class SeriesWindow {
 public:
-    SeriesWindow(const std::vector<std::string>& files, const std::vector<cv::Point2d>& shifts)
-        : files_(files), shifts_(shifts) {}
+    SeriesWindow(const std::vector<std::string>& files, const std::vector<cv::Point2d>& shifts,
+                 const std::vector<FrameBlend>& plan, int ahead)
+        : files_(files), shifts_(shifts), plan_(plan), ahead_(ahead) {}
     ~SeriesWindow() {
-        for (auto& [i, read] : ahead_) read.waitForFinished();
+        for (auto& [i, read] : reads_) read.waitForFinished();
     }
     SeriesWindow(const SeriesWindow&) = delete;
     SeriesWindow& operator=(const SeriesWindow&) = delete;
 
-    // Makes the images of the frames plan[a, b) available, and starts reading those of plan[b, c)
-    // beside. Throws IoError naming an image that cannot be read.
-    void hold(const std::vector<FrameBlend>& plan, int a, int b, int c) {
-        const std::vector<int> need = images(plan, a, b);
-        for (auto it = held_.begin(); it != held_.end();)
-            it = std::binary_search(need.begin(), need.end(), it->first) ? std::next(it) : held_.erase(it);
-        std::vector<int> missing;
-        for (int i : need) {
-            if (held_.count(i)) continue;
-            if (const auto it = ahead_.find(i); it != ahead_.end()) {
-                held_[i] = take(it->second.result());
-                ahead_.erase(it);
-            } else {
-                missing.push_back(i);
-            }
+    // The two images of frame k, once read; every frame before `firstUnmade` (<= k) is made.
+    // Throws IoError naming an image that cannot be read.
+    std::pair<cv::Mat, cv::Mat> images(int k, int firstUnmade) {
+        QFuture<Read> first, second;
+        {
+            std::lock_guard lock(m_);
+            const int keep = plan_[firstUnmade].i0;
+            for (auto it = reads_.begin(); it != reads_.end() && it->first < keep;) it = reads_.erase(it);
+            const int last = std::min(static_cast<int>(plan_.size()) - 1, k + ahead_);
+            for (int j = k; j <= last; ++j)
+                for (int i : {plan_[j].i0, plan_[j].i1})
+                    if (!reads_.count(i))
+                        reads_[i] = QtConcurrent::run([path = files_[i], shift = shiftOf(i)] { return readOne(path, shift); });
+            first = reads_.at(plan_[k].i0);
+            second = reads_.at(plan_[k].i1);
         }
-        std::vector<Read> read(missing.size());
-        cv::parallel_for_(cv::Range(0, static_cast<int>(missing.size())), [&](const cv::Range& r) {
-            for (int j = r.start; j < r.end; ++j) read[j] = readOne(missing[j]);
-        });
-        for (std::size_t j = 0; j < missing.size(); ++j) held_[missing[j]] = take(std::move(read[j]));
-        for (int i : images(plan, b, c))
-            if (!held_.count(i) && !ahead_.count(i)) ahead_[i] = QtConcurrent::run([this, i] { return readOne(i); });
+        return {take(first.result()), take(second.result())};
     }
-    const cv::Mat& operator[](int i) const { return held_.at(i); }
 
 private:
     struct Read {
         cv::Mat image;
         std::string error;  // the file and why it cannot be read
     };
-    static std::vector<int> images(const std::vector<FrameBlend>& plan, int a, int b) {
-        std::vector<int> out;
-        for (int k = a; k < std::min(b, static_cast<int>(plan.size())); ++k) {
-            out.push_back(plan[k].i0);
-            out.push_back(plan[k].i1);
-        }
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-        return out;
+    cv::Point2d shiftOf(int i) const {
+        return static_cast<std::size_t>(i) < shifts_.size() ? shifts_[i] : cv::Point2d(0, 0);
     }
-    // Image i as the frames take it: 16-bit, moved by its shift when the series is registered.
-    Read readOne(int i) const {
+    // An image as the frames take it: 16-bit, moved by its shift when the series is registered.
+    static Read readOne(const std::string& path, cv::Point2d shift) {
         Read r;
         try {
-            r.image = anim_plane16(anim_read(files_[i]));
-            if (static_cast<std::size_t>(i) < shifts_.size()) r.image = moved(r.image, shifts_[i]);
+            r.image = anim_plane16(anim_read(path));
+            if (shift != cv::Point2d(0, 0))
+                cv::warpAffine(cv::Mat(r.image), r.image, cv::Matx23d(1, 0, shift.x, 0, 1, shift.y), r.image.size(),
+                               cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         } catch (const std::exception& e) {
-            r.error = files_[i] + ": " + e.what();
+            r.error = path + ": " + e.what();
         }
         return r;
     }
-    static cv::Mat take(Read r) {
+    static cv::Mat take(const Read& r) {
         if (!r.error.empty()) throw IoError(r.error);
-        return std::move(r.image);
-    }
-    static cv::Mat moved(const cv::Mat& img, cv::Point2d by) {
-        if (by == cv::Point2d(0, 0)) return img;
-        cv::Mat out;
-        cv::warpAffine(img, out, cv::Matx23d(1, 0, by.x, 0, 1, by.y), img.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        return out;
+        return r.image;
     }
     const std::vector<std::string>& files_;
     const std::vector<cv::Point2d>& shifts_;
-    std::map<int, cv::Mat> held_;
-    std::map<int, QFuture<Read>> ahead_;
+    const std::vector<FrameBlend>& plan_;
+    const int ahead_;
+    std::mutex m_;
+    std::map<int, QFuture<Read>> reads_;
 };
 
 // The brightness factors over `roi`, from the region of each image alone (as luma).
@@ -332,6 +318,7 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
     EncoderQueue q;
     q.frames.resize(plan.size());
     q.gifFrames.resize(plan.size());
+    q.filled.assign(plan.size(), 0);
     const int gifDelay = 1000 / timing.frps;
     QFuture<void> encoder = QtConcurrent::run([&q, mp4Path, gifPath, vsize, fps = timing.frps, crf = options.crf] {
         encode(q, mp4Path, gifPath, vsize, fps, crf);
@@ -392,71 +379,84 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
     // The frames of an earlier run in this folder go: a folder never mixes two films.
     for (int k = 0; fs_exists(framePath(options.workingDir, k)); ++k) std::remove(framePath(options.workingDir, k).c_str());
 
-    // The frames, a few at a time on both cores, from the images around them only; the encoder
-    // takes them as they come, and the makers wait when it lags (the frames waiting stay few).
-    const int batch = 2 * std::max(1, cv::getNumThreads());
-    SeriesWindow series(timing.files, res.shifts);
+    // The frames, made in order by one maker a core, each from the two images around it; the
+    // encoder takes them in order as they come, and the makers wait when it lags (the frames
+    // waiting stay few).
+    const int makers = std::max(1, cv::getNumThreads());
+    const int lag = 4 * makers;
+    SeriesWindow series(timing.files, res.shifts, plan, makers);
     std::vector<std::string> errors(plan.size());
-    for (int start = 0; start < total; start += batch) {
-        const int end = std::min(total, start + batch);
-        {
-            std::unique_lock lock(q.m);
-            q.changed.wait(lock, [&] { return q.done || q.encoded >= start - 2 * batch; });
-        }
-        try {
-            series.hold(plan, start, end, end + batch);
-        } catch (const IoError& e) {
-            endEncoder(true);
-            return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
-        }
-        cv::parallel_for_(cv::Range(start, end), [&](const cv::Range& r) {
-            for (int k = r.start; k < r.end; ++k) {
+    int next = 0, made = 0, firstUnmade = 0;  // under q.m
+    bool quit = false;  // under q.m: a frame failed or the encoder ended
+    const auto makeFrames = [&] {
+        for (;;) {
+            int k, lowest;
+            {
+                std::unique_lock lock(q.m);
+                while (!quit && !q.done && q.encoded < next - lag && !stop.stop_requested())
+                    q.changed.wait_for(lock, std::chrono::milliseconds(100));
+                if (q.done) quit = true;
+                if (quit || next >= total || stop.stop_requested()) return;
+                k = next++;
+                lowest = firstUnmade;
+            }
+            cv::Mat frame;
+            GifWriter::Encoded gifFrame;
+            std::string error;
+            try {
+                cv::Mat a0, a1;
                 try {
-                    thread_local cv::Mat f16;  // each frame maker's own, kept from frame to frame
-                    blend_frame_u16(series[plan[k].i0], series[plan[k].i1], plan[k].u, factors[k], f16);
-                    if (stamping) {
-                        const FrameBlend& b = plan[k];
-                        const double at = double(timing.d_sec[b.i0]) + b.u * double(timing.d_sec[b.i1] - timing.d_sec[b.i0]);
-                        stampFrame(f16, utc_stamp(timing.start, at));
-                    }
-                    write_replacing(framePath(options.workingDir, k), [&](const std::string& temp) {
-                        write_frame_png(temp, f16);
-                        return true;
-                    });
-                    // Slot k is the encoder's only once ready > k.
-                    cv::Mat frame;
-                    GifWriter::Encoded gifFrame;
-                    q.reuse(frame, gifFrame);
-                    video_frame(f16, vsize, frame);
-                    GifWriter::encode(frame, gifDelay, gifFrame);
-                    q.frames[k] = std::move(frame);
-                    q.gifFrames[k] = std::move(gifFrame);
-                } catch (const std::exception& e) {
-                    errors[k] = e.what();
+                    std::tie(a0, a1) = series.images(k, lowest);
+                } catch (const IoError& e) {
+                    throw IoError(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
                 }
+                thread_local cv::Mat f16;  // each frame maker's own, kept from frame to frame
+                blend_frame_u16(a0, a1, plan[k].u, factors[k], f16);
+                if (stamping) {
+                    const FrameBlend& b = plan[k];
+                    const double at = double(timing.d_sec[b.i0]) + b.u * double(timing.d_sec[b.i1] - timing.d_sec[b.i0]);
+                    stampFrame(f16, utc_stamp(timing.start, at));
+                }
+                write_replacing(framePath(options.workingDir, k), [&](const std::string& temp) {
+                    write_frame_png(temp, f16);
+                    return true;
+                });
+                q.reuse(frame, gifFrame);
+                video_frame(f16, vsize, frame);
+                GifWriter::encode(frame, gifDelay, gifFrame);
+            } catch (const std::exception& e) {
+                error = e.what();
             }
-        });
-        for (int k = start; k < end; ++k) {
-            if (!errors[k].empty()) {
-                endEncoder(true);
-                return fail(errors[k]);
-            }
-            res.frames.push_back(framePath(options.workingDir, k));
-        }
-        std::string encoderError;
-        {
             std::lock_guard lock(q.m);
-            q.ready = end;
+            if (error.empty()) {
+                q.frames[k] = std::move(frame);
+                q.gifFrames[k] = std::move(gifFrame);
+                q.filled[k] = 1;
+                while (firstUnmade < total && q.filled[firstUnmade]) ++firstUnmade;
+                report(progress, ++made, 2 * total);
+            } else {
+                errors[k] = error;
+                quit = true;
+            }
             q.changed.notify_all();
-            encoderError = q.error;
         }
-        report(progress, end, 2 * total);
-        if (!encoderError.empty()) {
-            endEncoder(true);
-            return fail(encoderError);
+    };
+    cv::parallel_for_(cv::Range(0, makers), [&](const cv::Range& r) {
+        for (int m = r.start; m < r.end; ++m) makeFrames();
+    }, makers);
+    for (int k = 0; k < total; ++k)
+        if (q.filled[k]) res.frames.push_back(framePath(options.workingDir, k));
+    for (const std::string& error : errors)
+        if (!error.empty()) return fail(error);
+    {
+        std::unique_lock lock(q.m);
+        if (q.done && !q.error.empty()) {
+            const std::string error = q.error;
+            lock.unlock();
+            return fail(error);
         }
-        stopPoint();
     }
+    stopPoint();
 
     print("create video");
     for (;;) {

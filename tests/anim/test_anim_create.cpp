@@ -266,6 +266,30 @@ TEST(AnimCreate, AStopLeavesNoVideoAndKeepsTheEarlierOne) {
     EXPECT_FALSE(out.contains("Animation :"));
 }
 
+// An image that is damaged past its first rows is found only when the frames reach it: the
+// creation names it and ends, the frames before it stay, no video is written.
+TEST(AnimCreate, AnImageDamagedPastItsFirstRowsEndsTheCreation) {
+    TempDir dir;
+    const auto files = pel::testing::writeSeries(dir, 6, 64, 400);
+    {
+        std::fstream f(files[4], std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(0, std::ios::end);
+        const auto size = static_cast<std::streamoff>(f.tellg());
+        f.seekp(size * 3 / 4);
+        f.put('\x5a');
+    }
+    PrintCapture out;
+    const auto timing = pel::anim_time_sample_validate(files, {"12", "4", false});
+    const auto res = pel::anim_create(timing, {dir.path().string(), "film", 1.0, {}});
+    EXPECT_EQ(res.status, pel::AnimResult::Status::Failed);
+    EXPECT_TRUE(out.contains("Image illisible ou de taille différente de la première : " + files[4])) << out.text();
+    EXPECT_TRUE(fs::exists(dir.file("fr0.png")));
+    EXPECT_FALSE(fs::exists(dir.file("fr11.png")));
+    EXPECT_FALSE(fs::exists(dir.file("film.mp4")));
+    EXPECT_FALSE(fs::exists(dir.file("film.gif")));
+    EXPECT_TRUE(hiddenFiles(dir.path()).empty());
+}
+
 TEST(AnimCreate, ScaleField) {
     struct Case { std::string text; double value; std::string shown; bool message; };
     const Case cases[] = {{"0.5", 0.5, "0.5", false}, {"2", 2, "2", false}, {"0,5", 1, "1", true}, {"", 1, "1", true}};
