@@ -389,6 +389,8 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
     int next = 0, made = 0, firstUnmade = 0;  // under q.m
     bool quit = false;  // under q.m: a frame failed or the encoder ended
     const auto makeFrames = [&] {
+        cv::Mat f16;  // this maker's, kept from frame to frame
+        FramePngWriter png;
         for (;;) {
             int k, lowest;
             {
@@ -410,7 +412,6 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
                 } catch (const IoError& e) {
                     throw IoError(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
                 }
-                thread_local cv::Mat f16;  // each frame maker's own, kept from frame to frame
                 blend_frame_u16(a0, a1, plan[k].u, factors[k], f16);
                 if (stamping) {
                     const FrameBlend& b = plan[k];
@@ -418,7 +419,7 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
                     stampFrame(f16, utc_stamp(timing.start, at));
                 }
                 write_replacing(framePath(options.workingDir, k), [&](const std::string& temp) {
-                    write_frame_png(temp, f16);
+                    png.write(temp, f16);
                     return true;
                 });
                 q.reuse(frame, gifFrame);

@@ -187,7 +187,7 @@ cv::Mat video_frame(const cv::Mat& frame16, const cv::Size& size) {
 
 void video_frame(const cv::Mat& frame16, const cv::Size& size, cv::Mat& out) {
     const bool same = size == frame16.size();
-    thread_local cv::Mat scratch;  // the high bytes before resizing
+    cv::Mat scratch;  // the high bytes before resizing
     cv::Mat& high = same ? out : scratch;
     high.create(frame16.size(), CV_MAKETYPE(CV_8U, frame16.channels()));
     const int samples = frame16.cols * frame16.channels();

@@ -108,8 +108,10 @@ void canonicalCodes(const std::uint8_t* lengths, int n, std::uint16_t* codes) {
     }
 }
 
-// A buffer kept by each thread from one frame to the next: a frame's file is built in memory
-// without zero-filling or faulting in fresh pages every time.
+}  // namespace
+
+// A buffer kept from one frame to the next: a frame's file is built in memory without
+// zero-filling or faulting in fresh pages every time.
 class Scratch {
 public:
     std::uint8_t* get(std::size_t size) {
@@ -125,9 +127,14 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// The tokens of a block (see huffmanBlock), one array a thread.
-std::uint16_t* tokenScratch() {
-    thread_local Scratch scratch;
+struct FramePngWriter::Buffers {
+    Scratch file, rows, tokens;
+};
+
+namespace {
+
+// The tokens of a block (see huffmanBlock).
+std::uint16_t* tokenRoom(Scratch& scratch) {
     return reinterpret_cast<std::uint16_t*>(scratch.get(kBlock * sizeof(std::uint16_t)));
 }
 
@@ -138,7 +145,7 @@ std::size_t streamRoom(std::size_t size) { return size + (size / 65535 + 1) * 5 
 // A zlib stream built block by block at `out`, which has streamRoom(total size) bytes free.
 class Deflater {
 public:
-    explicit Deflater(std::uint8_t* out) : out_(out) {
+    Deflater(std::uint8_t* out, std::uint16_t* tokens) : out_(out), tokens_(tokens) {
         out_[0] = 0x78;  // deflate, 32 KB window
         out_[1] = 0x01;  // fastest compression, no dictionary
         at_ = 2;
@@ -327,7 +334,7 @@ private:
     }
 
     std::uint8_t* out_;
-    std::uint16_t* tokens_ = tokenScratch();
+    std::uint16_t* tokens_;
     std::size_t at_ = 0;      // the next byte of out_ to fill
     std::uint64_t acc_ = 0;   // bits not yet whole bytes, from the lowest
     int nbits_ = 0;
@@ -358,13 +365,19 @@ std::uint8_t* chunkStart(std::uint8_t* p, const char* type) {
 
 std::vector<std::uint8_t> frame_deflate(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> out(streamRoom(size));
-    Deflater z(out.data());
+    Scratch tokens;
+    Deflater z(out.data(), tokenRoom(tokens));
     z.add(data, size, true);
     out.resize(z.finish());
     return out;
 }
 
-void write_frame_png(const std::string& path, const cv::Mat& frame) {
+void write_frame_png(const std::string& path, const cv::Mat& frame) { FramePngWriter().write(path, frame); }
+
+FramePngWriter::FramePngWriter() : buffers_(std::make_unique<Buffers>()) {}
+FramePngWriter::~FramePngWriter() = default;
+
+void FramePngWriter::write(const std::string& path, const cv::Mat& frame) {
     const int planes = frame.channels();
     if (frame.empty() || frame.depth() != CV_16U || (planes != 1 && planes != 3))
         throw IoError("cannot write " + path + ": a 16-bit grey or colour frame is expected");
@@ -373,9 +386,8 @@ void write_frame_png(const std::string& path, const cv::Mat& frame) {
     const int rowsPerBlock = static_cast<int>(std::max<std::size_t>(1, kBlock / (rowBytes + 1)));
 
     // The file is made in memory, then written at once.
-    thread_local Scratch fileScratch, rowScratch;
-    std::uint8_t* const file = fileScratch.get(64 + streamRoom((rowBytes + 1) * static_cast<std::size_t>(frame.rows)));
-    std::uint8_t* const rows = rowScratch.get(static_cast<std::size_t>(rowsPerBlock) * (rowBytes + 1) + rowBytes);
+    std::uint8_t* const file = buffers_->file.get(64 + streamRoom((rowBytes + 1) * static_cast<std::size_t>(frame.rows)));
+    std::uint8_t* const rows = buffers_->rows.get(static_cast<std::size_t>(rowsPerBlock) * (rowBytes + 1) + rowBytes);
     std::uint8_t* const raw = rows + static_cast<std::size_t>(rowsPerBlock) * (rowBytes + 1);
 
     static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -389,7 +401,7 @@ void write_frame_png(const std::string& path, const cv::Mat& frame) {
     // Rows in big-endian samples, red first, each under the "sub" filter: every byte less the one
     // a pixel before it. A few rows make a block.
     type = chunkStart(p, "IDAT");
-    Deflater z(type + 4);
+    Deflater z(type + 4, tokenRoom(buffers_->tokens));
     for (int y0 = 0; y0 < frame.rows; y0 += rowsPerBlock) {
         const int y1 = std::min(frame.rows, y0 + rowsPerBlock);
         std::uint8_t* d = rows;

@@ -7,6 +7,7 @@
 // PNG: the pixels read back are the pixels written.
 
 #include <cstdint>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -20,5 +21,20 @@ std::vector<std::uint8_t> frame_deflate(const std::uint8_t* data, std::size_t si
 // (callers wanting a safe replacement go through write_replacing). Throws IoError when the file
 // cannot be written or the image is of another type.
 void write_frame_png(const std::string& path, const cv::Mat& frame);
+
+// The same for frame after frame: the writer keeps its buffers (a frame's file is made in memory)
+// from one to the next, so that no fresh memory is touched for each. One writer a thread.
+class FramePngWriter {
+public:
+    FramePngWriter();
+    ~FramePngWriter();
+    FramePngWriter(const FramePngWriter&) = delete;
+    FramePngWriter& operator=(const FramePngWriter&) = delete;
+    void write(const std::string& path, const cv::Mat& frame);
+
+private:
+    struct Buffers;
+    std::unique_ptr<Buffers> buffers_;
+};
 
 }  // namespace pel

@@ -86,17 +86,19 @@ Indexed indexColours(const cv::Mat& bgr8) {
 // packed from the lowest bit, in sub-blocks of at most 255 bytes, a clear code first and whenever
 // the table is full, the end code last. The table of strings is an open-addressing hash of
 // (prefix code, next index), a quarter full at most. The codes are packed into one run of bytes
-// first (one thread's buffer, kept), then cut into sub-blocks.
+// first, then cut into sub-blocks where they lie.
 class LzwCoder {
 public:
     explicit LzwCoder(std::vector<std::uint8_t>& out) : out_(out) {}
 
     void encode(const cv::Mat& index) {
-        // At most one code of 12 bits a pixel, with a clear code every 3838 codes.
-        thread_local std::vector<std::uint8_t> packed;
-        const std::size_t room = index.total() * 2 + 64;
-        if (packed.size() < room) packed.resize(room);
-        p_ = packed.data();
+        // At most one code of 12 bits a pixel, with a clear code every 3838 codes; they are packed
+        // after room for the sub-blocks' length bytes.
+        const std::size_t room = index.total() * 2 + 64, gap = room / 255 + 2;
+        const std::size_t start = out_.size();
+        out_.resize(start + 1 + gap + room);
+        std::uint8_t* const packed = out_.data() + start + 1 + gap;
+        p_ = packed;
         reset();
         emit(kClear);
         int prefix = -1;
@@ -134,18 +136,19 @@ public:
             bits_ >>= 8;
             nbits_ = std::max(0, nbits_ - 8);
         }
-        // Minimum code size, the sub-blocks, the block terminator.
-        const std::size_t size = static_cast<std::size_t>(p_ - packed.data());
-        std::size_t at = out_.size();
-        out_.resize(at + 1 + size + (size + 254) / 255 + 1);
-        out_[at++] = 8;
+        // Minimum code size, the sub-blocks (each moved down over the gap, never past its source),
+        // the block terminator.
+        const std::size_t size = static_cast<std::size_t>(p_ - packed);
+        std::uint8_t* at = out_.data() + start;
+        *at++ = 8;
         for (std::size_t from = 0; from < size; from += 255) {
             const std::size_t n = std::min<std::size_t>(255, size - from);
-            out_[at++] = static_cast<std::uint8_t>(n);
-            std::memcpy(out_.data() + at, packed.data() + from, n);
+            *at++ = static_cast<std::uint8_t>(n);
+            std::memmove(at, packed + from, n);
             at += n;
         }
-        out_[at] = 0;
+        *at++ = 0;
+        out_.resize(static_cast<std::size_t>(at - out_.data()));
     }
 
 private:
