@@ -393,14 +393,17 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         FramePngWriter png;
         for (;;) {
             int k, lowest;
+            bool video;
             {
                 std::unique_lock lock(q.m);
                 while (!quit && !q.done && q.encoded < next - lag && !stop.stop_requested())
                     q.changed.wait_for(lock, std::chrono::milliseconds(100));
-                if (q.done) quit = true;
                 if (quit || next >= total || stop.stop_requested()) return;
                 k = next++;
                 lowest = firstUnmade;
+                // An encoder that failed (a video that cannot be written) leaves the frame files
+                // to be made all the same; its line ends the creation after them.
+                video = !q.done;
             }
             cv::Mat frame;
             GifWriter::Encoded gifFrame;
@@ -422,9 +425,11 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
                     png.write(temp, f16);
                     return true;
                 });
-                q.reuse(frame, gifFrame);
-                video_frame(f16, vsize, frame);
-                GifWriter::encode(frame, gifDelay, gifFrame);
+                if (video) {
+                    q.reuse(frame, gifFrame);
+                    video_frame(f16, vsize, frame);
+                    GifWriter::encode(frame, gifDelay, gifFrame);
+                }
             } catch (const std::exception& e) {
                 error = e.what();
             }

@@ -57,8 +57,9 @@ double anim_parse_scale(std::string& text);
 // A series whose images differ in size or in colour is refused before anything is written. A
 // failure (an unreadable image, a video size below one pixel, an encoder that cannot run) ends
 // the creation with the frames written so far on disk and no MP4 or GIF under their names:
-// earlier videos of the same name stay as they were. A stop does the same between frames
-// (naming the frames left) and throws Stopped.
+// earlier videos of the same name stay as they were. A video that cannot be written (its file
+// write-protected) still lets every frame file be made first. A stop ends the creation between
+// frames the same way (naming the frames left) and throws Stopped.
 // `progress` counts the frames made, then those encoded: twice the number of frames in all.
 AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, const Progress& progress = {},
                        std::stop_token stop = {});

@@ -290,6 +290,25 @@ TEST(AnimCreate, AnImageDamagedPastItsFirstRowsEndsTheCreation) {
     EXPECT_TRUE(hiddenFiles(dir.path()).empty());
 }
 
+// A video that cannot be written (write-protected) still gets every frame file made; then its
+// line ends the creation, and neither video is written.
+TEST(AnimCreate, AWriteProtectedVideoStillGetsItsFrames) {
+    TempDir dir;
+    const auto files = pel::testing::writeSeries(dir, 4, 32, 24);
+    std::ofstream(dir.file("film.mp4")) << "earlier video";
+    fs::permissions(dir.file("film.mp4"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    PrintCapture out;
+    const auto timing = pel::anim_time_sample_validate(files, {"9", "3", false});
+    const auto res = pel::anim_create(timing, {dir.path().string(), "film", 1.0, {}});
+    EXPECT_EQ(res.status, pel::AnimResult::Status::Failed);
+    EXPECT_TRUE(out.contains("film.mp4")) << out.text();
+    EXPECT_EQ(res.frames.size(), 9u);
+    EXPECT_TRUE(fs::exists(dir.file("fr8.png")));
+    EXPECT_FALSE(fs::exists(dir.file("film.gif")));
+    EXPECT_FALSE(out.contains("Animation :"));
+    EXPECT_TRUE(hiddenFiles(dir.path()).empty());
+}
+
 TEST(AnimCreate, ScaleField) {
     struct Case { std::string text; double value; std::string shown; bool message; };
     const Case cases[] = {{"0.5", 0.5, "0.5", false}, {"2", 2, "2", false}, {"0,5", 1, "1", true}, {"", 1, "1", true}};
