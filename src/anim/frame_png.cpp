@@ -385,7 +385,7 @@ void FramePngWriter::write(const std::string& path, const cv::Mat& frame) {
     const std::size_t rowBytes = static_cast<std::size_t>(frame.cols) * pixelBytes;
     const int rowsPerBlock = static_cast<int>(std::max<std::size_t>(1, kBlock / (rowBytes + 1)));
 
-    // The file is made in memory, then written at once.
+    // The header and the compressed rows are made in memory, then written at once.
     std::uint8_t* const file = buffers_->file.get(64 + streamRoom((rowBytes + 1) * static_cast<std::size_t>(frame.rows)));
     std::uint8_t* const rows = buffers_->rows.get(static_cast<std::size_t>(rowsPerBlock) * (rowBytes + 1) + rowBytes);
     std::uint8_t* const raw = rows + static_cast<std::size_t>(rowsPerBlock) * (rowBytes + 1);
@@ -400,8 +400,7 @@ void FramePngWriter::write(const std::string& path, const cv::Mat& frame) {
 
     // Rows in big-endian samples, red first, each under the "sub" filter: every byte less the one
     // a pixel before it. A few rows make a block.
-    type = chunkStart(p, "IDAT");
-    Deflater z(type + 4, tokenRoom(buffers_->tokens));
+    Deflater z(p, tokenRoom(buffers_->tokens));
     for (int y0 = 0; y0 < frame.rows; y0 += rowsPerBlock) {
         const int y1 = std::min(frame.rows, y0 + rowsPerBlock);
         std::uint8_t* d = rows;
@@ -427,13 +426,28 @@ void FramePngWriter::write(const std::string& path, const cv::Mat& frame) {
         }
         z.add(rows, static_cast<std::size_t>(d - rows), y1 == frame.rows);
     }
-    p = chunkEnd(type, type + 4 + z.finish());
-    p = chunkEnd(chunkStart(p, "IEND"), p + 8);
+    const std::size_t streamSize = z.finish();
 
+    // The signature and header, then the stream in chunks of at most 1 GiB (a chunk's length
+    // must stay below 2^31), then the end chunk.
     std::FILE* f = std::fopen(path.c_str(), "wbe");
     if (!f) throw IoError("cannot write " + path + ": " + std::strerror(errno));
-    const auto size = static_cast<std::size_t>(p - file);
-    const bool written = std::fwrite(file, 1, size, f) == size;
+    bool written = std::fwrite(file, 1, static_cast<std::size_t>(p - file), f) == static_cast<std::size_t>(p - file);
+    const auto chunk = [&](const char* name, const std::uint8_t* data, std::size_t size) {
+        std::uint8_t head[8], tail[4];
+        put32(head, static_cast<std::uint32_t>(size));
+        std::memcpy(head + 4, name, 4);
+        uLong crc = crc32_z(crc32(0, nullptr, 0), head + 4, 4);
+        crc = crc32_z(crc, data, size);
+        put32(tail, static_cast<std::uint32_t>(crc));
+        written = written && std::fwrite(head, 1, 8, f) == 8 && std::fwrite(data, 1, size, f) == size &&
+                  std::fwrite(tail, 1, 4, f) == 4;
+    };
+    constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+    for (std::size_t at = 0; at < streamSize; at += kMaxChunk)
+        chunk("IDAT", p + at, std::min(kMaxChunk, streamSize - at));
+    static constexpr std::uint8_t none = 0;  // zlib's CRC of a null pointer would be 0
+    chunk("IEND", &none, 0);
     if (std::fclose(f) != 0 || !written) {
         std::remove(path.c_str());
         throw IoError("cannot write " + path + ": the disk refused the data");
