@@ -14,11 +14,12 @@
 #include <locale>
 #include <mutex>
 #include <sstream>
-#include <thread>
+#include <tuple>
 
 #include "anim/anim_frames.h"
 #include "anim/anim_image.h"
 #include "anim/anim_register.h"
+#include "anim/frame_png.h"
 #include "anim/gif_writer.h"
 #include "anim/mp4_writer.h"
 #include "core/errors.h"
@@ -26,6 +27,9 @@
 #include "core/image_io.h"
 #include "core/png_file.h"
 #include "core/print.h"
+#include "core/stop.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace pel {
 
@@ -38,8 +42,24 @@ struct EncoderQueue {
     std::condition_variable changed;
     std::vector<cv::Mat> frames;  // 8-bit video frames, filled in order
     std::vector<GifWriter::Encoded> gifFrames;  // the same frames compressed for the GIF
-    int ready = 0;                // frames[0 .. ready - 1] are filled
-    int encoded = 0;
+    std::vector<char> filled;     // frames[k] and gifFrames[k] are made (in any order)
+    int encoded = 0;              // frames[0 .. encoded - 1] went to the videos
+    // Buffers of frames encoded, for the next frames: no fresh memory (page faults) for each one.
+    std::vector<cv::Mat> spareFrames;
+    std::vector<GifWriter::Encoded> spareGif;
+
+    // A buffer of each kind for the next frame, empty when none is spare.
+    void reuse(cv::Mat& frame, GifWriter::Encoded& gifFrame) {
+        std::lock_guard lock(m);
+        if (!spareFrames.empty()) {
+            frame = std::move(spareFrames.back());
+            spareFrames.pop_back();
+        }
+        if (!spareGif.empty()) {
+            gifFrame = std::move(spareGif.back());
+            spareGif.pop_back();
+        }
+    }
     bool abort = false;
     bool done = false;            // the encoder has ended (see error)
     std::string error;
@@ -57,7 +77,7 @@ void encode(EncoderQueue& q, const std::string& mp4Path, const std::string& gifP
             GifWriter::Encoded gifFrame;
             {
                 std::unique_lock lock(q.m);
-                q.changed.wait(lock, [&] { return q.abort || q.ready > k; });
+                q.changed.wait(lock, [&] { return q.abort || q.filled[k]; });
                 if (q.abort) break;
                 frame = q.frames[k];
                 gifFrame = std::move(q.gifFrames[k]);
@@ -66,6 +86,8 @@ void encode(EncoderQueue& q, const std::string& mp4Path, const std::string& gifP
             gif.add(gifFrame);
             std::lock_guard lock(q.m);
             q.frames[k].release();
+            q.spareFrames.push_back(std::move(frame));
+            q.spareGif.push_back(std::move(gifFrame));
             q.encoded = k + 1;
             q.changed.notify_all();
         }
@@ -89,13 +111,6 @@ void encode(EncoderQueue& q, const std::string& mp4Path, const std::string& gifP
 }
 
 bool fs_exists(const std::string& path) { return std::filesystem::exists(path); }
-
-struct FinishOnExit {
-    const AnimProgress& p;
-    ~FinishOnExit() {
-        if (p.finish) p.finish();
-    }
-};
 
 }  // namespace
 
@@ -149,55 +164,70 @@ bool checkSeries(const std::vector<std::string>& files) {
     return colour;
 }
 
-// The images a stretch of frames needs, read when first needed and dropped when no longer:
-// the series is never held whole.
+// The images the frames being made need, read on the thread pool a few frames ahead of them and
+// dropped once every frame that uses them is made: the series is never held whole. Safe to use
+// from every frame maker at once.
 class SeriesWindow {
 public:
-    SeriesWindow(const std::vector<std::string>& files, const std::vector<cv::Point2d>& shifts)
-        : files_(files), shifts_(shifts) {}
-    // Makes images [i for each frame of plan[a, b)] available.
-    void hold(const std::vector<FrameBlend>& plan, int a, int b) {
-        std::vector<int> need;
-        for (int k = a; k < b; ++k) {
-            need.push_back(plan[k].i0);
-            need.push_back(plan[k].i1);
-        }
-        std::sort(need.begin(), need.end());
-        need.erase(std::unique(need.begin(), need.end()), need.end());
-        for (auto it = held_.begin(); it != held_.end();)
-            it = std::binary_search(need.begin(), need.end(), it->first) ? std::next(it) : held_.erase(it);
-        std::vector<int> missing;
-        for (int i : need)
-            if (!held_.count(i)) missing.push_back(i);
-        std::vector<cv::Mat> read(missing.size());
-        std::vector<std::string> errors(missing.size());
-        cv::parallel_for_(cv::Range(0, static_cast<int>(missing.size())), [&](const cv::Range& r) {
-            for (int j = r.start; j < r.end; ++j) {
-                try {
-                    read[j] = anim_plane16(anim_read(files_[missing[j]]));
-                    if (static_cast<std::size_t>(missing[j]) < shifts_.size()) read[j] = moved(read[j], shifts_[missing[j]]);
-                } catch (const std::exception& e) {
-                    errors[j] = files_[missing[j]] + ": " + e.what();
-                }
-            }
-        });
-        for (std::size_t j = 0; j < missing.size(); ++j) {
-            if (!errors[j].empty()) throw IoError(errors[j]);
-            held_[missing[j]] = read[j];
-        }
+    SeriesWindow(const std::vector<std::string>& files, const std::vector<cv::Point2d>& shifts,
+                 const std::vector<FrameBlend>& plan, int ahead)
+        : files_(files), shifts_(shifts), plan_(plan), ahead_(ahead) {}
+    ~SeriesWindow() {
+        for (auto& [i, read] : reads_) read.waitForFinished();
     }
-    const cv::Mat& operator[](int i) const { return held_.at(i); }
+    SeriesWindow(const SeriesWindow&) = delete;
+    SeriesWindow& operator=(const SeriesWindow&) = delete;
+
+    // The two images of frame k, once read; every frame before `firstUnmade` (<= k) is made.
+    // Throws IoError naming an image that cannot be read.
+    std::pair<cv::Mat, cv::Mat> images(int k, int firstUnmade) {
+        QFuture<Read> first, second;
+        {
+            std::lock_guard lock(m_);
+            const int keep = plan_[firstUnmade].i0;
+            for (auto it = reads_.begin(); it != reads_.end() && it->first < keep;) it = reads_.erase(it);
+            const int last = std::min(static_cast<int>(plan_.size()) - 1, k + ahead_);
+            for (int j = k; j <= last; ++j)
+                for (int i : {plan_[j].i0, plan_[j].i1})
+                    if (!reads_.count(i))
+                        reads_[i] = QtConcurrent::run([path = files_[i], shift = shiftOf(i)] { return readOne(path, shift); });
+            first = reads_.at(plan_[k].i0);
+            second = reads_.at(plan_[k].i1);
+        }
+        return {take(first.result()), take(second.result())};
+    }
 
 private:
-    static cv::Mat moved(const cv::Mat& img, cv::Point2d by) {
-        if (by == cv::Point2d(0, 0)) return img;
-        cv::Mat out;
-        cv::warpAffine(img, out, cv::Matx23d(1, 0, by.x, 0, 1, by.y), img.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        return out;
+    struct Read {
+        cv::Mat image;
+        std::string error;  // the file and why it cannot be read
+    };
+    cv::Point2d shiftOf(int i) const {
+        return static_cast<std::size_t>(i) < shifts_.size() ? shifts_[i] : cv::Point2d(0, 0);
+    }
+    // An image as the frames take it: 16-bit, moved by its shift when the series is registered.
+    static Read readOne(const std::string& path, cv::Point2d shift) {
+        Read r;
+        try {
+            r.image = anim_plane16(anim_read(path));
+            if (shift != cv::Point2d(0, 0))
+                cv::warpAffine(cv::Mat(r.image), r.image, cv::Matx23d(1, 0, shift.x, 0, 1, shift.y), r.image.size(),
+                               cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        } catch (const std::exception& e) {
+            r.error = path + ": " + e.what();
+        }
+        return r;
+    }
+    static cv::Mat take(const Read& r) {
+        if (!r.error.empty()) throw IoError(r.error);
+        return r.image;
     }
     const std::vector<std::string>& files_;
     const std::vector<cv::Point2d>& shifts_;
-    std::map<int, cv::Mat> held_;
+    const std::vector<FrameBlend>& plan_;
+    const int ahead_;
+    std::mutex m_;
+    std::map<int, QFuture<Read>> reads_;
 };
 
 // The brightness factors over `roi`, from the region of each image alone (as luma).
@@ -247,10 +277,9 @@ std::string framePath(const std::string& dir, int k) { return join_path(dir, "fr
 
 }  // namespace
 
-AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, const AnimProgress& progress) {
+AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, const Progress& progress, std::stop_token stop) {
     AnimResult res;
     if (timing.n == 0) return res;  // an empty series: nothing to do
-    const auto stopped = [&] { return options.stopRequested && options.stopRequested(); };
     auto fail = [&](const std::string& why) {
         res.status = AnimResult::Status::Failed;
         res.error = why;
@@ -261,7 +290,6 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         res.error = timing.fault;  // printed by the validation
         return res;
     }
-    FinishOnExit finishOnExit{progress};
     const cv::Size firstSize = video_size(timing.width, timing.height, options.scale);
     if (firstSize.width < 1 || firstSize.height < 1)
         return fail(tr("facteur d'échelle : la vidéo aurait moins d'un pixel de côté"));
@@ -290,15 +318,18 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
     EncoderQueue q;
     q.frames.resize(plan.size());
     q.gifFrames.resize(plan.size());
+    q.filled.assign(plan.size(), 0);
     const int gifDelay = 1000 / timing.frps;
-    std::thread encoder(encode, std::ref(q), mp4Path, gifPath, vsize, timing.frps, options.crf);
+    QFuture<void> encoder = QtConcurrent::run([&q, mp4Path, gifPath, vsize, fps = timing.frps, crf = options.crf] {
+        encode(q, mp4Path, gifPath, vsize, fps, crf);
+    });
     auto endEncoder = [&](bool abort) {
         {
             std::lock_guard lock(q.m);
             if (abort) q.abort = true;
             q.changed.notify_all();
         }
-        if (encoder.joinable()) encoder.join();
+        encoder.waitForFinished();
     };
     // Whatever ends this function, the encoder is stopped and joined (its files dropped).
     struct Joiner {
@@ -306,10 +337,21 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         ~Joiner() { end(); }
     } joiner{[&] { endEncoder(true); }};
 
+    // A stop leaves the frames written so far (the videos are not written): say which.
+    const auto stopPoint = [&] {
+        if (!stop.stop_requested()) return;
+        endEncoder(true);
+        if (!res.frames.empty())
+            print(tr("Trames laissées :"), short_name(res.frames.front()), "..", short_name(res.frames.back()),
+                  "(" + std::to_string(res.frames.size()) + ")", options.workingDir);
+        throw Stopped();
+    };
+    stopPoint();
+
     print(timing.n, "fichiers");
     print("Datations : ", times_text(timing.d_sec));
     print(total, "trames");
-    if (progress.start) progress.start(2 * total);
+    report(progress, 0, 2 * total);
 
     std::vector<double> factors(plan.size(), 1.0);
     if (options.roi) {
@@ -319,6 +361,7 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         } catch (const IoError& e) {
             return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
         }
+        stopPoint();
     }
 
     if (options.registration) {
@@ -327,82 +370,99 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         } catch (const IoError& e) {
             return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
         }
+        stopPoint();
     }
 
     const bool stamping = options.stamp && timing.dated;
     if (options.stamp && !timing.dated) print(tr("Date sur les trames : la série n'est pas datée par ses journaux"));
 
-    // A stop leaves the frames written so far (the videos are not written): say which.
-    const auto stoppedHere = [&] {
-        res.status = AnimResult::Status::Stopped;
-        if (!res.frames.empty())
-            print(tr("Trames laissées :"), short_name(res.frames.front()), "..", short_name(res.frames.back()),
-                  "(" + std::to_string(res.frames.size()) + ")", options.workingDir);
-        return res;
-    };
-
     // The frames of an earlier run in this folder go: a folder never mixes two films.
     for (int k = 0; fs_exists(framePath(options.workingDir, k)); ++k) std::remove(framePath(options.workingDir, k).c_str());
 
-    // The frames, a few at a time on both cores, from the images around them only; the encoder
-    // takes them as they come, and the makers wait when it lags (the frames waiting stay few).
-    const int batch = 2 * std::max(1, cv::getNumThreads());
-    SeriesWindow series(timing.files, res.shifts);
+    // The frames, made in order by one maker a core, each from the two images around it; the
+    // encoder takes them in order as they come, and the makers wait when it lags (the frames
+    // waiting stay few).
+    const int makers = std::max(1, cv::getNumThreads());
+    const int lag = 4 * makers;
+    SeriesWindow series(timing.files, res.shifts, plan, makers);
     std::vector<std::string> errors(plan.size());
-    for (int start = 0; start < total; start += batch) {
-        const int end = std::min(total, start + batch);
-        {
-            std::unique_lock lock(q.m);
-            q.changed.wait(lock, [&] { return q.done || q.encoded >= start - 2 * batch; });
-        }
-        try {
-            series.hold(plan, start, end);
-        } catch (const IoError& e) {
-            endEncoder(true);
-            return fail(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
-        }
-        cv::parallel_for_(cv::Range(start, end), [&](const cv::Range& r) {
-            for (int k = r.start; k < r.end; ++k) {
+    int next = 0, made = 0, firstUnmade = 0;  // under q.m
+    bool quit = false;  // under q.m: a frame failed or the encoder ended
+    const auto makeFrames = [&] {
+        cv::Mat f16;  // this maker's, kept from frame to frame
+        FramePngWriter png;
+        for (;;) {
+            int k, lowest;
+            bool video;
+            {
+                std::unique_lock lock(q.m);
+                while (!quit && !q.done && q.encoded < next - lag && !stop.stop_requested())
+                    q.changed.wait_for(lock, std::chrono::milliseconds(100));
+                if (quit || next >= total || stop.stop_requested()) return;
+                k = next++;
+                lowest = firstUnmade;
+                // An encoder that failed (a video that cannot be written) leaves the frame files
+                // to be made all the same; its line ends the creation after them.
+                video = !q.done;
+            }
+            cv::Mat frame;
+            GifWriter::Encoded gifFrame;
+            std::string error;
+            try {
+                cv::Mat a0, a1;
                 try {
-                    cv::Mat f16 = blend_frame_u16(series[plan[k].i0], series[plan[k].i1], plan[k].u, factors[k]);
-                    if (stamping) {
-                        const FrameBlend& b = plan[k];
-                        const double at = double(timing.d_sec[b.i0]) + b.u * double(timing.d_sec[b.i1] - timing.d_sec[b.i0]);
-                        stampFrame(f16, utc_stamp(timing.start, at));
-                    }
-                    write_image(framePath(options.workingDir, k), f16);
-                    // Slot k is the encoder's only once ready > k.
-                    q.frames[k] = video_frame(f16, vsize);
-                    q.gifFrames[k] = GifWriter::encode(q.frames[k], gifDelay);
-                } catch (const std::exception& e) {
-                    errors[k] = e.what();
+                    std::tie(a0, a1) = series.images(k, lowest);
+                } catch (const IoError& e) {
+                    throw IoError(tr("Image illisible ou de taille différente de la première :") + " " + e.what());
                 }
+                blend_frame_u16(a0, a1, plan[k].u, factors[k], f16);
+                if (stamping) {
+                    const FrameBlend& b = plan[k];
+                    const double at = double(timing.d_sec[b.i0]) + b.u * double(timing.d_sec[b.i1] - timing.d_sec[b.i0]);
+                    stampFrame(f16, utc_stamp(timing.start, at));
+                }
+                write_replacing(framePath(options.workingDir, k), [&](const std::string& temp) {
+                    png.write(temp, f16);
+                    return true;
+                });
+                if (video) {
+                    q.reuse(frame, gifFrame);
+                    video_frame(f16, vsize, frame);
+                    GifWriter::encode(frame, gifDelay, gifFrame);
+                }
+            } catch (const std::exception& e) {
+                error = e.what();
             }
-        });
-        for (int k = start; k < end; ++k) {
-            if (!errors[k].empty()) {
-                endEncoder(true);
-                return fail(errors[k]);
-            }
-            res.frames.push_back(framePath(options.workingDir, k));
-        }
-        std::string encoderError;
-        {
             std::lock_guard lock(q.m);
-            q.ready = end;
+            if (error.empty()) {
+                q.frames[k] = std::move(frame);
+                q.gifFrames[k] = std::move(gifFrame);
+                q.filled[k] = 1;
+                while (firstUnmade < total && q.filled[firstUnmade]) ++firstUnmade;
+                report(progress, ++made, 2 * total);
+            } else {
+                errors[k] = error;
+                quit = true;
+            }
             q.changed.notify_all();
-            encoderError = q.error;
         }
-        if (progress.step) progress.step(end);
-        if (!encoderError.empty()) {
-            endEncoder(true);
-            return fail(encoderError);
-        }
-        if (stopped()) {
-            endEncoder(true);
-            return stoppedHere();
+    };
+    cv::parallel_for_(cv::Range(0, makers), [&](const cv::Range& r) {
+        for (int m = r.start; m < r.end; ++m) makeFrames();
+    }, makers);
+    for (int k = 0; k < total; ++k)
+        if (q.filled[k]) res.frames.push_back(framePath(options.workingDir, k));
+    for (const std::string& error : errors)
+        if (!error.empty()) return fail(error);
+    {
+        std::unique_lock lock(q.m);
+        if (q.done && !q.error.empty()) {
+            const std::string error = q.error;
+            lock.unlock();
+            return fail(error);
         }
     }
+    stopPoint();
 
     print("create video");
     for (;;) {
@@ -411,12 +471,9 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
         const bool done = q.done;
         const int encoded = q.encoded;
         lock.unlock();
-        if (progress.step) progress.step(total + encoded);
+        report(progress, total + encoded, 2 * total);
         if (done) break;
-        if (stopped()) {
-            endEncoder(true);
-            return stoppedHere();
-        }
+        stopPoint();
     }
     endEncoder(false);
     if (!q.error.empty()) return fail(q.error);

@@ -2,13 +2,14 @@
 // Creating an animation: the frames "fr<k>.png", the MP4 (H.264) and the animated GIF.
 // No widgets here: the animation tab's job and `pelorin-cli animate` both call anim_create().
 
-#include <functional>
 #include <opencv2/core.hpp>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "anim/anim_timing.h"
+#include "core/progress.h"
 
 namespace pel {
 
@@ -17,23 +18,13 @@ struct AnimOptions {
     std::string baseName;           // the video files are baseName + ".mp4" and ".gif"
     double scale = 1.0;             // video size = trunc(w x scale) by trunc(h x scale)
     std::optional<cv::Rect> roi;    // brightness evened out over this region (see roi_pixels)
-    std::function<bool()> stopRequested;  // asked between frames; true ends the creation
     double crf = 18;                // MP4 quality: constant rate factor, 0 lossless .. 51 (18: visually lossless)
     bool registration = false;      // align every image on the first by its disk (register_series)
     bool stamp = false;             // a dated series: each frame's UTC date and time in its lower left corner
 };
 
-// Progress of a creation: start(maximum) when it begins, step(value) as frames are made and then
-// encoded (maximum = twice the number of frames), finish() when it ends (also on a stop or an
-// error). Called on the caller's thread. Any member may be empty.
-struct AnimProgress {
-    std::function<void(int maximum)> start;
-    std::function<void(int value)> step;
-    std::function<void()> finish;
-};
-
 struct AnimResult {
-    enum class Status { Done, Stopped, Failed };
+    enum class Status { Done, Failed };
     Status status = Status::Failed;
     std::vector<std::string> frames;  // the frame files written, in order
     std::string mp4, gif;             // the videos written (full paths), empty unless Done
@@ -56,16 +47,21 @@ double anim_parse_scale(std::string& text);
 // Reads the series in time order, only the images the frames being made need (8-bit on the
 // 16-bit scale; a colour series stays in colour), removes the frame files of an earlier run,
 // writes frame k as the 16-bit PNG "fr" + k + ".png" in the working directory (grey or colour,
-// values truncated, clipped to 0..65535), then the MP4 (`timing.frps` frames per second, H.264
-// 4:2:0) and the GIF (1000 / frps ms a frame, looping forever) of the frames' high bytes resized
-// to the video size by area averaging. Both cores at work.
+// values truncated, clipped to 0..65535; write_frame_png), then the MP4 (`timing.frps` frames per
+// second, H.264 4:2:0) and the GIF (1000 / frps ms a frame, looping forever) of the frames' high
+// bytes resized to the video size by area averaging. Every core at work: one frame maker a core
+// (cv::parallel_for_), the images read ahead and the videos encoded on Qt's global pool.
 // With `registration`, each image is first measured against the first one (register_series: by
 // its disk, refined by phase correlation, to a fraction of a pixel) and moved by that shift when
 // read; each shift is printed, returned and written to baseName + "_shifts.csv" ("file,dx,dy").
-// A series whose images differ in size or in colour is refused before anything is written. A stop
-// between frames, or a failure (an unreadable image, a video size below one pixel, an encoder that
-// cannot run), ends the creation with the frames written so far on disk and no MP4 or GIF under
-// their names: earlier videos of the same name stay as they were.
-AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, const AnimProgress& progress = {});
+// A series whose images differ in size or in colour is refused before anything is written. A
+// failure (an unreadable image, a video size below one pixel, an encoder that cannot run) ends
+// the creation with the frames written so far on disk and no MP4 or GIF under their names:
+// earlier videos of the same name stay as they were. A video that cannot be written (its file
+// write-protected) still lets every frame file be made first. A stop ends the creation between
+// frames the same way (naming the frames left) and throws Stopped.
+// `progress` counts the frames made, then those encoded: twice the number of frames in all.
+AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, const Progress& progress = {},
+                       std::stop_token stop = {});
 
 }  // namespace pel

@@ -8,6 +8,7 @@
 #include "anim/anim_timing.h"
 #include "core/errors.h"
 #include "core/image_io.h"
+#include "core/stop.h"
 
 namespace pel {
 
@@ -50,15 +51,14 @@ cv::Mat anim_plane16(const cv::Mat& stored) {
     return sixteenBits(bgr);
 }
 
-std::vector<cv::Mat> read_anim_series(const std::vector<std::string>& files,
-                                      const std::function<bool()>& stopRequested) {
+std::vector<cv::Mat> read_anim_series(const std::vector<std::string>& files, std::stop_token stop) {
     const int n = static_cast<int>(files.size());
     std::vector<cv::Mat> series(n);
     std::vector<std::string> errors(n);
     // Read two at a time so that a stop is seen between images; PNG decoding is the cost here.
     const int batch = std::max(2, cv::getNumThreads());
     for (int start = 0; start < n; start += batch) {
-        if (stopRequested && stopRequested()) return {};
+        stop_point(stop);
         const int end = std::min(n, start + batch);
         cv::parallel_for_(cv::Range(start, end), [&](const cv::Range& r) {
             for (int i = r.start; i < r.end; ++i) {
@@ -120,7 +120,13 @@ cv::Mat blend_frame_u16(const std::vector<cv::Mat>& series, const FrameBlend& b,
 }
 
 cv::Mat blend_frame_u16(const cv::Mat& a0, const cv::Mat& a1, double u, double factor) {
-    cv::Mat out(a0.size(), a0.type());
+    cv::Mat out;
+    blend_frame_u16(a0, a1, u, factor, out);
+    return out;
+}
+
+void blend_frame_u16(const cv::Mat& a0, const cv::Mat& a1, double u, double factor, cv::Mat& out) {
+    out.create(a0.size(), a0.type());
     const double w0 = 1.0 - u, w1 = u;
     const int samples = a0.cols * a0.channels();
     cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& r) {
@@ -134,7 +140,6 @@ cv::Mat blend_frame_u16(const cv::Mat& a0, const cv::Mat& a1, double u, double f
             }
         }
     });
-    return out;
 }
 
 double median_of(const cv::Mat& values) {
@@ -175,17 +180,23 @@ std::vector<double> equalise_factors(const std::vector<cv::Mat>& series, const s
 }
 
 cv::Mat video_frame(const cv::Mat& frame16, const cv::Size& size) {
-    cv::Mat high(frame16.size(), CV_MAKETYPE(CV_8U, frame16.channels()));
+    cv::Mat out;
+    video_frame(frame16, size, out);
+    return out;
+}
+
+void video_frame(const cv::Mat& frame16, const cv::Size& size, cv::Mat& out) {
+    const bool same = size == frame16.size();
+    cv::Mat scratch;  // the high bytes before resizing
+    cv::Mat& high = same ? out : scratch;
+    high.create(frame16.size(), CV_MAKETYPE(CV_8U, frame16.channels()));
     const int samples = frame16.cols * frame16.channels();
     for (int y = 0; y < frame16.rows; ++y) {
         const std::uint16_t* s = frame16.ptr<std::uint16_t>(y);
         std::uint8_t* d = high.ptr<std::uint8_t>(y);
         for (int x = 0; x < samples; ++x) d[x] = static_cast<std::uint8_t>(s[x] >> 8);
     }
-    if (size == high.size()) return high;
-    cv::Mat out;
-    cv::resize(high, out, size, 0, 0, cv::INTER_AREA);
-    return out;
+    if (!same) cv::resize(high, out, size, 0, 0, cv::INTER_AREA);
 }
 
 cv::Size video_size(int width, int height, double scale) {

@@ -4,8 +4,8 @@
 // evened out over a region.
 
 #include <cstdint>
-#include <functional>
 #include <opencv2/core.hpp>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -22,10 +22,9 @@ cv::Mat anim_grey16(const cv::Mat& stored);
 cv::Mat anim_plane16(const cv::Mat& stored);
 
 // Reads every image of the series as anim_grey16 planes, both cores at work. Throws IoError naming
-// the first file that cannot be read or whose size differs from the first image's.
-// `stopRequested` (may be empty) is asked between images; a stop gives an empty vector.
-std::vector<cv::Mat> read_anim_series(const std::vector<std::string>& files,
-                                      const std::function<bool()>& stopRequested = {});
+// the first file that cannot be read or whose size differs from the first image's; a stop between
+// images throws Stopped.
+std::vector<cv::Mat> read_anim_series(const std::vector<std::string>& files, std::stop_token stop = {});
 
 // Frame k is img[i0] * (1 - u) + img[i1] * u.
 struct FrameBlend {
@@ -46,6 +45,8 @@ cv::Mat blend_frame(const std::vector<cv::Mat>& series, const FrameBlend& b, con
 cv::Mat blend_frame_u16(const std::vector<cv::Mat>& series, const FrameBlend& b, double factor = 1.0);
 // a0 x (1 - u) + a1 x u times `factor`, as above, for two 16-bit images of one size and planes.
 cv::Mat blend_frame_u16(const cv::Mat& a0, const cv::Mat& a1, double u, double factor = 1.0);
+// The same into `out` (its memory reused when it has the size and type).
+void blend_frame_u16(const cv::Mat& a0, const cv::Mat& a1, double u, double factor, cv::Mat& out);
 
 // Median of the values of a one-plane array (the mean of the two middle values for an even count).
 double median_of(const cv::Mat& values);
@@ -63,6 +64,8 @@ std::vector<double> equalise_factors(const std::vector<cv::Mat>& series, const s
 // The 8-bit picture of a 16-bit frame (grey or colour) for the video: each sample's high byte,
 // resized to `size` by area averaging.
 cv::Mat video_frame(const cv::Mat& frame16, const cv::Size& size);
+// The same into `out` (its memory reused when it has the size and type).
+void video_frame(const cv::Mat& frame16, const cv::Size& size, cv::Mat& out);
 
 // The video size: trunc(w x scale) by trunc(h x scale).
 cv::Size video_size(int width, int height, double scale);

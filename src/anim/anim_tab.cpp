@@ -464,14 +464,9 @@ void AnimTab::anim_create() {
     auto result = std::make_shared<AnimResult>();
     job_->start(
         QStringLiteral("anim_create"),
-        [timing, options, result](app::JobContext& job) mutable {
-            options.stopRequested = [&job] { return job.stopRequested(); };
-            AnimProgress progress;
-            progress.start = [&job](int maximum) { job.setMaximum(maximum); };
-            progress.step = [&job](int value) { job.setValue(value); };
-            *result = pel::anim_create(timing, options, progress);
-            // Nothing of the videos is left under their names; the job prints its stop line.
-            if (result->status == AnimResult::Status::Stopped) throw Stopped();
+        [timing, options, result](app::JobContext& job) {
+            // A stop leaves nothing of the videos under their names; the job prints its stop line.
+            *result = pel::anim_create(timing, options, job.progress(), job.stop());
         },
         [this, result] {
             if (result->status != AnimResult::Status::Done) return;  // its reason was printed

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/temp_output.h"
 #include "core/errors.h"
@@ -84,13 +85,20 @@ Indexed indexColours(const cv::Mat& bgr8) {
 // LZW compression of 8-bit indices as GIF stores them: minimum code size 8, codes of 9 to 12 bits
 // packed from the lowest bit, in sub-blocks of at most 255 bytes, a clear code first and whenever
 // the table is full, the end code last. The table of strings is an open-addressing hash of
-// (prefix code, next index), a quarter full at most.
+// (prefix code, next index), a quarter full at most. The codes are packed into one run of bytes
+// first, then cut into sub-blocks where they lie.
 class LzwCoder {
 public:
     explicit LzwCoder(std::vector<std::uint8_t>& out) : out_(out) {}
 
     void encode(const cv::Mat& index) {
-        out_.push_back(8);  // minimum code size
+        // At most one code of 12 bits a pixel, with a clear code every 3838 codes; they are packed
+        // after room for the sub-blocks' length bytes.
+        const std::size_t room = index.total() * 2 + 64, gap = room / 255 + 2;
+        const std::size_t start = out_.size();
+        out_.resize(start + 1 + gap + room);
+        std::uint8_t* const packed = out_.data() + start + 1 + gap;
+        p_ = packed;
         reset();
         emit(kClear);
         int prefix = -1;
@@ -123,9 +131,24 @@ public:
         }
         if (prefix >= 0) emit(prefix);
         emit(kEnd);
-        if (nbits_ > 0) byte(static_cast<std::uint8_t>(bits_ & 0xFF));
-        if (blockLen_ > 0) out_[blockAt_] = static_cast<std::uint8_t>(blockLen_);
-        out_.push_back(0);  // block terminator
+        while (nbits_ > 0) {
+            *p_++ = static_cast<std::uint8_t>(bits_);
+            bits_ >>= 8;
+            nbits_ = std::max(0, nbits_ - 8);
+        }
+        // Minimum code size, the sub-blocks (each moved down over the gap, never past its source),
+        // the block terminator.
+        const std::size_t size = static_cast<std::size_t>(p_ - packed);
+        std::uint8_t* at = out_.data() + start;
+        *at++ = 8;
+        for (std::size_t from = 0; from < size; from += 255) {
+            const std::size_t n = std::min<std::size_t>(255, size - from);
+            *at++ = static_cast<std::uint8_t>(n);
+            std::memmove(at, packed + from, n);
+            at += n;
+        }
+        *at++ = 0;
+        out_.resize(static_cast<std::size_t>(at - out_.data()));
     }
 
 private:
@@ -143,23 +166,14 @@ private:
     void emit(int code) {
         bits_ |= static_cast<std::uint64_t>(code) << nbits_;
         nbits_ += width_;
-        while (nbits_ >= 8) {
-            byte(static_cast<std::uint8_t>(bits_ & 0xFF));
-            bits_ >>= 8;
-            nbits_ -= 8;
+        if (nbits_ >= 32) {
+            const auto word = static_cast<std::uint32_t>(bits_);
+            for (int i = 0; i < 4; ++i) p_[i] = static_cast<std::uint8_t>(word >> (8 * i));
+            p_ += 4;
+            bits_ >>= 32;
+            nbits_ -= 32;
         }
         if (next_ >= (1 << width_) && width_ < 12) ++width_;
-    }
-    void byte(std::uint8_t b) {
-        if (blockLen_ == 0) {
-            blockAt_ = out_.size();
-            out_.push_back(0);  // the length, set when the block is full or ends
-        }
-        out_.push_back(b);
-        if (++blockLen_ == 255) {
-            out_[blockAt_] = 255;
-            blockLen_ = 0;
-        }
     }
 
     std::vector<std::uint8_t>& out_;
@@ -167,8 +181,7 @@ private:
     int next_ = kEnd + 1, width_ = 9;
     std::uint64_t bits_ = 0;
     int nbits_ = 0;
-    std::size_t blockAt_ = 0;
-    int blockLen_ = 0;
+    std::uint8_t* p_ = nullptr;
 };
 
 void lzw_encode(const cv::Mat& index, std::vector<std::uint8_t>& out) { LzwCoder(out).encode(index); }
@@ -200,13 +213,19 @@ struct GifWriter::Impl {
 };
 
 GifWriter::Encoded GifWriter::encode(const cv::Mat& frame8, int delay_ms) {
+    Encoded out;
+    encode(frame8, delay_ms, out);
+    return out;
+}
+
+void GifWriter::encode(const cv::Mat& frame8, int delay_ms, Encoded& out) {
     CV_Assert(frame8.type() == CV_8UC1 || frame8.type() == CV_8UC3);
     // A colour frame carries its own palette; grey frames use the file's grey one.
     Indexed colour;
     if (frame8.channels() == 3) colour = indexColours(frame8);
     const cv::Mat& index = frame8.channels() == 3 ? colour.index : frame8;
     if (index.cols > 65535 || index.rows > 65535) throw IoError("GIF frame: larger than 65535 pixels a side");
-    Encoded out;
+    out.clear();
     // Grown once: LZW codes of noisy frames take about as many bytes as the pixels.
     out.reserve(index.total() + index.total() / 4 + 1024);
     auto put16 = [&](int v) {
@@ -231,7 +250,6 @@ GifWriter::Encoded GifWriter::encode(const cv::Mat& frame8, int delay_ms) {
         for (const GifColorType& c : colour.palette) out.insert(out.end(), {c.Red, c.Green, c.Blue});
     }
     lzw_encode(index, out);
-    return out;
 }
 
 GifWriter::GifWriter(const std::string& path, int width, int height, int delay_ms)

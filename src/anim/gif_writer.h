@@ -32,6 +32,8 @@ public:
     // Compresses one frame (CV_8UC1 grey, or CV_8UC3 blue-green-red) shown for `delay_ms`.
     // Thread-safe. Throws IoError when giflib fails.
     static Encoded encode(const cv::Mat& frame8, int delay_ms);
+    // The same into `out` (its memory reused).
+    static void encode(const cv::Mat& frame8, int delay_ms, Encoded& out);
 
     // One frame of the writer's size, as encode() takes it. Throws IoError on a write failure.
     void add(const cv::Mat& frame8);

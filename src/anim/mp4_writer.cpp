@@ -67,6 +67,9 @@ Mp4Writer::Mp4Writer(const std::string& path, cv::Size frame_size, int fps, doub
     // The fastest preset: a thousand-pixel grey frame then costs a few milliseconds.
     if (d.lib->param_default_preset(&p, "ultrafast", nullptr) < 0) d.fail("no H.264 preset");
     p.i_log_level = X264_LOG_NONE;
+    // One thread: the frames are made on every core meanwhile, and x264's frame threads would only
+    // add their hand-overs (the same stream, a sixth more work).
+    p.i_threads = 1;
     p.i_width = d.padded.width;
     p.i_height = d.padded.height;
     p.i_csp = X264_CSP_I420;

@@ -16,6 +16,7 @@
 #include "common/print_capture.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
+#include "core/stop.h"
 #include "demo/demo_data.h"
 
 namespace {
@@ -111,10 +112,11 @@ TEST_P(AnimVideo, FramesMp4AndGif) {
     opt.workingDir = dir.path().string();
     opt.baseName = "film";
     int maximum = 0, last = 0;
-    pel::AnimProgress progress;
-    progress.start = [&](int m) { maximum = m; };
-    progress.step = [&](int v) { last = v; };
-    const auto res = pel::anim_create(timing, opt, progress);
+    const auto res = pel::anim_create(timing, opt, [&](int done, int total) {
+        EXPECT_GE(done, last);  // it only goes forward
+        last = done;
+        maximum = total;
+    });
     ASSERT_EQ(res.status, pel::AnimResult::Status::Done) << out.text();
     EXPECT_EQ(maximum, 60);
     EXPECT_EQ(last, 60);
@@ -163,7 +165,7 @@ TEST(AnimCreate, EightBitSeriesFillsTheSixteenBitRange) {
     }
     PrintCapture out;
     const auto timing = pel::anim_time_sample_validate(files, {"3", "2", false});
-    pel::AnimOptions opt{dir.path().string(), "e", 1.0, {}, {}};
+    pel::AnimOptions opt{dir.path().string(), "e", 1.0, {}};
     ASSERT_EQ(pel::anim_create(timing, opt).status, pel::AnimResult::Status::Done) << out.text();
     EXPECT_EQ(pel::read_image(dir.file("fr0.png")).at<std::uint16_t>(0, 0), 200 * 257);
     EXPECT_EQ(readGif(dir.file("e.gif")).firstRowOfFrame1.at(0), 201);  // not a black video
@@ -175,7 +177,7 @@ TEST(AnimCreate, ImagesOfAnotherSizeAreNamedAndNothingIsWritten) {
     pel::write_image(files[2], pel::testing::rampImage(9, 6, 10));
     PrintCapture out;
     const auto timing = pel::anim_time_sample_validate(files, {"6", "2", false});
-    const auto res = pel::anim_create(timing, {dir.path().string(), "film", 1.0, {}, {}});
+    const auto res = pel::anim_create(timing, {dir.path().string(), "film", 1.0, {}});
     EXPECT_EQ(res.status, pel::AnimResult::Status::Failed);
     EXPECT_NE(res.error.find(files[2]), std::string::npos) << res.error;
     EXPECT_TRUE(out.contains(files[2]));
@@ -188,7 +190,7 @@ TEST(AnimCreate, ImagesOfAnotherSizeAreNamedAndNothingIsWritten) {
     pel::write_image(files[1], colour);
     out.clear();
     const auto mixed = pel::anim_time_sample_validate(files, {"6", "2", false});
-    EXPECT_EQ(pel::anim_create(mixed, {dir.path().string(), "film", 1.0, {}, {}}).status,
+    EXPECT_EQ(pel::anim_create(mixed, {dir.path().string(), "film", 1.0, {}}).status,
               pel::AnimResult::Status::Failed);
     EXPECT_TRUE(out.contains(files[1] + " : image en couleur dans une série en gris")) << out.text();
     EXPECT_FALSE(fs::exists(dir.file("fr0.png")));
@@ -209,7 +211,7 @@ TEST(AnimCreate, ColourSeriesMakesColourFramesAndVideos) {
     for (int k = 0; k < 12; ++k) pel::write_image(dir.file("fr" + std::to_string(k) + ".png"), cv::Mat(2, 2, CV_8UC1));
     PrintCapture out;
     const auto timing = pel::anim_time_sample_validate(files, {"6", "5", false});
-    const auto res = pel::anim_create(timing, {dir.path().string(), "c", 1.0, {}, {}});
+    const auto res = pel::anim_create(timing, {dir.path().string(), "c", 1.0, {}});
     ASSERT_EQ(res.status, pel::AnimResult::Status::Done) << out.text();
     const cv::Mat fr0 = pel::read_image(dir.file("fr0.png"));
     ASSERT_EQ(fr0.type(), CV_16UC3);
@@ -241,14 +243,20 @@ TEST(AnimCreate, AStopLeavesNoVideoAndKeepsTheEarlierOne) {
     std::ofstream(dir.file("film.mp4")) << "earlier video";
     PrintCapture out;
     const auto timing = pel::anim_time_sample_validate(files, {"30", "5", false});
-    bool stop = false;
-    pel::AnimOptions opt{dir.path().string(), "film", 1.0, {}, [&] { return stop; }};
-    pel::AnimProgress progress;
-    progress.step = [&](int v) { stop = v > 0; };
-    const auto res = pel::anim_create(timing, opt, progress);
-    EXPECT_EQ(res.status, pel::AnimResult::Status::Stopped);
-    EXPECT_FALSE(res.frames.empty());
-    EXPECT_LT(res.frames.size(), 30u);
+    std::stop_source stop;
+    pel::AnimOptions opt{dir.path().string(), "film", 1.0, {}};
+    // Asked once the first frames are made.
+    const auto stopAfterFrames = [&](int done, int) {
+        if (done > 0) stop.request_stop();
+    };
+    EXPECT_THROW(pel::anim_create(timing, opt, stopAfterFrames, stop.get_token()), pel::Stopped);
+    int left = 0;
+    while (fs::exists(dir.file("fr" + std::to_string(left) + ".png"))) ++left;
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, 30);
+    EXPECT_TRUE(out.has("Trames laissées : fr0.png .. fr" + std::to_string(left - 1) + ".png (" + std::to_string(left) + ") " +
+                        dir.path().string()))
+        << out.text();
     EXPECT_FALSE(fs::exists(dir.file("film.gif")));
     std::ifstream in(dir.file("film.mp4"));
     std::string text;
@@ -256,6 +264,49 @@ TEST(AnimCreate, AStopLeavesNoVideoAndKeepsTheEarlierOne) {
     EXPECT_EQ(text, "earlier video");
     EXPECT_TRUE(hiddenFiles(dir.path()).empty());
     EXPECT_FALSE(out.contains("Animation :"));
+}
+
+// An image that is damaged past its first rows is found only when the frames reach it: the
+// creation names it and ends, the frames before it stay, no video is written.
+TEST(AnimCreate, AnImageDamagedPastItsFirstRowsEndsTheCreation) {
+    TempDir dir;
+    const auto files = pel::testing::writeSeries(dir, 6, 64, 400);
+    {
+        std::fstream f(files[4], std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(0, std::ios::end);
+        const auto size = static_cast<std::streamoff>(f.tellg());
+        f.seekp(size * 3 / 4);
+        f.put('\x5a');
+    }
+    PrintCapture out;
+    const auto timing = pel::anim_time_sample_validate(files, {"12", "4", false});
+    const auto res = pel::anim_create(timing, {dir.path().string(), "film", 1.0, {}});
+    EXPECT_EQ(res.status, pel::AnimResult::Status::Failed);
+    EXPECT_TRUE(out.contains("Image illisible ou de taille différente de la première : " + files[4])) << out.text();
+    EXPECT_TRUE(fs::exists(dir.file("fr0.png")));
+    EXPECT_FALSE(fs::exists(dir.file("fr11.png")));
+    EXPECT_FALSE(fs::exists(dir.file("film.mp4")));
+    EXPECT_FALSE(fs::exists(dir.file("film.gif")));
+    EXPECT_TRUE(hiddenFiles(dir.path()).empty());
+}
+
+// A video that cannot be written (write-protected) still gets every frame file made; then its
+// line ends the creation, and neither video is written.
+TEST(AnimCreate, AWriteProtectedVideoStillGetsItsFrames) {
+    TempDir dir;
+    const auto files = pel::testing::writeSeries(dir, 4, 32, 24);
+    std::ofstream(dir.file("film.mp4")) << "earlier video";
+    fs::permissions(dir.file("film.mp4"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    PrintCapture out;
+    const auto timing = pel::anim_time_sample_validate(files, {"9", "3", false});
+    const auto res = pel::anim_create(timing, {dir.path().string(), "film", 1.0, {}});
+    EXPECT_EQ(res.status, pel::AnimResult::Status::Failed);
+    EXPECT_TRUE(out.contains("film.mp4")) << out.text();
+    EXPECT_EQ(res.frames.size(), 9u);
+    EXPECT_TRUE(fs::exists(dir.file("fr8.png")));
+    EXPECT_FALSE(fs::exists(dir.file("film.gif")));
+    EXPECT_FALSE(out.contains("Animation :"));
+    EXPECT_TRUE(hiddenFiles(dir.path()).empty());
 }
 
 TEST(AnimCreate, ScaleField) {
@@ -320,7 +371,7 @@ TEST(AnimCreate, RegistrationPutsShiftedImagesBack) {
     const auto files = shiftedSeries(dir, 4);
     PrintCapture out;
     const auto timing = pel::anim_time_sample_validate(files, {"4", "2", false});
-    pel::AnimOptions opt{dir.path().string(), "r", 1.0, {}, {}};
+    pel::AnimOptions opt{dir.path().string(), "r", 1.0, {}};
     opt.registration = true;
     const auto res = pel::anim_create(timing, opt);
     ASSERT_EQ(res.status, pel::AnimResult::Status::Done) << out.text();
@@ -349,7 +400,7 @@ TEST(AnimCreate, StampWritesEachFramesTimeInItsCorner) {
               "2026-06-14 14:01:01 UTC");
     PrintCapture out;
     const auto timing = pel::anim_time_sample_validate(files, {"6", "2", true});
-    pel::AnimOptions opt{dir.path().string(), "s", 1.0, {}, {}};
+    pel::AnimOptions opt{dir.path().string(), "s", 1.0, {}};
     opt.stamp = true;
     ASSERT_EQ(pel::anim_create(timing, opt).status, pel::AnimResult::Status::Done) << out.text();
     const cv::Mat f0 = pel::read_image(dir.file("fr0.png"));
@@ -391,7 +442,7 @@ TEST(AnimCreate, FitsSeriesIsDatedByDateObsOrItsLog) {
     EXPECT_EQ(timing.d_sec, (std::vector<std::int64_t>{0, 150, 180}));
     EXPECT_EQ(pel::short_name(timing.files[2]), "_f1_recon.fits");
 
-    pel::AnimOptions opt{dir.path().string(), "f", 1.0, {}, {}};
+    pel::AnimOptions opt{dir.path().string(), "f", 1.0, {}};
     opt.stamp = true;
     ASSERT_EQ(pel::anim_create(timing, opt).status, pel::AnimResult::Status::Done) << out.text();
     const cv::Mat f0 = pel::read_image(dir.file("fr0.png"));

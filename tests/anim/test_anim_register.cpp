@@ -106,7 +106,7 @@ TEST(AnimRegisterSeries, FramesOfARegisteredSeriesHoldTheDiskStill) {
     const auto files = movedSuns(dir, true);
     PrintCapture out;
     const auto timing = pel::anim_time_sample_validate(files, {"4", "2", false});
-    pel::AnimOptions opt{dir.path().string(), "m", 1.0, {}, {}};
+    pel::AnimOptions opt{dir.path().string(), "m", 1.0, {}};
     opt.registration = true;
     ASSERT_EQ(pel::anim_create(timing, opt).status, pel::AnimResult::Status::Done) << out.text();
     const auto first = pel::fit_limb(pel::read_image(dir.file("fr0.png")));
