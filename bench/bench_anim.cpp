@@ -8,7 +8,6 @@
 #include "anim/anim_create.h"
 #include "anim/anim_frames.h"
 #include "anim/anim_timing.h"
-#include "anim/frame_png.h"
 #include "anim/gif_writer.h"
 #include "core/file_names.h"
 #include "core/image_io.h"
@@ -126,17 +125,6 @@ BENCHMARK(BM_AnimWriteFrames30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
-
-// The same thirty files as the creation writes them: the frames' own run-length coder.
-void BM_AnimWriteFramesOwnCoder30(benchmark::State& state) {
-    const auto work = std::filesystem::temp_directory_path() / "pelorin-bench-anim" / "work";
-    std::filesystem::create_directories(work);
-    const cv::Mat frame = pel::read_image(series()[0]);
-    for (auto _ : state)
-        for (int k = 0; k < 30; ++k) pel::write_frame_png((work / ("o" + std::to_string(k) + ".png")).string(), frame);
-    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(work / "o0.png"));
-}
-BENCHMARK(BM_AnimWriteFramesOwnCoder30)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_AnimGif30(benchmark::State& state) {
     const auto work = std::filesystem::temp_directory_path() / "pelorin-bench-anim" / "work";

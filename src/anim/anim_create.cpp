@@ -19,7 +19,6 @@
 #include "anim/anim_frames.h"
 #include "anim/anim_image.h"
 #include "anim/anim_register.h"
-#include "anim/frame_png.h"
 #include "anim/gif_writer.h"
 #include "anim/mp4_writer.h"
 #include "core/errors.h"
@@ -390,7 +389,6 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
     bool quit = false;  // under q.m: a frame failed or the encoder ended
     const auto makeFrames = [&] {
         cv::Mat f16;  // this maker's, kept from frame to frame
-        FramePngWriter png;
         for (;;) {
             int k, lowest;
             bool video;
@@ -422,7 +420,7 @@ AnimResult anim_create(const AnimTiming& timing, const AnimOptions& options, con
                     stampFrame(f16, utc_stamp(timing.start, at));
                 }
                 write_replacing(framePath(options.workingDir, k), [&](const std::string& temp) {
-                    png.write(temp, f16);
+                    write_png(temp, f16);
                     return true;
                 });
                 if (video) {

@@ -47,7 +47,7 @@ double anim_parse_scale(std::string& text);
 // Reads the series in time order, only the images the frames being made need (8-bit on the
 // 16-bit scale; a colour series stays in colour), removes the frame files of an earlier run,
 // writes frame k as the 16-bit PNG "fr" + k + ".png" in the working directory (grey or colour,
-// values truncated, clipped to 0..65535; write_frame_png), then the MP4 (`timing.frps` frames per
+// values truncated, clipped to 0..65535, the program's usual PNG setting), then the MP4 (`timing.frps` frames per
 // second, H.264 4:2:0) and the GIF (1000 / frps ms a frame, looping forever) of the frames' high
 // bytes resized to the video size by area averaging. Every core at work: one frame maker a core
 // (cv::parallel_for_), the images read ahead and the videos encoded on Qt's global pool.
