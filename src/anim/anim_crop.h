@@ -2,8 +2,11 @@
 // Cropping an animation series to its region of interest: "cr" files in the working directory.
 
 #include <opencv2/core.hpp>
+#include <stop_token>
 #include <string>
 #include <vector>
+
+#include "core/progress.h"
 
 namespace pel {
 
@@ -20,9 +23,12 @@ struct AnimCrop {
 // 16-bit scale (x 257) so that the cropped series animates like a 16-bit one.
 // `dating` (empty, or one per image) names the file whose log dates each image, for a series that
 // was itself cropped before; by default each image is its own.
+// `progress` counts the images cropped; a stop asked through `stop` ends the cropping before the
+// next image by throwing Stopped.
 // Throws IoError naming the image when one cannot be read or written, or when the region lies
 // wholly outside it; files written before stay.
 AnimCrop anim_crop_files(const std::vector<std::string>& files, const cv::Rect& roi, const std::string& working_dir,
-                         const std::vector<std::string>& dating = {});
+                         const std::vector<std::string>& dating = {}, const Progress& progress = {},
+                         std::stop_token stop = {});
 
 }  // namespace pel

@@ -323,15 +323,7 @@ void AnimTab::anim_crop() {
     job_->start(
         QStringLiteral("anim_crop"),
         [files, dating, roi, folder, crop](app::JobContext& job) {
-            job.setMaximum(static_cast<int>(files.size()));
-            for (std::size_t i = 0; i < files.size(); ++i) {
-                stop_point(job.stop());
-                const AnimCrop one = anim_crop_files({files[i]}, roi, folder, {dating[i]});
-                crop->files.push_back(one.files[0]);
-                crop->names.push_back(one.names[0]);
-                crop->sources.push_back(one.sources[0]);
-                job.setValue(static_cast<int>(i) + 1);
-            }
+            *crop = anim_crop_files(files, roi, folder, dating, job.progress(), job.stop());
         },
         [this, crop, folder] {
             for (std::size_t i = 0; i < crop->files.size(); ++i) croppedFrom_[crop->files[i]] = crop->sources[i];

@@ -16,10 +16,6 @@
 
 namespace pel::app {
 
-void JobContext::setMaximum(int maximum) const { emit job_->maximumChanged(maximum); }
-
-void JobContext::setValue(int value) const { emit job_->valueChanged(value); }
-
 Progress JobContext::progress() const {
     return [job = job_](int done, int total) {
         emit job->maximumChanged(total);

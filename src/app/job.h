@@ -3,20 +3,18 @@
 // recording) runs off the window's thread, so that the other tabs, the views, zoom and pan keep
 // working meanwhile.
 //
-// Each tab that has long work owns one TabJob and tells it which of its widgets would change the
-// job's inputs or results (disabled while it runs), its progress bar and its Stop button:
+// Each tab that has long work owns one TabJob (TabController::makeJob) and tells it which of its
+// widgets would change the job's inputs or results (disabled while it runs), its progress bar and
+// its Stop button:
 //
-//     job_ = new app::TabJob(ctx.guard(), this);
-//     job_->setInputs({openButton, runButton, ...});
-//     job_->setProgressBar(progressBar);               // shown while the job runs
-//     job_->setStopButton(app::addStopButton(progressBar, "stack_stop_btn"));
+//     job_ = makeJob("stack_job", {openButton, runButton, ...}, progressBar, "stack_stop_btn",
+//                    QT_TRANSLATE_NOOP("main_wnd_UI", "Empilement arrêté"));
 //
 //     // in the handler: copy the inputs, start, return at once
 //     auto result = std::make_shared<StackResult>();
 //     job_->start("run_stack_clicked", [files, options, result](app::JobContext& job) {
-//         job.setMaximum(files.size() - 1);                 // on the job's own thread
-//         *result = run_stack(files, options, {}, job.stop());
-//     }, [this, result] { showResults(*result); });         // on the window's thread
+//         *result = run_stack(files, options, job.progress(), job.stop());  // on the job's thread
+//     }, [this, result] { showResults(*result); });                           // on the window's thread
 //
 // The work must not touch widgets. What it prints goes to the console through the print sink
 // (safe from any thread, shown at once); its progress reaches the bar by queued signals. Stop
@@ -54,11 +52,7 @@ class JobContext {
 public:
     JobContext(TabJob* job, std::stop_token stop) : job_(job), stop_(std::move(stop)) {}
     const std::stop_token& stop() const { return stop_; }
-    bool stopRequested() const { return stop_.stop_requested(); }
-    // Progress of the work, shown by the tab's bar (or dialog): its range, then each step.
-    void setMaximum(int maximum) const;
-    void setValue(int value) const;
-    // The same as a Progress to hand to a computation: (done, total) sets both.
+    // Progress of the work (steps done, steps in all), shown by the tab's bar (or dialog).
     Progress progress() const;
 
 private:

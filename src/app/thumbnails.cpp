@@ -98,7 +98,7 @@ bool load_thumbnails(TabJob& job, std::vector<std::string> paths, ThumbnailArriv
                 if (arrived)
                     QMetaObject::invokeMethod(
                         receiver, [arrived, i, t = (*all)[i]] { arrived(i, t); }, Qt::QueuedConnection);
-                if (context.stopRequested()) {
+                if (context.stop().stop_requested()) {
                     for (QFuture<Thumbnail>& f : pending) f.waitForFinished();
                     *stopped = true;
                     return;

@@ -325,7 +325,7 @@ TEST_F(GuiTest, ClosingDuringAJobAsksAndStopsItOnYes) {
     job->setStopButton(new QPushButton(window.get()));
     std::atomic<bool> ended{false};
     ASSERT_TRUE(job->start("run_stack_clicked", [&](pel::app::JobContext& ctx) {
-        while (!ctx.stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!ctx.stop().stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ended = true;
         throw pel::Stopped();
     }));
