@@ -1,6 +1,7 @@
 #include "core/temp_files.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -34,10 +35,24 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs l
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGXFSZ};
 
-extern "C" void removeTempFilesAndDie(int sig) {
-    const int savedErrno = errno;
+// Set by the handler: the process is ending, no new temporary file may be listed.
+std::atomic<int> g_ending{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void removeListed() {
     for (auto& s : g_slots)
         if (s.state.load() == kListed) ::unlink(s.path);
+}
+
+extern "C" void removeTempFilesAndDie(int sig) {
+    const int savedErrno = errno;
+    g_ending.store(1);
+    removeListed();
+    // A writer on another thread may have listed its file just before and be creating it at this
+    // moment: once more a little later, when its open has long returned.
+    struct timespec pause {0, 20'000'000};
+    ::nanosleep(&pause, nullptr);
+    removeListed();
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -80,6 +95,9 @@ std::optional<long> temp_file_pid(const std::string& name) {
 }
 
 TempFileEntry::TempFileEntry(const std::string& path) {
+    // The process is ending by a signal on another thread: this file must not be made, and the
+    // default action is about to end this thread too.
+    while (g_ending.load()) ::pause();
     if (path.size() >= PATH_MAX) return;
     for (std::size_t i = 0; i < g_slots.size(); ++i) {
         int expected = kFree;

@@ -1,7 +1,5 @@
 #include "mosaic/mosaic_output.h"
 
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -184,28 +182,12 @@ MosaicOutput write_mosaic(const std::string& dir, const std::string& nom_base, c
         return wide;
     };
     // Both files staged first (a target that cannot be replaced fails before anything is
-    // written), then the FITS made and written on another thread while the PNG is encoded here.
+    // written), then written one after the other by this thread alone: a signal that ends the
+    // command while a file is written finds every temporary file in the table, none on its way.
     const std::string fitsName = join_path(dir, nom_base + ".fits"), pngName = join_path(dir, nom_base + ".png");
     const std::string fitsPath = fits ? where(fitsName) : std::string(), pngPath = where(pngName);
-    std::exception_ptr fitsError;
-    QFuture<void> fitsWrite;
-    if (fits)
-        fitsWrite = QtConcurrent::run([&] {
-            try {
-                save_fits_image(fitsPath, fitsData(), hdr, 64);  // rows as on the canvas: the bottom row first
-            } catch (...) {
-                fitsError = std::current_exception();
-            }
-        });
-    std::exception_ptr pngError;
-    try {
-        write_image(pngPath, png);
-    } catch (...) {
-        pngError = std::current_exception();
-    }
-    fitsWrite.waitForFinished();
-    if (fitsError) std::rethrow_exception(fitsError);
-    if (pngError) std::rethrow_exception(pngError);
+    if (fits) save_fits_image(fitsPath, fitsData(), hdr, 64);  // rows as on the canvas: the bottom row first
+    write_image(pngPath, png);
     if (fits) out.written.push_back(fitsName);
     out.written.push_back(pngName);
     return out;
