@@ -29,10 +29,13 @@ template <class T>
 std::vector<BandImage<T>> band_laplacian_pyramid(const Image<T>& band, int first, int canvasRows, int layers);
 
 // The same for the band of canvas rows [first, last) of `cols` single samples, each row written
-// by fillRow(canvasRow, dst) straight into the pyramid's first level.
+// by fillRow(canvasRow, dst) straight into the pyramid's first level. The levels of `spare` (the
+// pyramid of the strip before, done with) lend their memory where it is large enough: the strips
+// of a mosaic have pyramids of about the same size, and fresh memory costs a page fault a page.
 template <class T>
 std::vector<BandImage<T>> band_laplacian_pyramid(int first, int last, int cols, int canvasRows, int layers,
-                                                 const std::function<void(int, T*)>& fillRow);
+                                                 const std::function<void(int, T*)>& fillRow,
+                                                 std::vector<BandImage<T>> spare = {});
 
 // The joined pyramid of n single-plane band pyramids, built one pyramid at a time so that only the
 // joined levels and the pyramid being added are held.

@@ -316,7 +316,8 @@ Pyramid<T> laplacian_pyr_join(const std::vector<Pyramid<T>>& lpi, const std::vec
 
 template <class T>
 std::vector<BandImage<T>> band_laplacian_pyramid(int first, int last, int cols, int canvasRows, int layers,
-                                                 const std::function<void(int, T*)>& fillRow) {
+                                                 const std::function<void(int, T*)>& fillRow,
+                                                 std::vector<BandImage<T>> spare) {
     const int ch = 1;
     // Level sizes and the rows that can be non-zero at each level.
     std::vector<int> rows{canvasRows}, colsAt{cols};
@@ -341,7 +342,11 @@ std::vector<BandImage<T>> band_laplacian_pyramid(int first, int last, int cols, 
     for (int k = 0; k <= layers; ++k) {
         pyr[k].rows = rows[k];
         pyr[k].first = stored[k].first;
-        pyr[k].data = Image<T>(stored[k].second - stored[k].first, colsAt[k], ch);
+        const int h = stored[k].second - stored[k].first;
+        if (static_cast<std::size_t>(k) < spare.size() && spare[k].data.reshape(h, colsAt[k], ch))
+            pyr[k].data = std::move(spare[k].data);
+        else
+            pyr[k].data = Image<T>(h, colsAt[k], ch);
     }
     // Level 0: the band among zero rows.
     {
@@ -499,7 +504,8 @@ std::vector<double> joined_band_weight(int rows, const std::vector<std::pair<int
     template Pyramid<T> laplacian_pyr_join(const std::vector<Pyramid<T>>&, const std::vector<int>&);        \
     template std::vector<BandImage<T>> band_laplacian_pyramid(const Image<T>&, int, int, int);             \
     template std::vector<BandImage<T>> band_laplacian_pyramid(int, int, int, int, int,                      \
-                                                              const std::function<void(int, T*)>&);         \
+                                                              const std::function<void(int, T*)>&,          \
+                                                              std::vector<BandImage<T>>);                   \
     template class PyramidJoin<T>;
 
 PEL_BLEND_INSTANTIATE(double)

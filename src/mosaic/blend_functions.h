@@ -68,6 +68,16 @@ public:
     const T& at(int r, int c, int ch = 0) const { return row(r)[std::size_t(c) * channels_ + ch]; }
     // Bytes allocated from data().
     std::size_t capacity() const { return data_.get_deleter().bytes; }
+    // Takes the shape rows x cols x channels over the memory it has, when that is enough (the
+    // samples are then left as they are); false, unchanged, when it is not.
+    bool reshape(int rows, int cols, int channels = 1) {
+        if (rows < 0 || cols < 0 || channels < 1) return false;
+        if (std::size_t(rows) * std::size_t(cols) * std::size_t(channels) * sizeof(T) > capacity()) return false;
+        rows_ = rows;
+        cols_ = cols;
+        channels_ = channels;
+        return true;
+    }
     // Drops the rows from n on (the samples stay allocated).
     void keepRows(int n) { rows_ = std::clamp(n, 0, rows_); }
     void fill(T v) {

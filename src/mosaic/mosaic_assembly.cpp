@@ -205,15 +205,18 @@ Image<T> joinPlane(std::vector<Plane>& im, const Canvas& canvas, Steps& steps, c
     // The square cut from the joined canvas may be turned into the FITS writer's doubles where it
     // lies: level 0 has room for them.
     PyramidJoin<T> join(H, w, L, seams, std::size_t(w) * w * sizeof(double));
+    std::vector<BandImage<T>> pyramid;  // each strip's, its memory lent to the next one's
     for (int k = 0; k < n; ++k) {
         const Plane& plane = im[k];
         const int ak = A[k];
-        join.add(k, band_laplacian_pyramid<T>(bands[k].first, bands[k].second, w, H, L, [&](int row, T* dst) {
-            wholeRow(plane, row - ak, dst);
-        }));
+        pyramid = band_laplacian_pyramid<T>(
+            bands[k].first, bands[k].second, w, H, L, [&](int row, T* dst) { wholeRow(plane, row - ak, dst); },
+            std::move(pyramid));
+        join.add(k, pyramid);
         im[k] = Plane{};  // the strip lives on in its pyramid
         steps.step();
     }
+    pyramid.clear();  // the join holds it all now
     trad("Recomposition de l'image.......", "Image recomposition.......");
 
     // The disk fills the first 2 C0 rows; a square of the strips' width around it is cut.
