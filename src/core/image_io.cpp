@@ -325,7 +325,8 @@ void save_fits_image(const std::string& name, const cv::Mat& data, const FitsHea
     int bitpix = 0, fitsType = 0;
     switch (nb_bytes) {
         case 8: data.convertTo(arr, CV_MAKETYPE(CV_8U, data.channels())); bitpix = BYTE_IMG; fitsType = TBYTE; break;
-        case 16: arr = to_u16(data); bitpix = USHORT_IMG; fitsType = TUSHORT; break;
+        // 16-bit samples are written from where they lie: cfitsio converts in its own buffer.
+        case 16: arr = data.depth() == CV_16U ? data : to_u16(data); bitpix = USHORT_IMG; fitsType = TUSHORT; break;
         case 32: arr = to_f32(data); bitpix = FLOAT_IMG; fitsType = TFLOAT; break;
         case 64: {
             // No 64-bit integer type in OpenCV: go through doubles (rounded to whole numbers row by
@@ -410,7 +411,8 @@ void write_image(const std::string& name, const cv::Mat& data, const PngCompress
 }
 
 void save_png_image(const std::string& name, const cv::Mat& data, const PngCompression& compression) {
-    write_image(name, to_u16(data), compression);
+    // 16-bit samples are written from where they lie: the writers only read them.
+    write_image(name, data.depth() == CV_16U ? data : to_u16(data), compression);
 }
 
 }  // namespace pel
