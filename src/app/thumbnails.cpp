@@ -87,6 +87,7 @@ bool load_thumbnails(TabJob& job, std::vector<std::string> paths, ThumbnailArriv
         [paths = std::move(paths), all, stopped, arrived, receiver](JobContext& context) {
             // A few files decoded ahead of the one being handed over, on both cores.
             const std::size_t ahead = static_cast<std::size_t>(std::max(2, QThread::idealThreadCount()));
+            const Progress progress = context.progress();
             std::deque<QFuture<Thumbnail>> pending;
             std::size_t next = 0;
             for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -94,7 +95,7 @@ bool load_thumbnails(TabJob& job, std::vector<std::string> paths, ThumbnailArriv
                     pending.push_back(QtConcurrent::run(make_thumbnail, paths[next++]));
                 (*all)[i] = pending.front().result();
                 pending.pop_front();
-                context.progress()(static_cast<int>(i + 1), static_cast<int>(paths.size()));
+                report(progress, static_cast<int>(i + 1), static_cast<int>(paths.size()));
                 if (arrived)
                     QMetaObject::invokeMethod(
                         receiver, [arrived, i, t = (*all)[i]] { arrived(i, t); }, Qt::QueuedConnection);

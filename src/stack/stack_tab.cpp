@@ -41,6 +41,10 @@ using app::translated;
 
 bool isRasterExtension(const std::string& ext) { return ext == "png" || ext == "jpg" || ext == "tif" || ext == "tiff"; }
 
+// A file the series leaves out: a colour image cannot be stacked, a file that cannot be read
+// would stop the run.
+bool leftOut(const app::Thumbnail& t) { return t.kind == app::Thumbnail::Colour || t.kind == app::Thumbnail::Unreadable; }
+
 // Makes row `row` of a list current and selected, when it exists.
 void selectRow(QListWidget* list, int row) {
     if (row < 0 || row >= list->count()) return;
@@ -183,7 +187,7 @@ void StackTab::load_imagettes() {
         *job_, files,
         [this, files](std::size_t i, const app::Thumbnail& t) {
             if (!t.why.empty()) print(t.why);
-            if (t.kind == app::Thumbnail::Colour || t.kind == app::Thumbnail::Unreadable) {
+            if (leftOut(t)) {
                 print("Error " + files[i] +
                       (t.kind == app::Thumbnail::Colour ? pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image couleur"))
                                                         : pel::tr(QT_TRANSLATE_NOOP("main_wnd_UI", " : Image illisible"))));
@@ -192,17 +196,12 @@ void StackTab::load_imagettes() {
             }
         },
         [this, files](const std::vector<app::Thumbnail>& all) {
-            // Left out of the series: a colour image cannot be stacked, a file that cannot be
-            // read would stop the run.
             std::vector<std::string> kept;
             const QSignalBlocker quiet(thumbs_);
-            for (std::size_t i = files.size(); i-- > 0;) {
-                if (all[i].kind == app::Thumbnail::Colour || all[i].kind == app::Thumbnail::Unreadable)
-                    delete thumbs_->takeItem(static_cast<int>(i));
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                if (!leftOut(all[i])) kept.push_back(files[i]);
+                else delete thumbs_->takeItem(static_cast<int>(kept.size()));  // the row of file i now
             }
-            for (std::size_t i = 0; i < files.size(); ++i)
-                if (all[i].kind != app::Thumbnail::Colour && all[i].kind != app::Thumbnail::Unreadable)
-                    kept.push_back(files[i]);
             fileList().paths = std::move(kept);
             showNewSeries();
         });
